@@ -1,0 +1,1 @@
+# lapscope_console goes here

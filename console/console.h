@@ -1,0 +1,112 @@
+#pragma once
+// The console: the 25-row text screen and the keyboard.
+//
+// Every byte that the program shows passes through PrintChar, which writes
+// the cell grid (the truth of the screen) and, on the Stream route, standard
+// output. The host terminal shows the grid through the Display in frames: on
+// Flush(), before every wait for a key, and during long output about every
+// 30 ms; never per byte.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/console_state.h"
+#include "console/text_output.h"
+#include "host/byte_sink.h"
+#include "host/cell_grid.h"
+#include "host/display.h"
+#include "host/key_source.h"
+
+namespace lapscope {
+
+// What the host found at start.
+struct ConsoleSetup {
+  OutputRoute output_route = OutputRoute::Screen;
+  InputRoute input_route = InputRoute::Keyboard;
+  int width = 80;      // 80, or 40 on a narrow terminal
+  CursorPos start;     // where the terminal's cursor stood (row 1..25)
+};
+
+class Console : public TextOutput {
+ public:
+  // The display, sink and keys must outlive the console.
+  Console(const ConsoleSetup& setup, Display& display, ByteSink& out, KeySource& keys);
+
+  // Writes one byte by the control-byte table (Screen route) or to the stream.
+  void PrintChar(std::uint8_t b);
+  void PrintText(std::string_view text) override;
+  void PrintLine(std::string_view text) override;
+  int Column() const override;
+  int Width() const override { return state_.width; }
+
+  // Blanks rows 1 to 24, redraws row 25, cursor to row 1, column 1.
+  void ClearScreen();
+
+  // Keyboard route: returns at once: "", one character byte, or 0 and an
+  // extended code. Stream route: waits for one byte; at the end of the input
+  // it throws ProgramEnd{Orderly} and never returns.
+  std::string PollKey();
+
+  CursorPos GetCursor() const { return state_.cursor; }
+  // Places the cursor (rows 1..25, columns 1..W + 1); writes nothing.
+  void SetCursor(int row, int col);
+  void ShowCursor(CursorShape shape);
+  void HideCursor();
+  // The bell (Screen route), or the byte 7 on the Stream route.
+  void Beep();
+  void ToggleKeyLabels();
+
+  // --- For the line editor and the waits of the other layers. ---
+
+  // The oldest waiting key, never blocking. On the Stream input route each
+  // byte is the character key of that byte.
+  std::optional<PcKey> TakeKey();
+  // True once a Stream input has ended (a keyboard never ends).
+  bool InputEnded();
+  // Sends a frame (or flushes the stream), then sleeps until a key may be
+  // waiting or a signal arrived. May return without a key.
+  void WaitForKey();
+  void DiscardKeys();
+  // Called in every pass of a wait that blocks inside the console (PollKey on
+  // the Stream route). It may throw ProgramEnd.
+  void SetBreakCheck(std::function<void()> check) { break_check_ = std::move(check); }
+
+  // Stream output route only: while the echo is off, PrintChar changes the
+  // grid and the cursor but writes nothing to the stream. EchoToStream then
+  // writes text to the stream alone, as PrintChar's stream rule would.
+  void SetStreamEcho(bool on) { stream_echo_ = on; }
+  void EchoToStream(std::string_view text);
+
+  // --- For the error layer. ---
+
+  // Writes bytes straight to standard output (the fatal report, "*Break*",
+  // the closing line), bypassing PrintChar's rules: on the Screen route they
+  // land in the grid as a terminal would place them (13 to column 1, 10 a
+  // row down, scrolling at row 24) and a frame shows them at once.
+  void WriteStraight(std::string_view bytes);
+
+  // A frame now (Screen route) and the stream handed over.
+  void Flush();
+
+  // The end rules: key labels off, the cursor shown at the console cursor,
+  // nothing cleared; a last frame.
+  void Finish();
+
+  const ConsoleState& State() const { return state_; }
+  const CellGrid& Grid() const { return grid_; }
+
+ private:
+  ConsoleState state_;
+  CellGrid grid_;
+  Display& display_;
+  ByteSink& out_;
+  KeySource& keys_;
+  std::function<void()> break_check_;
+  bool stream_echo_ = true;
+  bool scroll_before_first_output_ = false;  // the row 25 rule at start
+};
+
+}  // namespace lapscope

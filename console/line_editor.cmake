@@ -1,0 +1,1 @@
+# lapscope_line_editor goes here

@@ -1,0 +1,23 @@
+#pragma once
+// Text output by the fit rule, as the directory listing uses it. The console
+// implements it; tests replace it by a recording fake.
+
+#include <string_view>
+
+namespace lapscope {
+
+class TextOutput {
+ public:
+  virtual ~TextOutput() = default;
+  // Writes the text by the fit rule; the cursor stays right after it.
+  virtual void PrintText(std::string_view text) = 0;
+  // As PrintText, then a line end.
+  virtual void PrintLine(std::string_view text) = 0;
+  // The current column, from 1: the cursor column on the Screen route,
+  // StreamColumn on the Stream route.
+  virtual int Column() const = 0;
+  // The screen width W: 80, or 40.
+  virtual int Width() const = 0;
+};
+
+}  // namespace lapscope

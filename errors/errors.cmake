@@ -1,0 +1,1 @@
+# lapscope_errors goes here

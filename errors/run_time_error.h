@@ -1,0 +1,54 @@
+#pragma once
+// The one way a failure travels: RaiseError throws a RunTimeError, which
+// abandons the failing step and everything in progress. The main flow's
+// section loop is the one place that catches it and hands it to the error
+// state, which decides between the handler and the fatal report.
+
+#include <cstdint>
+#include <exception>
+#include <source_location>
+
+#include "errors/error_codes.h"
+
+namespace lapscope {
+
+// The place of a failing operation in the program: a stable identifier of
+// the source file that raised it and the line of the raise.
+struct FailureLocation {
+  std::uint16_t segment = 0;
+  std::uint16_t offset = 0;
+  friend bool operator==(const FailureLocation&, const FailureLocation&) = default;
+};
+
+FailureLocation LocationOf(const std::source_location& where);
+
+class RunTimeError : public std::exception {
+ public:
+  RunTimeError(std::uint16_t number, FailureLocation location) : number_(number), location_(location) {}
+  std::uint16_t number() const { return number_; }
+  FailureLocation location() const { return location_; }
+  const char* what() const noexcept override;
+
+ private:
+  std::uint16_t number_;
+  FailureLocation location_;
+};
+
+[[noreturn]] void RaiseError(ErrorCode code,
+                             const std::source_location& where = std::source_location::current());
+[[noreturn]] void RaiseError(std::uint16_t number,
+                             const std::source_location& where = std::source_location::current());
+
+// Not an error: the program is to end now. Thrown by the Break check (and by
+// Ctrl+C in the line editor) as a Break, and by the console when a Stream
+// input ends at a key wait (an orderly end). Caught by the section loop,
+// which runs the closing steps of the end of the program.
+struct ProgramEnd {
+  enum class Kind {
+    Orderly,  // the end of the program from its first step
+    Break,    // "*Break*", then the closing steps with the Break number kept
+  };
+  Kind kind;
+};
+
+}  // namespace lapscope

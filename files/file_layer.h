@@ -1,0 +1,49 @@
+#pragma once
+// The file layer: the directory search and numbered channels on the host's
+// files, seen as drive C: with short names. Every failure raises a run-time
+// error (RaiseError) and stops the operation where it failed.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/text_output.h"
+
+namespace lapscope {
+
+class HostFiles;
+
+enum class OpenMode { ByteRead, TextAppend };
+
+class FileLayer {
+ public:
+  // host and out must outlive the layer.
+  FileLayer(HostFiles& host, TextOutput& out);
+  ~FileLayer();
+  FileLayer(const FileLayer&) = delete;
+  FileLayer& operator=(const FileLayer&) = delete;
+
+  // Prints the current directory line, the matching cells and the free
+  // bytes; 64 or 68 before anything is printed, 53 after the first line.
+  void ListMatches(std::string_view pattern);
+
+  void OpenFile(std::string_view name, int channel, OpenMode mode);
+  // Reads buffer.size() bytes from the 1-based position into the buffer.
+  void ReadAt(int channel, std::int32_t position, std::string& buffer);
+  void WriteText(int channel, std::string_view text);
+  void WriteLine(int channel, std::string_view text);
+  // Writes out what is pending and frees the channel; a free channel is left
+  // alone. A failure still leaves the channel closed and free.
+  void CloseFile(int channel);
+  void CloseAll();
+  // Closes one open channel; false when none was open. A failure is raised
+  // after the channel was freed, so a caller can go on with the rest.
+  bool CloseNext();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace lapscope

@@ -1,0 +1,26 @@
+#include "host/cell_grid.h"
+
+#include <algorithm>
+
+namespace lapscope {
+
+CellGrid::CellGrid(int width, int height)
+    : width_(width), height_(height), cells_(static_cast<std::size_t>(width * height)) {}
+
+void CellGrid::ScrollRegionUp() {
+  const int last = height_ - 1;
+  auto first_cell = cells_.begin();
+  auto second_row = first_cell + width_;
+  auto end_of_region = first_cell + static_cast<std::ptrdiff_t>(last) * width_;
+  std::move(second_row, end_of_region, first_cell);
+  std::fill(end_of_region - width_, end_of_region, Cell{});
+  ++scroll_count_;
+}
+
+void CellGrid::BlankRows(int first, int last) {
+  if (first > last) return;
+  std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(Index(first, 1)),
+            cells_.begin() + static_cast<std::ptrdiff_t>(Index(last, width_)) + 1, Cell{});
+}
+
+}  // namespace lapscope

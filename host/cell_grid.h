@@ -1,0 +1,51 @@
+#pragma once
+// The console's screen as cells: the one truth of what the screen shows.
+// The console layer writes it; the terminal renderer only reads it and sends
+// the difference to the host terminal.
+
+#include <cstdint>
+#include <vector>
+
+namespace lapscope {
+
+// Light grey on black, the one colour of the console.
+inline constexpr std::uint8_t kConsoleColour = 0x07;
+
+struct Cell {
+  std::uint8_t ch = ' ';
+  std::uint8_t attr = kConsoleColour;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// A grid of Height() rows by Width() columns, rows and columns counted from 1.
+// The scrolling region is rows 1 to Height() - 1; the last row never scrolls.
+class CellGrid {
+ public:
+  CellGrid(int width, int height);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+  Cell& At(int row, int col) { return cells_[Index(row, col)]; }
+  const Cell& At(int row, int col) const { return cells_[Index(row, col)]; }
+
+  // Rows 2 to Height() - 1 move up by one, row Height() - 1 becomes blank.
+  // Every scroll is counted, so that a renderer can replay it as a scroll.
+  void ScrollRegionUp();
+  std::uint64_t ScrollCount() const { return scroll_count_; }
+
+  // Blank rows first to last (inclusive), all columns.
+  void BlankRows(int first, int last);
+
+ private:
+  std::size_t Index(int row, int col) const {
+    return static_cast<std::size_t>((row - 1) * width_ + (col - 1));
+  }
+
+  int width_;
+  int height_;
+  std::vector<Cell> cells_;
+  std::uint64_t scroll_count_ = 0;
+};
+
+}  // namespace lapscope

@@ -1,0 +1,20 @@
+#pragma once
+// Code page 437: the glyph of every byte, and the way back from a character.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace lapscope {
+
+// The Unicode code point of the glyph of byte b (0x00 and 0xFF: a space).
+char32_t Cp437ToUnicode(std::uint8_t b);
+
+// The UTF-8 encoding of that glyph (1 to 3 bytes).
+std::string_view Cp437ToUtf8(std::uint8_t b);
+
+// The byte whose glyph is the character c, alternates of disputed glyphs
+// included; nothing when code page 437 has no such glyph.
+std::optional<std::uint8_t> UnicodeToCp437(char32_t c);
+
+}  // namespace lapscope

@@ -1,0 +1,1 @@
+# targets of this part of host/ go here

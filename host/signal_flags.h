@@ -1,0 +1,23 @@
+#pragma once
+// What arrives from outside the main thread: requests set by signal handlers
+// (or by the key decoder) and acted on by the main thread only.
+
+namespace lapscope {
+
+enum class Request {
+  Break,    // SIGINT, SIGTERM, SIGHUP, SIGQUIT: the terminal's Ctrl+Break
+  Pause,    // a Pause key reported by the terminal
+  Suspend,  // SIGTSTP
+  Resize,   // SIGWINCH
+};
+
+class SignalFlags {
+ public:
+  virtual ~SignalFlags() = default;
+  // True when the request was pending; clears it.
+  virtual bool Take(Request request) = 0;
+  // Sets a request from the main thread (the key decoder's Pause key).
+  virtual void Raise(Request request) = 0;
+};
+
+}  // namespace lapscope
