@@ -1,1 +1,10 @@
-# lapscope_console goes here
+# The console screen and keyboard: the cell grid, PrintChar's rules, the fit
+# rule, the key poll and the frames.
+add_library(lapscope_console console.cc print_char.cc print_text.cc clear_screen.cc)
+target_include_directories(lapscope_console PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(lapscope_console PUBLIC lapscope_host_core lapscope_error_codes PRIVATE lapscope_warnings)
+
+# In-memory display, standard output and keyboard for the tests of every layer.
+add_library(lapscope_console_fakes testing/fakes.cc)
+target_include_directories(lapscope_console_fakes PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(lapscope_console_fakes PUBLIC lapscope_host_core PRIVATE lapscope_warnings)

@@ -7,6 +7,7 @@
 // Flush(), before every wait for a key, and during long output about every
 // 30 ms; never per byte.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -35,7 +36,9 @@ class Console : public TextOutput {
   // The display, sink and keys must outlive the console.
   Console(const ConsoleSetup& setup, Display& display, ByteSink& out, KeySource& keys);
 
-  // Writes one byte by the control-byte table (Screen route) or to the stream.
+  // Writes one byte into the grid by the control-byte table (on both routes:
+  // the line editor reads the cursor back either way), and on the Stream
+  // route also to the stream by its own rules.
   void PrintChar(std::uint8_t b);
   void PrintText(std::string_view text) override;
   void PrintLine(std::string_view text) override;
@@ -58,6 +61,9 @@ class Console : public TextOutput {
   // The bell (Screen route), or the byte 7 on the Stream route.
   void Beep();
   void ToggleKeyLabels();
+  // The W cells of row 25 while the key labels are on: W / 8 fields of 8
+  // cells, "1" to "10" each followed by blanks.
+  static std::string KeyLabelRow(int width);
 
   // --- For the line editor and the waits of the other layers. ---
 
@@ -99,6 +105,47 @@ class Console : public TextOutput {
   const CellGrid& Grid() const { return grid_; }
 
  private:
+  // The row 25 start rule: the one scroll owed before the first screen
+  // operation of the run.
+  void BeginScreenOperation() {
+    if (scroll_before_first_output_) {
+      scroll_before_first_output_ = false;
+      grid_.ScrollRegionUp();
+    }
+  }
+
+  // The grid side of PrintChar: the control-byte table, on both routes.
+  void GridChar(std::uint8_t b);
+  void PutCell(std::uint8_t b);
+  void NewLine();
+  void CursorRight();
+  void CursorLeft();
+  // Places printable bytes (32 to 255) from the cursor in one go, as
+  // PrintChar of each would, wrapping at the right edge.
+  void PutRun(std::string_view run);
+  // PrintChar of every byte of text, with the runs of printable bytes placed
+  // in one go.
+  void PrintBytes(std::string_view text);
+
+  // The stream side of PrintChar, StreamColumn included.
+  void StreamChar(std::uint8_t b);
+  void StreamRun(std::string_view run);  // bytes 32 to 255 only
+  bool Echoing() const { return state_.output_route == OutputRoute::Stream && stream_echo_; }
+
+  void BlankScreen();  // ClearScreen on the grid only
+  void DrawRow25();
+
+  // Long output shows progress now and then, never per byte.
+  void CountOutput(std::size_t bytes) {
+    unchecked_bytes_ += bytes;
+    if (unchecked_bytes_ >= kFrameCheckBytes) CheckFrameDue();
+  }
+  void CheckFrameDue();
+  void Present();
+  CursorView View() const;
+
+  static constexpr std::size_t kFrameCheckBytes = 512;
+
   ConsoleState state_;
   CellGrid grid_;
   Display& display_;
@@ -107,6 +154,7 @@ class Console : public TextOutput {
   std::function<void()> break_check_;
   bool stream_echo_ = true;
   bool scroll_before_first_output_ = false;  // the row 25 rule at start
+  std::size_t unchecked_bytes_ = 0;          // printed since FrameDue() was asked
 };
 
 }  // namespace lapscope

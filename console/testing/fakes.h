@@ -1,0 +1,74 @@
+#pragma once
+// In-memory stand-ins for the host's display, standard output and keyboard,
+// for the tests of every layer above host/. They record what reached them.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/byte_sink.h"
+#include "host/cell_grid.h"
+#include "host/display.h"
+#include "host/key_source.h"
+
+namespace lapscope {
+
+// The W bytes of one row of a grid (the characters only).
+std::string RowText(const CellGrid& grid, int row);
+
+// Records every frame: a copy of the last grid and cursor, the count of
+// frames and of bells. FrameDue() answers frame_due, so a test decides when
+// long output may show progress.
+class FakeDisplay : public Display {
+ public:
+  void Present(const CellGrid& grid, const CursorView& cursor) override;
+  bool FrameDue() override;
+  void Bell() override { ++bells; }
+
+  // The row of the last frame; empty before the first frame.
+  std::string LastRow(int row) const;
+
+  bool frame_due = false;
+  int frames = 0;
+  int frame_due_calls = 0;
+  int bells = 0;
+  std::optional<CellGrid> last_grid;  // nothing before the first frame
+  CursorView last_cursor;
+};
+
+// Collects every byte written; counts the flushes.
+class FakeByteSink : public ByteSink {
+ public:
+  void Write(std::string_view data) override { bytes.append(data); }
+  void Flush() override { ++flushes; }
+
+  std::string bytes;
+  int flushes = 0;
+};
+
+// A scripted queue of keys. Ended() is true once stream_ends is set and the
+// queue is empty. Wait() only counts, then calls on_wait when set (a test may
+// queue keys there, set stream_ends, or throw to stop a wait that would never
+// end).
+class FakeKeySource : public KeySource {
+ public:
+  std::optional<PcKey> TakeKey() override;
+  void Wait() override;
+  void Discard() override { keys.clear(); }
+  bool Ended() override { return stream_ends && keys.empty(); }
+
+  void PushChar(std::uint8_t code) { keys.push_back(PcKey{false, code}); }
+  void PushExtended(std::uint8_t code) { keys.push_back(PcKey{true, code}); }
+  // Each byte of text as the character key of that byte.
+  void PushText(std::string_view text);
+
+  std::deque<PcKey> keys;
+  bool stream_ends = false;
+  int waits = 0;
+  std::function<void()> on_wait;
+};
+
+}  // namespace lapscope
