@@ -1,1 +1,3 @@
-# lapscope_errors goes here
+add_library(lapscope_errors error_state.cc fatal_report.cc check_break.cc end_program.cc)
+target_include_directories(lapscope_errors PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(lapscope_errors PUBLIC lapscope_error_codes lapscope_console PRIVATE lapscope_warnings)

@@ -1,0 +1,37 @@
+#include "app/command_tail.h"
+
+#include <algorithm>
+#include <array>
+
+namespace lapscope {
+
+std::string JoinArguments(int argc, const char* const* argv) {
+  std::string joined;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) joined += ' ';
+    joined += argv[i];
+  }
+  return joined;
+}
+
+std::string NormaliseCommandTail(std::string_view raw) {
+  std::size_t start = raw.find_first_not_of(' ');
+  if (start == std::string_view::npos) return {};
+  std::string tail;
+  for (char c : raw.substr(start)) {
+    if (c == '\r' || c == '\0') break;
+    tail += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return tail;
+}
+
+RunMode RunModeOf(std::string_view command_tail) {
+  return command_tail.empty() ? RunMode::Interactive : RunMode::OneShot;
+}
+
+bool IsHelpKeyword(std::string_view command_tail) {
+  constexpr std::array<std::string_view, 6> kKeywords = {"?", "HELP", "-?", "-HELP", "/?", "/HELP"};
+  return std::find(kKeywords.begin(), kKeywords.end(), command_tail) != kKeywords.end();
+}
+
+}  // namespace lapscope

@@ -1,0 +1,33 @@
+// lapscope: tells which release of the Sprintava racing game a track file
+// was made for.
+
+#include <memory>
+
+#include "app/command_tail.h"
+#include "app/main_flow.h"
+#include "host/host_console.h"
+#include "host/posix_files.h"
+
+int main(int argc, char** argv) {
+  using namespace lapscope;
+  std::unique_ptr<HostConsole> host = HostConsole::Start();
+  const HostStart& start = host->start();
+
+  ConsoleSetup setup;
+  setup.output_route = start.stdout_is_console ? OutputRoute::Screen : OutputRoute::Stream;
+  setup.input_route = start.stdin_is_console ? InputRoute::Keyboard : InputRoute::Stream;
+  setup.width = start.width;
+  setup.start = {start.start_row, start.start_col};
+  Console console(setup, host->display(), host->out(), host->keys());
+
+  PosixFiles host_files(start.utf8);
+  FileLayer files(host_files, console);
+  ErrorState errors;
+  BreakCheck check_break(host->signals(), console, host->control());
+  console.SetBreakCheck([&check_break] { check_break(); });
+
+  MainFlow flow({console, files, errors, check_break, host->control(), host->signals()},
+                NormaliseCommandTail(JoinArguments(argc, argv)));
+  flow.Run();
+  return 0;
+}

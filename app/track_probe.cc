@@ -1,0 +1,26 @@
+#include "app/track_probe.h"
+
+namespace lapscope {
+
+TrackVersion ClassifyProbeByte(std::string_view probe_byte) {
+  if (probe_byte == std::string_view("\x02", 1)) return TrackVersion::V102;
+  if (probe_byte == std::string_view("\x03", 1)) return TrackVersion::V103;
+  if (probe_byte == std::string_view("\x05", 1)) return TrackVersion::V105;
+  return TrackVersion::NotValid;
+}
+
+TrackVersion ProbeTrack(FileLayer& files, std::string_view track_name, std::string& probe_byte,
+                        const std::function<void()>& step) {
+  step();
+  files.ListMatches(track_name);
+  step();
+  files.OpenFile(track_name, kTrackChannel, OpenMode::ByteRead);
+  step();
+  probe_byte = " ";
+  step();
+  files.ReadAt(kTrackChannel, 1, probe_byte);
+  step();
+  return ClassifyProbeByte(probe_byte);
+}
+
+}  // namespace lapscope

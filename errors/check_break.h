@@ -1,0 +1,31 @@
+#pragma once
+// The Break check, made before every step of the main flow and in every pass
+// of a key wait: it acts on a pending suspend, Break or pause request.
+
+#include "console/console.h"
+#include "host/signal_flags.h"
+#include "host/terminal_control.h"
+
+namespace lapscope {
+
+class BreakCheck {
+ public:
+  BreakCheck(SignalFlags& signals, Console& console, TerminalControl& terminal)
+      : signals_(signals), console_(console), terminal_(terminal) {}
+
+  // A Break throws ProgramEnd{Break}; the catcher writes "*Break*" and ends
+  // the program. A pause waits for the next key other than the lock and
+  // shift keys (a terminal reports none of those but Insert) and consumes it;
+  // a Break during the pause acts at once. A suspend stops the process until
+  // the shell continues it.
+  void operator()();
+
+ private:
+  void Pause();
+
+  SignalFlags& signals_;
+  Console& console_;
+  TerminalControl& terminal_;
+};
+
+}  // namespace lapscope

@@ -1,0 +1,73 @@
+#include "errors/end_program.h"
+
+#include <chrono>
+#include <thread>
+
+#include "errors/fatal_report.h"
+
+namespace lapscope {
+namespace {
+
+// Long enough for a key still held down from the last action to be
+// released (and discarded) before the wait.
+constexpr auto kExitPause = std::chrono::milliseconds(250);
+
+bool BothConsole(const Console& console) {
+  return console.State().input_route == InputRoute::Keyboard &&
+         console.State().output_route == OutputRoute::Screen;
+}
+
+void ExitKeyWait(ProgramEnding& ending) {
+  Console& console = ending.console;
+  console.WriteStraight("\r\nHit any key to return to system");
+  std::this_thread::sleep_for(kExitPause);
+  console.DiscardKeys();
+  while (!console.TakeKey() && !ending.signals.Take(Request::Break) && !console.InputEnded()) {
+    console.WaitForKey();
+  }
+  console.WriteStraight("\r\n");
+}
+
+// Every channel is closed even when some cannot write out their data: each
+// failure is reported and the closing goes on with the rest.
+void CloseChannels(ProgramEnding& ending) {
+  for (;;) {
+    try {
+      if (!ending.close_next()) return;
+    } catch (const RunTimeError& error) {
+      ending.errors.number = error.number();
+      ending.console.WriteStraight(FatalReport(error.number(), kClosingLabel, error.location()));
+    }
+  }
+}
+
+void ClosingSteps(ProgramEnding& ending) {
+  ending.errors.handler_active = true;
+  CloseChannels(ending);
+  if (ending.errors.number != 0 && BothConsole(ending.console)) ExitKeyWait(ending);
+  ending.console.Finish();
+  ending.terminal.Restore();
+}
+
+}  // namespace
+
+void EndProgram(ProgramEnding& ending) {
+  ending.errors.number = 0;
+  ClosingSteps(ending);
+}
+
+void FailProgram(ProgramEnding& ending, const RunTimeError& error, std::uint16_t line_label) {
+  ending.errors.number = error.number();
+  ending.errors.handler_active = false;
+  ending.console.WriteStraight(FatalReport(error.number(), line_label, error.location()));
+  ClosingSteps(ending);
+}
+
+void BreakProgram(ProgramEnding& ending) {
+  ending.console.DiscardKeys();
+  ending.console.WriteStraight("*Break*");
+  ending.errors.number = kBreakNumber;
+  ClosingSteps(ending);
+}
+
+}  // namespace lapscope

@@ -1,0 +1,40 @@
+#pragma once
+// The end of the program, on every way out: the orderly end, a fatal report
+// and a Break all close the channels, give the terminal back and leave the
+// process to exit with status 0.
+
+#include <cstdint>
+#include <functional>
+
+#include "console/console.h"
+#include "errors/error_state.h"
+#include "host/signal_flags.h"
+#include "host/terminal_control.h"
+
+namespace lapscope {
+
+struct ProgramEnding {
+  ErrorState& errors;
+  Console& console;
+  TerminalControl& terminal;
+  SignalFlags& signals;
+  // Closes one open channel and returns true, or returns false when none is
+  // open. A failure is raised after the channel was freed.
+  std::function<bool()> close_next;
+};
+
+// The label that failures of the final closing are reported with.
+inline constexpr std::uint16_t kClosingLabel = 90;
+
+// The orderly end: the error number to 0, then the closing steps.
+void EndProgram(ProgramEnding& ending);
+
+// The error no handler may take: its fatal report, then the closing steps
+// with its number kept.
+void FailProgram(ProgramEnding& ending, const RunTimeError& error, std::uint16_t line_label);
+
+// A Break: typed keys discarded, "*Break*" where the output stopped, then
+// the closing steps with the Break number.
+void BreakProgram(ProgramEnding& ending);
+
+}  // namespace lapscope
