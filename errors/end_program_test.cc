@@ -1,0 +1,199 @@
+#include "errors/end_program.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "console/testing/fakes.h"
+#include "errors/check_break.h"
+
+namespace lapscope {
+namespace {
+
+class FakeSignals : public SignalFlags {
+ public:
+  bool Take(Request request) override { return pending.erase(request) > 0; }
+  void Raise(Request request) override { pending[request] = true; }
+  std::map<Request, bool> pending;
+};
+
+class FakeTerminal : public TerminalControl {
+ public:
+  void Suspend() override { ++suspends; }
+  void Restore() override { ++restores; }
+  int suspends = 0;
+  int restores = 0;
+};
+
+// Channels that close one by one; the ones listed in failing raise their
+// error after being freed.
+struct FakeChannels {
+  std::vector<int> open{1, 2, 3};
+  std::map<int, ErrorCode> failing;
+  std::vector<int> closed;
+
+  bool CloseNext() {
+    if (open.empty()) return false;
+    const int channel = open.front();
+    open.erase(open.begin());
+    closed.push_back(channel);
+    if (auto it = failing.find(channel); it != failing.end()) RaiseError(it->second);
+    return true;
+  }
+};
+
+struct Rig {
+  explicit Rig(OutputRoute output, InputRoute input)
+      : console(ConsoleSetup{output, input, 80, {1, 1}}, display, sink, keys) {}
+
+  ProgramEnding Ending() {
+    return ProgramEnding{errors, console, terminal, signals, [this] { return channels.CloseNext(); }};
+  }
+
+  FakeDisplay display;
+  FakeByteSink sink;
+  FakeKeySource keys;
+  Console console;
+  FakeSignals signals;
+  FakeTerminal terminal;
+  ErrorState errors;
+  FakeChannels channels;
+};
+
+std::string ScreenText(const Rig& rig) {
+  std::string text;
+  for (int row = 1; row <= 25; ++row) {
+    std::string line = RowText(rig.console.Grid(), row);
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line + "\n";
+  }
+  text.erase(text.find_last_not_of('\n') + 1);
+  return text;
+}
+
+TEST(EndProgram, OrderlyEndClosesEverythingWithoutAWait) {
+  Rig rig(OutputRoute::Screen, InputRoute::Keyboard);
+  rig.errors.number = 53;  // a handled error does not count at the end
+  auto ending = rig.Ending();
+  EndProgram(ending);
+  EXPECT_EQ(rig.channels.closed, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(rig.errors.number, 0);
+  EXPECT_TRUE(rig.errors.handler_active);
+  EXPECT_EQ(ScreenText(rig), "");
+  EXPECT_EQ(rig.terminal.restores, 1);
+  EXPECT_TRUE(rig.display.last_cursor.visible);
+}
+
+TEST(EndProgram, AFailingChannelIsReportedAndTheOthersStillClose) {
+  Rig rig(OutputRoute::Stream, InputRoute::Stream);
+  rig.channels.failing[2] = ErrorCode::DiskFull;
+  auto ending = rig.Ending();
+  EndProgram(ending);
+  EXPECT_EQ(rig.channels.closed, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(rig.errors.number, 61);
+  ASSERT_EQ(rig.sink.bytes.rfind("\r\nDisk full in line 90 of module LAPSCOPE at address ", 0), 0u)
+      << rig.sink.bytes;
+  EXPECT_EQ(rig.sink.bytes.size(), std::string("\r\nDisk full in line 90 of module LAPSCOPE at address XXXX:XXXX\r\n").size());
+  // Not both streams the console: no closing wait.
+  EXPECT_EQ(rig.sink.bytes.find("Hit any key"), std::string::npos);
+}
+
+struct WaitCase {
+  OutputRoute output;
+  InputRoute input;
+  std::uint16_t number;
+  bool waits;
+};
+
+TEST(EndProgram, TheClosingWaitOnlyAfterAnErrorOnTheConsole) {
+  const WaitCase cases[] = {
+      {OutputRoute::Screen, InputRoute::Keyboard, 61, true},
+      {OutputRoute::Screen, InputRoute::Keyboard, 0, false},
+      {OutputRoute::Stream, InputRoute::Keyboard, 61, false},
+      {OutputRoute::Screen, InputRoute::Stream, 61, false},
+      {OutputRoute::Stream, InputRoute::Stream, 61, false},
+  };
+  for (const auto& c : cases) {
+    Rig rig(c.output, c.input);
+    rig.channels.open.clear();
+    if (c.number != 0) rig.channels = FakeChannels{{2}, {{2, static_cast<ErrorCode>(c.number)}}, {}};
+    rig.keys.on_wait = [&rig] { rig.keys.PushChar('x'); };
+    rig.keys.stream_ends = c.input == InputRoute::Stream;
+    auto ending = rig.Ending();
+    EndProgram(ending);
+    const bool waited = ScreenText(rig).find("Hit any key to return to system") != std::string::npos;
+    EXPECT_EQ(waited, c.waits) << static_cast<int>(c.output) << static_cast<int>(c.input) << c.number;
+    if (c.waits) {
+      const CellGrid& grid = rig.console.Grid();
+      EXPECT_EQ(RowText(grid, 2).rfind("Disk full in line 90 of module LAPSCOPE at address ", 0), 0u);
+      EXPECT_EQ(RowText(grid, 3), std::string(80, ' '));
+      EXPECT_EQ(RowText(grid, 4).rfind("Hit any key to return to system ", 0), 0u);
+      EXPECT_EQ(rig.console.GetCursor(), (CursorPos{5, 1}));
+      EXPECT_TRUE(rig.keys.keys.empty());  // the one key was taken
+    }
+  }
+}
+
+TEST(EndProgram, BreakWritesItsMarkAtTheCursorAndWaits) {
+  Rig rig(OutputRoute::Screen, InputRoute::Keyboard);
+  rig.console.PrintLine("Press any key to exit...");
+  rig.keys.PushChar('a');  // typed ahead: discarded, not the key that ends the wait
+  rig.keys.on_wait = [&rig] { rig.keys.PushChar('b'); };
+  auto ending = rig.Ending();
+  BreakProgram(ending);
+  EXPECT_EQ(ScreenText(rig), "Press any key to exit...\n*Break*\nHit any key to return to system");
+  EXPECT_EQ(rig.errors.number, kBreakNumber);
+  EXPECT_EQ(rig.channels.closed.size(), 3u);
+  EXPECT_EQ(rig.terminal.restores, 1);
+}
+
+TEST(EndProgram, BreakOnAStreamEndsAtOnce) {
+  Rig rig(OutputRoute::Stream, InputRoute::Keyboard);
+  rig.console.PrintLine("Press any key to exit...");
+  auto ending = rig.Ending();
+  BreakProgram(ending);
+  EXPECT_EQ(rig.sink.bytes, "Press any key to exit...\r\n*Break*");
+  EXPECT_EQ(rig.keys.waits, 0);
+}
+
+TEST(EndProgram, AFatalReportKeepsItsNumberAndLabel) {
+  Rig rig(OutputRoute::Stream, InputRoute::Stream);
+  auto ending = rig.Ending();
+  FailProgram(ending, RunTimeError(75, FailureLocation{0x00AB, 0x0102}), 70);
+  EXPECT_EQ(rig.sink.bytes, "\r\nPath/File access error in line 70 of module LAPSCOPE at address 00AB:0102\r\n");
+  EXPECT_EQ(rig.errors.number, 75);
+  EXPECT_EQ(rig.channels.closed.size(), 3u);
+}
+
+TEST(BreakCheck, BreakPauseAndSuspend) {
+  Rig rig(OutputRoute::Screen, InputRoute::Keyboard);
+  BreakCheck check(rig.signals, rig.console, rig.terminal);
+  EXPECT_NO_THROW(check());
+
+  rig.signals.Raise(Request::Break);
+  EXPECT_THROW(check(), ProgramEnd);
+  EXPECT_NO_THROW(check());  // the request cleared itself
+
+  rig.signals.Raise(Request::Suspend);
+  check();
+  EXPECT_EQ(rig.terminal.suspends, 1);
+
+  // A pause ends with the next key other than Insert, which it consumes.
+  rig.signals.Raise(Request::Pause);
+  rig.keys.PushExtended(82);
+  rig.keys.PushChar('k');
+  rig.keys.PushChar('n');
+  check();
+  ASSERT_EQ(rig.keys.keys.size(), 1u);
+  EXPECT_EQ(rig.keys.keys.front().code, 'n');
+
+  // A Break during the pause acts at once.
+  rig.keys.keys.clear();
+  rig.signals.Raise(Request::Pause);
+  rig.keys.on_wait = [&rig] { rig.signals.Raise(Request::Break); };
+  EXPECT_THROW(check(), ProgramEnd);
+}
+
+}  // namespace
+}  // namespace lapscope
