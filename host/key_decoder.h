@@ -57,10 +57,19 @@ class KeyDecoder {
   void Clear();
 
  private:
+  // Gives up what is held once kEscapeTimeout has passed since its first
+  // byte: a lone ESC becomes Esc, ESC O becomes Alt+O, the rest is dropped.
+  void Expire(Millis now);
+
   bool utf8_;
   bool cursor_report_pending_ = false;
-  std::string held_;     // bytes not yet decoded
-  Millis held_since_ = 0;
+  std::string held_;     // the start of one incomplete key, reply or character
+  Millis held_since_ = 0;  // arrival of held_'s first byte, or of the
+                           // sequence being discarded
+  // The rest of a sequence too long to hold is being swallowed, up to and
+  // including its final byte, so that its tail never reads as typed keys.
+  bool discarding_ = false;
+  // One event at most per byte fed; the caller bounds it by taking events.
   std::deque<InputEvent> ready_;
 };
 

@@ -1,1 +1,4 @@
-# targets of this part of host/ go here
+# The key decoder: terminal input bytes to PC keys, a pure state machine.
+add_library(lapscope_key_decoder key_decoder.cc)
+target_include_directories(lapscope_key_decoder PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(lapscope_key_decoder PUBLIC lapscope_host_core PRIVATE lapscope_warnings)

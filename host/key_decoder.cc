@@ -1,0 +1,567 @@
+#include "host/key_decoder.h"
+
+// Input sequences understood, by the terminals that send them (m is the
+// xterm modifier parameter, 1 + Shift + 2*Alt + 4*Ctrl + 8*Meta; Meta counts
+// as Alt, as tmux takes it):
+//
+//   F1-F4        ESC O P..S, ESC [ 1;m P..S, ESC O m P..S (Konsole),
+//                ESC O 1;m P..S (tmux), ESC [ 11~..14~ (rxvt),
+//                ESC [ [ A..D (Linux console)
+//   F5-F12       ESC [ 15~ 17~..21~ 23~ 24~ and ESC [ n;m ~; ESC [ [ E (Linux)
+//   rxvt suffix  ESC [ n ^ Ctrl, ESC [ n $ Shift, ESC [ n @ Ctrl+Shift
+//   Shift+F3-F10 ESC [ 25~ 26~ 28~ 29~ 31~..34~ (rxvt, Linux console). Their
+//                Shift+F1/F2 are ESC [ 23~ 24~, which read as F11/F12.
+//   Arrows       ESC [ A..D, ESC O A..D, ESC [ 1;m A..D; ESC O c/d rxvt
+//                Ctrl+Right/Left
+//   Home/End     ESC [ H/F, ESC O H/F, ESC [ 1~/4~, ESC [ 7~/8~ (rxvt)
+//   Ins Del PgUp PgDn  ESC [ 2~ 3~ 5~ 6~, with ;m or an rxvt suffix
+//   Shift+Tab    ESC [ Z
+//   Keypad in application mode  ESC O M (Enter), ESC O j..y, ESC O X
+//   Alt          ESC before a key or before a whole sequence (ESC ESC [ A)
+//   Pause        ESC [ P (Linux console)
+//   Replies      ESC [ ? ... c (device attributes), ESC [ r;c R (cursor
+//                position, only while one is expected)
+//
+// A combination that the PC keyboard has no code for is taken out whole and
+// dropped. 8-bit C1 controls (0x9B for CSI) are not sequences: without UTF-8
+// they are characters, with UTF-8 they are invalid bytes.
+
+#include <array>
+#include <cstddef>
+
+#include "host/cp437.h"
+
+namespace lapscope {
+namespace {
+
+// The longest sequence held before it is given up. xterm's device-attributes
+// reply lists a dozen features and runs to about 40 bytes.
+constexpr std::size_t kMaxSequence = 64;
+
+constexpr char kEsc = '\x1b';
+
+enum class Status {
+  Complete,    // `length` bytes make one unit (an event or nothing)
+  Incomplete,  // the bytes so far may still become a unit
+  Overlong,    // a sequence ran past kMaxSequence: swallow the rest of it
+};
+
+struct Unit {
+  Status status = Status::Complete;
+  std::size_t length = 0;
+  std::optional<InputEvent> event;  // nothing: the unit is dropped
+  bool esc_first = false;           // an Esc key comes before the event
+};
+
+unsigned char At(std::string_view b, std::size_t i) {
+  return static_cast<unsigned char>(b[i]);
+}
+
+bool IsFinal(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
+bool IsParameter(unsigned char c) { return c >= 0x30 && c <= 0x3F; }
+bool IsIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x2F; }
+
+InputEvent Char(unsigned char c) {
+  InputEvent e;
+  e.key = PcKey{false, c};
+  return e;
+}
+
+InputEvent Ext(int code) {
+  InputEvent e;
+  e.key = PcKey{true, static_cast<std::uint8_t>(code)};
+  return e;
+}
+
+InputEvent OfKind(InputEvent::Kind kind) {
+  InputEvent e;
+  e.kind = kind;
+  return e;
+}
+
+Unit Done(std::size_t length, std::optional<InputEvent> event = std::nullopt) {
+  Unit u;
+  u.length = length;
+  u.event = event;
+  return u;
+}
+
+Unit Pending() {
+  Unit u;
+  u.status = Status::Incomplete;
+  return u;
+}
+
+Unit TooLong(std::size_t length) {
+  Unit u;
+  u.status = Status::Overlong;
+  u.length = length;
+  return u;
+}
+
+// --- Keys and modifiers -----------------------------------------------------
+
+enum class Named {
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Up, Down, Left, Right, Home, End, Ins, Del, PgUp, PgDn,
+};
+
+struct Mods {
+  bool shift = false;
+  bool alt = false;
+  bool ctrl = false;
+};
+
+std::optional<Mods> ModsFromParameter(int m) {
+  if (m < 1 || m > 16) return std::nullopt;
+  int bits = m - 1;
+  Mods mods;
+  mods.shift = (bits & 1) != 0;
+  mods.alt = (bits & 2) != 0 || (bits & 8) != 0;
+  mods.ctrl = (bits & 4) != 0;
+  return mods;
+}
+
+// The PC code of a named key with modifiers, when the PC keyboard has one.
+std::optional<InputEvent> Combine(Named key, Mods m) {
+  int held = int{m.shift} + int{m.alt} + int{m.ctrl};
+  int n = static_cast<int>(key);
+  if (key <= Named::F12) {
+    if (held > 1) return std::nullopt;
+    if (n < 10) {
+      int base = m.shift ? 84 : m.ctrl ? 94 : m.alt ? 104 : 59;
+      return Ext(base + n);
+    }
+    int base = m.shift ? 135 : m.ctrl ? 137 : m.alt ? 139 : 133;
+    return Ext(base + n - 10);
+  }
+  if (held == 0) {
+    switch (key) {
+      case Named::Up: return Ext(72);
+      case Named::Down: return Ext(80);
+      case Named::Left: return Ext(75);
+      case Named::Right: return Ext(77);
+      case Named::Home: return Ext(71);
+      case Named::End: return Ext(79);
+      case Named::Ins: return Ext(82);
+      case Named::Del: return Ext(83);
+      case Named::PgUp: return Ext(73);
+      case Named::PgDn: return Ext(81);
+      default: return std::nullopt;
+    }
+  }
+  if (held == 1 && m.ctrl) {
+    switch (key) {
+      case Named::Left: return Ext(115);
+      case Named::Right: return Ext(116);
+      case Named::End: return Ext(117);
+      case Named::PgDn: return Ext(118);
+      case Named::Home: return Ext(119);
+      case Named::PgUp: return Ext(132);
+      default: return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+// Alt with a character key: the PC codes follow the rows of the keyboard.
+std::optional<InputEvent> AltKey(unsigned char c) {
+  static constexpr std::array<std::string_view, 3> kRows = {"qwertyuiop", "asdfghjkl",
+                                                            "zxcvbnm"};
+  static constexpr std::array<int, 3> kRowCodes = {16, 30, 44};
+  if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+  for (std::size_t r = 0; r < kRows.size(); ++r) {
+    std::size_t at = kRows[r].find(static_cast<char>(c));
+    if (at != std::string_view::npos) return Ext(kRowCodes[r] + static_cast<int>(at));
+  }
+  if (c >= '1' && c <= '9') return Ext(120 + (c - '1'));
+  if (c == '0') return Ext(129);
+  if (c == '-') return Ext(130);
+  if (c == '=') return Ext(131);
+  return std::nullopt;
+}
+
+// Alt in front of a whole sequence. Replies are never keys: the ESC before
+// one is an Esc key typed just before the terminal answered.
+std::optional<InputEvent> WithAlt(const std::optional<InputEvent>& e, bool* esc_first) {
+  if (!e) return std::nullopt;
+  if (e->kind == InputEvent::Kind::CursorReport ||
+      e->kind == InputEvent::Kind::DeviceAttributes) {
+    *esc_first = true;
+    return e;
+  }
+  if (e->kind != InputEvent::Kind::Key || !e->key.extended) return std::nullopt;
+  int code = e->key.code;
+  if (code >= 59 && code <= 68) return Ext(code + 45);
+  if (code == 133 || code == 134) return Ext(code + 6);
+  return std::nullopt;
+}
+
+std::optional<Named> FromLetter(unsigned char final) {
+  switch (final) {
+    case 'A': return Named::Up;
+    case 'B': return Named::Down;
+    case 'C': return Named::Right;
+    case 'D': return Named::Left;
+    case 'H': return Named::Home;
+    case 'F': return Named::End;
+    case 'P': return Named::F1;
+    case 'Q': return Named::F2;
+    case 'R': return Named::F3;
+    case 'S': return Named::F4;
+    default: return std::nullopt;
+  }
+}
+
+struct NumberedKey {
+  Named key;
+  bool shifted;  // rxvt and the Linux console number Shift+F3..F10 apart
+};
+
+std::optional<NumberedKey> FromNumber(int n) {
+  switch (n) {
+    case 1: return NumberedKey{Named::Home, false};
+    case 2: return NumberedKey{Named::Ins, false};
+    case 3: return NumberedKey{Named::Del, false};
+    case 4: return NumberedKey{Named::End, false};
+    case 5: return NumberedKey{Named::PgUp, false};
+    case 6: return NumberedKey{Named::PgDn, false};
+    case 7: return NumberedKey{Named::Home, false};
+    case 8: return NumberedKey{Named::End, false};
+    case 11: return NumberedKey{Named::F1, false};
+    case 12: return NumberedKey{Named::F2, false};
+    case 13: return NumberedKey{Named::F3, false};
+    case 14: return NumberedKey{Named::F4, false};
+    case 15: return NumberedKey{Named::F5, false};
+    case 17: return NumberedKey{Named::F6, false};
+    case 18: return NumberedKey{Named::F7, false};
+    case 19: return NumberedKey{Named::F8, false};
+    case 20: return NumberedKey{Named::F9, false};
+    case 21: return NumberedKey{Named::F10, false};
+    // Also Shift+F1/F2 on rxvt and the Linux console, which cannot be told
+    // apart from F11/F12 there.
+    case 23: return NumberedKey{Named::F11, false};
+    case 24: return NumberedKey{Named::F12, false};
+    case 25: return NumberedKey{Named::F3, true};
+    case 26: return NumberedKey{Named::F4, true};
+    case 28: return NumberedKey{Named::F5, true};
+    case 29: return NumberedKey{Named::F6, true};
+    case 31: return NumberedKey{Named::F7, true};
+    case 32: return NumberedKey{Named::F8, true};
+    case 33: return NumberedKey{Named::F9, true};
+    case 34: return NumberedKey{Named::F10, true};
+    default: return std::nullopt;
+  }
+}
+
+// --- Parameters -------------------------------------------------------------
+
+constexpr int kDefault = -1;  // an empty parameter
+
+struct Params {
+  std::array<int, 3> value{};
+  std::size_t count = 0;
+  int Or1(std::size_t i) const { return value[i] == kDefault ? 1 : value[i]; }
+};
+
+// Plain numeric parameters separated by ';'. Anything else (private markers,
+// sub-parameters, more than three) is no key of ours.
+std::optional<Params> ParseParams(std::string_view s) {
+  Params p;
+  if (s.empty()) return p;
+  int value = kDefault;
+  for (std::size_t i = 0; i <= s.size(); ++i) {
+    if (i == s.size() || s[i] == ';') {
+      if (p.count == p.value.size()) return std::nullopt;
+      p.value[p.count++] = value;
+      value = kDefault;
+    } else if (s[i] >= '0' && s[i] <= '9') {
+      if (value == kDefault) value = 0;
+      if (value < 100000) value = value * 10 + (s[i] - '0');
+    } else {
+      return std::nullopt;
+    }
+  }
+  return p;
+}
+
+bool AllDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// --- Sequences --------------------------------------------------------------
+
+// ESC [ n ~ and the rxvt suffixes.
+std::optional<InputEvent> NumberedSequence(const Params& p, unsigned char final) {
+  Mods mods;
+  if (final == '~' && p.count == 2) {
+    auto m = ModsFromParameter(p.Or1(1));
+    if (!m) return std::nullopt;
+    mods = *m;
+  } else if (p.count != 1) {
+    return std::nullopt;
+  }
+  if (final == '^' || final == '@') mods.ctrl = true;
+  if (final == '$' || final == '@') mods.shift = true;
+  if (p.value[0] == kDefault) return std::nullopt;
+  auto key = FromNumber(p.value[0]);
+  if (!key) return std::nullopt;
+  if (key->shifted) {
+    if (mods.shift) return std::nullopt;
+    mods.shift = true;
+  }
+  return Combine(key->key, mods);
+}
+
+// A letter key: no parameters, or 1 and a modifier.
+std::optional<InputEvent> LetterSequence(const Params& p, unsigned char final) {
+  auto key = FromLetter(final);
+  if (!key || p.count > 2) return std::nullopt;
+  if (p.count >= 1 && p.Or1(0) != 1) return std::nullopt;
+  Mods mods;
+  if (p.count == 2) {
+    auto m = ModsFromParameter(p.Or1(1));
+    if (!m) return std::nullopt;
+    mods = *m;
+  }
+  return Combine(*key, mods);
+}
+
+std::optional<InputEvent> InterpretCsi(std::string_view params, std::string_view intermediates,
+                                       unsigned char final, bool cursor_report_pending) {
+  if (final == 'c' && !params.empty() && params[0] == '?' && intermediates.empty()) {
+    return OfKind(InputEvent::Kind::DeviceAttributes);
+  }
+  if (!intermediates.empty()) return std::nullopt;
+  auto p = ParseParams(params);
+  if (!p) return std::nullopt;
+  if (final == 'R' && cursor_report_pending && p->count == 2 && p->value[0] >= 1 &&
+      p->value[1] >= 1) {
+    InputEvent e = OfKind(InputEvent::Kind::CursorReport);
+    e.row = p->value[0];
+    e.col = p->value[1];
+    return e;
+  }
+  if (final == 'P' && p->count == 0) return OfKind(InputEvent::Kind::Pause);
+  if (final == 'Z') return p->count == 0 ? std::optional<InputEvent>(Ext(15)) : std::nullopt;
+  if (final == '~' || final == '^' || final == '$' || final == '@') {
+    return NumberedSequence(*p, final);
+  }
+  return LetterSequence(*p, final);
+}
+
+std::optional<InputEvent> InterpretSs3(std::string_view params, unsigned char final) {
+  if (params.empty()) {
+    if (final == 'c') return Ext(116);  // rxvt Ctrl+Right
+    if (final == 'd') return Ext(115);  // rxvt Ctrl+Left
+    if (final == 'M') return Char(13);
+    if (final == 'X') return Char('=');
+    if (final >= 'j' && final <= 'y') {
+      return Char(static_cast<unsigned char>("*+,-./0123456789"[final - 'j']));
+    }
+  }
+  auto p = ParseParams(params);
+  if (!p || p->count > 2) return std::nullopt;
+  auto key = FromLetter(final);
+  if (!key) return std::nullopt;
+  // Konsole sends the modifier alone (ESC O 2 P), tmux as 1;m.
+  int m = 1;
+  if (p->count == 1) m = p->Or1(0);
+  if (p->count == 2) {
+    if (p->Or1(0) != 1) return std::nullopt;
+    m = p->Or1(1);
+  }
+  auto mods = ModsFromParameter(m);
+  if (!mods) return std::nullopt;
+  return Combine(*key, *mods);
+}
+
+// b starts with ESC [.
+Unit ScanCsi(std::string_view b, bool cursor_report_pending) {
+  constexpr std::size_t kStart = 2;
+  if (b.size() == kStart) return Pending();
+  // The Linux console's F1-F5, ESC [ [ A..E: '[' is a final byte by the
+  // grammar, and one more byte belongs to the key.
+  if (b[kStart] == '[') {
+    if (b.size() == kStart + 1) return Pending();
+    unsigned char c = At(b, kStart + 1);
+    if (!IsFinal(c)) return Done(kStart + 1);
+    if (c >= 'A' && c <= 'E') return Done(kStart + 2, Ext(59 + (c - 'A')));
+    return Done(kStart + 2);
+  }
+  std::size_t i = kStart;
+  while (IsParameter(At(b, i)) || IsIntermediate(At(b, i))) {
+    // rxvt's Shift suffix: '$' is an intermediate byte by the grammar, but
+    // after a plain number it ends the key.
+    if (b[i] == '$' && AllDigits(b.substr(kStart, i - kStart))) {
+      return Done(i + 1, InterpretCsi(b.substr(kStart, i - kStart), {}, '$', false));
+    }
+    ++i;
+    if (i >= kMaxSequence) return TooLong(i);
+    if (i == b.size()) return Pending();
+  }
+  unsigned char final = At(b, i);
+  // Anything but a final byte breaks the sequence off: what came so far is
+  // dropped and the byte starts the next key.
+  if (!IsFinal(final)) return Done(i);
+  std::size_t params_end = kStart;
+  while (params_end < i && IsParameter(At(b, params_end))) ++params_end;
+  std::string_view params = b.substr(kStart, params_end - kStart);
+  std::string_view intermediates = b.substr(params_end, i - params_end);
+  for (char c : intermediates) {
+    if (!IsIntermediate(static_cast<unsigned char>(c))) return Done(i + 1);
+  }
+  return Done(i + 1, InterpretCsi(params, intermediates, final, cursor_report_pending));
+}
+
+// b starts with ESC O.
+Unit ScanSs3(std::string_view b) {
+  constexpr std::size_t kStart = 2;
+  std::size_t i = kStart;
+  for (;;) {
+    if (i == b.size()) return Pending();
+    unsigned char c = At(b, i);
+    if (IsFinal(c)) return Done(i + 1, InterpretSs3(b.substr(kStart, i - kStart), c));
+    if (!IsParameter(c)) {
+      // ESC O with nothing of a sequence after it was Alt+Shift+O.
+      return i == kStart ? Done(kStart, AltKey('O')) : Done(i);
+    }
+    ++i;
+    if (i >= kMaxSequence) return TooLong(i);
+  }
+}
+
+// One UTF-8 character as its code page 437 byte. An invalid byte is dropped
+// alone; a character broken off by a byte that cannot continue it is dropped
+// up to that byte, which starts the next key.
+Unit ScanUtf8(std::string_view b) {
+  unsigned char lead = At(b, 0);
+  if (lead < 0xC2 || lead > 0xF4) return Done(1);
+  std::size_t more = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+  // The second byte's range excludes overlong forms, surrogates and code
+  // points past U+10FFFF.
+  unsigned char lo = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  unsigned char hi = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  char32_t cp = lead & (more == 1 ? 0x1Fu : more == 2 ? 0x0Fu : 0x07u);
+  for (std::size_t k = 1; k <= more; ++k) {
+    if (k == b.size()) return Pending();
+    unsigned char c = At(b, k);
+    if (k > 1) {
+      lo = 0x80;
+      hi = 0xBF;
+    }
+    if (c < lo || c > hi) return Done(k);
+    cp = (cp << 6) | (c & 0x3Fu);
+  }
+  auto byte = UnicodeToCp437(cp);
+  if (!byte || *byte == 0) return Done(more + 1);
+  return Done(more + 1, Char(*byte));
+}
+
+// b starts with ESC.
+Unit ScanEsc(std::string_view b, bool utf8, bool cursor_report_pending) {
+  if (b.size() == 1) return Pending();
+  unsigned char c = At(b, 1);
+  if (c == '[') return ScanCsi(b, cursor_report_pending);
+  if (c == 'O') return ScanSs3(b);
+  if (c == kEsc) {
+    if (b.size() == 2) return Pending();
+    if (b[2] != '[' && b[2] != 'O') return Done(2);  // Alt+Esc
+    Unit inner = ScanEsc(b.substr(1), utf8, cursor_report_pending);
+    if (inner.status == Status::Incomplete) return inner;
+    inner.length += 1;
+    if (inner.status == Status::Complete) inner.event = WithAlt(inner.event, &inner.esc_first);
+    return inner;
+  }
+  if (c >= 0x20 && c <= 0x7E) return Done(2, AltKey(c));
+  if (utf8 && c >= 0x80) {
+    Unit ch = ScanUtf8(b.substr(1));
+    if (ch.status == Status::Incomplete) return ch;
+    return Done(1 + ch.length);
+  }
+  return Done(2);  // Alt with Enter, Backspace, a control key or an 8-bit byte
+}
+
+Unit Scan(std::string_view b, bool utf8, bool cursor_report_pending) {
+  unsigned char c = At(b, 0);
+  if (c == 0x1B) return ScanEsc(b, utf8, cursor_report_pending);
+  if (c == 0x7F) return Done(1, Char(8));  // the host's Backspace
+  if (c == 0x00) return Done(1, Ext(3));   // Ctrl+Space, Ctrl+@: Ctrl+2
+  if (utf8 && c >= 0x80) return ScanUtf8(b);
+  return Done(1, Char(c));
+}
+
+}  // namespace
+
+KeyDecoder::KeyDecoder(bool utf8) : utf8_(utf8) {}
+
+void KeyDecoder::Feed(std::string_view bytes, Millis now) {
+  Expire(now);
+  if (bytes.empty()) return;
+  const std::size_t old_size = held_.size();
+  const Millis old_since = held_since_;
+  // Bytes held from an earlier call keep the time they arrived.
+  auto since = [&](std::size_t pos) { return pos < old_size ? old_since : now; };
+  held_.append(bytes);
+  std::size_t pos = 0;
+  while (pos < held_.size()) {
+    if (discarding_) {
+      unsigned char c = At(held_, pos);
+      if (IsParameter(c) || IsIntermediate(c)) {
+        ++pos;
+        continue;
+      }
+      discarding_ = false;
+      if (IsFinal(c)) ++pos;
+      continue;
+    }
+    Unit unit = Scan(std::string_view(held_).substr(pos), utf8_, cursor_report_pending_);
+    if (unit.status == Status::Incomplete) break;
+    if (unit.status == Status::Overlong) {
+      discarding_ = true;
+      held_since_ = since(pos);
+    }
+    if (unit.esc_first) ready_.push_back(Char(0x1B));
+    if (unit.event) ready_.push_back(*unit.event);
+    pos += unit.length;
+  }
+  if (pos < held_.size()) held_since_ = since(pos);
+  held_.erase(0, pos);
+}
+
+void KeyDecoder::Expire(Millis now) {
+  if (held_.empty() && !discarding_) return;
+  if (now - held_since_ < kEscapeTimeout) return;
+  if (held_ == "\x1b") {
+    ready_.push_back(Char(0x1B));
+  } else if (held_ == "\x1bO") {
+    ready_.push_back(*AltKey('O'));
+  }
+  held_.clear();
+  discarding_ = false;
+}
+
+std::optional<InputEvent> KeyDecoder::Next(Millis now) {
+  Expire(now);
+  if (ready_.empty()) return std::nullopt;
+  InputEvent e = ready_.front();
+  ready_.pop_front();
+  return e;
+}
+
+std::optional<Millis> KeyDecoder::Deadline() const {
+  if (held_.empty() && !discarding_) return std::nullopt;
+  return held_since_ + kEscapeTimeout;
+}
+
+void KeyDecoder::Clear() {
+  held_.clear();
+  discarding_ = false;
+  ready_.clear();
+}
+
+}  // namespace lapscope
