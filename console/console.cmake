@@ -8,3 +8,6 @@ target_link_libraries(lapscope_console PUBLIC lapscope_host_core lapscope_error_
 add_library(lapscope_console_fakes testing/fakes.cc)
 target_include_directories(lapscope_console_fakes PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(lapscope_console_fakes PUBLIC lapscope_host_core PRIVATE lapscope_warnings)
+
+lapscope_add_test(print_char_test print_char_test.cc LIBS lapscope_console lapscope_console_fakes)
+lapscope_add_test(print_text_test print_text_test.cc LIBS lapscope_console lapscope_console_fakes)
