@@ -5,7 +5,10 @@
 namespace lapscope {
 
 CellGrid::CellGrid(int width, int height)
-    : width_(width), height_(height), cells_(static_cast<std::size_t>(width * height)) {}
+    : width_(width),
+      height_(height),
+      cells_(static_cast<std::size_t>(width * height)),
+      row_blanked_(static_cast<std::size_t>(height)) {}
 
 void CellGrid::ScrollRegionUp() {
   const int last = height_ - 1;
@@ -14,11 +17,15 @@ void CellGrid::ScrollRegionUp() {
   auto end_of_region = first_cell + static_cast<std::ptrdiff_t>(last) * width_;
   std::move(second_row, end_of_region, first_cell);
   std::fill(end_of_region - width_, end_of_region, Cell{});
+  std::move(row_blanked_.begin() + 1, row_blanked_.begin() + (last - 1) + 1, row_blanked_.begin());
+  row_blanked_[static_cast<std::size_t>(last - 1)] = 0;
   ++scroll_count_;
 }
 
 void CellGrid::BlankRows(int first, int last) {
   if (first > last) return;
+  ++blank_count_;
+  std::fill(row_blanked_.begin() + (first - 1), row_blanked_.begin() + last, blank_count_);
   std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(Index(first, 1)),
             cells_.begin() + static_cast<std::ptrdiff_t>(Index(last, width_)) + 1, Cell{});
 }

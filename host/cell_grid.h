@@ -37,6 +37,13 @@ class CellGrid {
   // Blank rows first to last (inclusive), all columns.
   void BlankRows(int first, int last);
 
+  // Every BlankRows is counted too. RowBlanked(row) is the count that the last
+  // BlankRows covering the row left (carried along by scrolls), 0 if none: a
+  // renderer tells by it that the row no longer shows what the terminal held
+  // before the run, even where the blanked cells equal what was there.
+  std::uint64_t BlankCount() const { return blank_count_; }
+  std::uint64_t RowBlanked(int row) const { return row_blanked_[static_cast<std::size_t>(row - 1)]; }
+
  private:
   std::size_t Index(int row, int col) const {
     return static_cast<std::size_t>((row - 1) * width_ + (col - 1));
@@ -46,6 +53,8 @@ class CellGrid {
   int height_;
   std::vector<Cell> cells_;
   std::uint64_t scroll_count_ = 0;
+  std::uint64_t blank_count_ = 0;
+  std::vector<std::uint64_t> row_blanked_;
 };
 
 }  // namespace lapscope
