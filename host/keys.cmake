@@ -2,3 +2,4 @@
 add_library(lapscope_key_decoder key_decoder.cc)
 target_include_directories(lapscope_key_decoder PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(lapscope_key_decoder PUBLIC lapscope_host_core PRIVATE lapscope_warnings)
+lapscope_add_test(key_decoder_test key_decoder_test.cc LIBS lapscope_key_decoder)

@@ -1,0 +1,494 @@
+#include "host/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lapscope {
+namespace {
+
+using Kind = InputEvent::Kind;
+
+// Events as short words, so that a failing row prints what came out.
+std::string Describe(const InputEvent& e) {
+  switch (e.kind) {
+    case Kind::Key:
+      return (e.key.extended ? "ext " : "char ") + std::to_string(e.key.code);
+    case Kind::Pause:
+      return "pause";
+    case Kind::CursorReport:
+      return "cpr " + std::to_string(e.row) + "," + std::to_string(e.col);
+    case Kind::DeviceAttributes:
+      return "da";
+  }
+  return "?";
+}
+
+std::string Ch(int code) { return "char " + std::to_string(code); }
+std::string Ext(int code) { return "ext " + std::to_string(code); }
+
+std::vector<std::string> Drain(KeyDecoder& d, Millis now) {
+  std::vector<std::string> out;
+  while (auto e = d.Next(now)) out.push_back(Describe(*e));
+  return out;
+}
+
+// Everything at once, then the same bytes one at a time, all at the same
+// moment: the result must not depend on how reads split the bytes, and a
+// complete input must not wait for the timer.
+void ExpectDecodes(std::string_view name, std::string_view bytes, bool utf8, bool cpr,
+                   const std::vector<std::string>& expected) {
+  KeyDecoder whole(utf8);
+  whole.ExpectCursorReport(cpr);
+  whole.Feed(bytes, 0);
+  EXPECT_EQ(Drain(whole, 0), expected) << name << " (at once)";
+  EXPECT_EQ(whole.Deadline(), std::nullopt) << name << " holds bytes";
+
+  KeyDecoder split(utf8);
+  split.ExpectCursorReport(cpr);
+  std::vector<std::string> got;
+  for (char c : bytes) {
+    split.Feed(std::string_view(&c, 1), 0);
+    for (auto& e : Drain(split, 0)) got.push_back(e);
+  }
+  EXPECT_EQ(got, expected) << name << " (byte by byte)";
+}
+
+struct KeyCase {
+  const char* name;
+  std::string_view bytes;
+  std::string expected;
+  bool utf8 = true;
+  bool cpr = false;
+};
+
+TEST(KeyDecoder, AcceptedKeys) {
+  const KeyCase cases[] = {
+      // Character keys pass as themselves, control bytes included.
+      {"a", "a", Ch('a')},
+      {"Enter", "\r", Ch(13)},
+      {"Ctrl+J", "\n", Ch(10)},
+      {"Tab", "\t", Ch(9)},
+      {"Ctrl+C", "\x03", Ch(3)},
+      {"Ctrl+H", "\x08", Ch(8)},
+      {"host Backspace", "\x7f", Ch(8)},
+      {"Ctrl+Space", std::string_view("\0", 1), Ext(3)},
+      {"Ctrl+Backslash", "\x1c", Ch(28)},
+      // F1-F4.
+      {"xterm F1", "\x1bOP", Ext(59)},
+      {"xterm F2", "\x1bOQ", Ext(60)},
+      {"xterm F3", "\x1bOR", Ext(61)},
+      {"xterm F4", "\x1bOS", Ext(62)},
+      {"rxvt F1", "\x1b[11~", Ext(59)},
+      {"rxvt F2", "\x1b[12~", Ext(60)},
+      {"rxvt F3", "\x1b[13~", Ext(61)},
+      {"rxvt F4", "\x1b[14~", Ext(62)},
+      {"linux F1", "\x1b[[A", Ext(59)},
+      {"linux F2", "\x1b[[B", Ext(60)},
+      {"linux F3", "\x1b[[C", Ext(61)},
+      {"linux F4", "\x1b[[D", Ext(62)},
+      {"linux F5", "\x1b[[E", Ext(63)},
+      // F5-F12.
+      {"F5", "\x1b[15~", Ext(63)},
+      {"F6", "\x1b[17~", Ext(64)},
+      {"F7", "\x1b[18~", Ext(65)},
+      {"F8", "\x1b[19~", Ext(66)},
+      {"F9", "\x1b[20~", Ext(67)},
+      {"F10", "\x1b[21~", Ext(68)},
+      {"F11", "\x1b[23~", Ext(133)},
+      {"F12", "\x1b[24~", Ext(134)},
+      // Shift with F-keys.
+      {"xterm Shift+F1", "\x1b[1;2P", Ext(84)},
+      {"xterm Shift+F2", "\x1b[1;2Q", Ext(85)},
+      {"xterm Shift+F3", "\x1b[1;2R", Ext(86)},
+      {"xterm Shift+F4", "\x1b[1;2S", Ext(87)},
+      {"konsole Shift+F1", "\x1bO2P", Ext(84)},
+      {"konsole Shift+F4", "\x1bO2S", Ext(87)},
+      {"tmux Shift+F1", "\x1bO1;2P", Ext(84)},
+      {"xterm Shift+F5", "\x1b[15;2~", Ext(88)},
+      {"xterm Shift+F6", "\x1b[17;2~", Ext(89)},
+      {"xterm Shift+F10", "\x1b[21;2~", Ext(93)},
+      {"xterm Shift+F11", "\x1b[23;2~", Ext(135)},
+      {"xterm Shift+F12", "\x1b[24;2~", Ext(136)},
+      {"rxvt Shift+F1 reads as F11", "\x1b[23~", Ext(133)},
+      {"rxvt Shift+F2 reads as F12", "\x1b[24~", Ext(134)},
+      {"rxvt Shift+F3", "\x1b[25~", Ext(86)},
+      {"rxvt Shift+F4", "\x1b[26~", Ext(87)},
+      {"rxvt Shift+F5", "\x1b[28~", Ext(88)},
+      {"rxvt Shift+F6", "\x1b[29~", Ext(89)},
+      {"rxvt Shift+F7", "\x1b[31~", Ext(90)},
+      {"rxvt Shift+F8", "\x1b[32~", Ext(91)},
+      {"rxvt Shift+F9", "\x1b[33~", Ext(92)},
+      {"rxvt Shift+F10", "\x1b[34~", Ext(93)},
+      {"rxvt Shift+F11", "\x1b[23$", Ext(135)},
+      {"rxvt Shift+F12", "\x1b[24$", Ext(136)},
+      // Ctrl with F-keys.
+      {"xterm Ctrl+F1", "\x1b[1;5P", Ext(94)},
+      {"xterm Ctrl+F4", "\x1b[1;5S", Ext(97)},
+      {"konsole Ctrl+F2", "\x1bO5Q", Ext(95)},
+      {"tmux Ctrl+F3", "\x1bO1;5R", Ext(96)},
+      {"xterm Ctrl+F5", "\x1b[15;5~", Ext(98)},
+      {"xterm Ctrl+F10", "\x1b[21;5~", Ext(103)},
+      {"xterm Ctrl+F11", "\x1b[23;5~", Ext(137)},
+      {"xterm Ctrl+F12", "\x1b[24;5~", Ext(138)},
+      {"rxvt Ctrl+F1", "\x1b[11^", Ext(94)},
+      {"rxvt Ctrl+F5", "\x1b[15^", Ext(98)},
+      {"rxvt Ctrl+F10", "\x1b[21^", Ext(103)},
+      {"rxvt Ctrl+F11", "\x1b[23^", Ext(137)},
+      {"rxvt Ctrl+F12", "\x1b[24^", Ext(138)},
+      // Alt with F-keys.
+      {"xterm Alt+F1", "\x1b[1;3P", Ext(104)},
+      {"xterm Alt+F4", "\x1b[1;3S", Ext(107)},
+      {"konsole Alt+F2", "\x1bO3Q", Ext(105)},
+      {"xterm Alt+F5", "\x1b[15;3~", Ext(108)},
+      {"xterm Alt+F10", "\x1b[21;3~", Ext(113)},
+      {"xterm Alt+F11", "\x1b[23;3~", Ext(139)},
+      {"xterm Alt+F12", "\x1b[24;3~", Ext(140)},
+      {"Meta+F1 as Alt", "\x1b[1;9P", Ext(104)},
+      {"rxvt Alt+F1", "\x1b\x1b[11~", Ext(104)},
+      {"rxvt Alt+F12", "\x1b\x1b[24~", Ext(140)},
+      {"ESC-prefixed Alt+F1", "\x1b\x1bOP", Ext(104)},
+      {"linux Alt+F5", "\x1b\x1b[[E", Ext(108)},
+      // Cursor keys, normal and application mode.
+      {"Up", "\x1b[A", Ext(72)},
+      {"Down", "\x1b[B", Ext(80)},
+      {"Right", "\x1b[C", Ext(77)},
+      {"Left", "\x1b[D", Ext(75)},
+      {"app Up", "\x1bOA", Ext(72)},
+      {"app Down", "\x1bOB", Ext(80)},
+      {"app Right", "\x1bOC", Ext(77)},
+      {"app Left", "\x1bOD", Ext(75)},
+      {"Up with modifier 1", "\x1b[1;1A", Ext(72)},
+      {"xterm Home", "\x1b[H", Ext(71)},
+      {"xterm End", "\x1b[F", Ext(79)},
+      {"app Home", "\x1bOH", Ext(71)},
+      {"app End", "\x1bOF", Ext(79)},
+      {"linux/tmux Home", "\x1b[1~", Ext(71)},
+      {"linux/tmux End", "\x1b[4~", Ext(79)},
+      {"rxvt Home", "\x1b[7~", Ext(71)},
+      {"rxvt End", "\x1b[8~", Ext(79)},
+      {"Ins", "\x1b[2~", Ext(82)},
+      {"Del", "\x1b[3~", Ext(83)},
+      {"PgUp", "\x1b[5~", Ext(73)},
+      {"PgDn", "\x1b[6~", Ext(81)},
+      // Ctrl with the cursor keys the PC keyboard has codes for.
+      {"xterm Ctrl+Left", "\x1b[1;5D", Ext(115)},
+      {"xterm Ctrl+Right", "\x1b[1;5C", Ext(116)},
+      {"xterm Ctrl+End", "\x1b[1;5F", Ext(117)},
+      {"xterm Ctrl+Home", "\x1b[1;5H", Ext(119)},
+      {"xterm Ctrl+PgUp", "\x1b[5;5~", Ext(132)},
+      {"xterm Ctrl+PgDn", "\x1b[6;5~", Ext(118)},
+      {"tmux Ctrl+End", "\x1b[4;5~", Ext(117)},
+      {"tmux Ctrl+Home", "\x1b[1;5~", Ext(119)},
+      {"rxvt Ctrl+Left", "\x1bOd", Ext(115)},
+      {"rxvt Ctrl+Right", "\x1bOc", Ext(116)},
+      {"rxvt Ctrl+Home", "\x1b[7^", Ext(119)},
+      {"rxvt Ctrl+End", "\x1b[8^", Ext(117)},
+      {"rxvt Ctrl+PgUp", "\x1b[5^", Ext(132)},
+      {"rxvt Ctrl+PgDn", "\x1b[6^", Ext(118)},
+      {"Shift+Tab", "\x1b[Z", Ext(15)},
+      // Alt with letters, digits, minus and equals.
+      {"Alt+q", "\x1bq", Ext(16)},
+      {"Alt+p", "\x1bp", Ext(25)},
+      {"Alt+P (ESC P is no DCS from a keyboard)", "\x1bP", Ext(25)},
+      {"Alt+a", "\x1b" "a", Ext(30)},
+      {"Alt+l", "\x1bl", Ext(38)},
+      {"Alt+z", "\x1bz", Ext(44)},
+      {"Alt+X", "\x1bX", Ext(45)},
+      {"Alt+m", "\x1bm", Ext(50)},
+      {"Alt+1", "\x1b" "1", Ext(120)},
+      {"Alt+9", "\x1b" "9", Ext(128)},
+      {"Alt+0", "\x1b" "0", Ext(129)},
+      {"Alt+Minus", "\x1b-", Ext(130)},
+      {"Alt+Equals", "\x1b=", Ext(131)},
+      // Keypad in application mode.
+      {"app keypad Enter", "\x1bOM", Ch(13)},
+      {"app keypad 0", "\x1bOp", Ch('0')},
+      {"app keypad 9", "\x1bOy", Ch('9')},
+      {"app keypad *", "\x1bOj", Ch('*')},
+      // UTF-8 to code page 437.
+      {"e acute", "\xc3\xa9", Ch(0x82)},
+      {"sharp s", "\xc3\x9f", Ch(0xE1)},
+      {"beta for sharp s", "\xce\xb2", Ch(0xE1)},
+      {"superscript two is 253", "\xc2\xb2", Ch(253)},
+      {"light shade", "\xe2\x96\x91", Ch(0xB0)},
+      {"no-break space", "\xc2\xa0", Ch(0xFF)},
+      {"smiley", "\xe2\x98\xba", Ch(0x01)},
+      // Without UTF-8 every byte above 127 is a character as it is.
+      {"8-bit e acute", "\x82", Ch(0x82), false},
+      {"8-bit 253", "\xfd", Ch(253), false},
+      {"8-bit CSI byte", "\x9b", Ch(0x9B), false},
+      {"8-bit after UTF-8 lead", "\xc3", Ch(0xC3), false},
+      // Events that are no keys.
+      {"linux Pause", "\x1b[P", "pause"},
+      {"device attributes", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", "da"},
+      {"device attributes short", "\x1b[?6c", "da"},
+      {"cursor report", "\x1b[12;40R", "cpr 12,40", true, true},
+      {"cursor report row 1", "\x1b[1;2R", "cpr 1,2", true, true},
+      {"modified F3 without a question", "\x1b[1;5R", Ext(96)},
+  };
+  for (const auto& c : cases) ExpectDecodes(c.name, c.bytes, c.utf8, c.cpr, {c.expected});
+}
+
+TEST(KeyDecoder, AltLettersFollowTheKeyboardRows) {
+  const std::pair<char, int> letters[] = {
+      {'q', 16}, {'w', 17}, {'e', 18}, {'r', 19}, {'t', 20}, {'y', 21}, {'u', 22},
+      {'i', 23}, {'o', 24}, {'p', 25}, {'a', 30}, {'s', 31}, {'d', 32}, {'f', 33},
+      {'g', 34}, {'h', 35}, {'j', 36}, {'k', 37}, {'l', 38}, {'z', 44}, {'x', 45},
+      {'c', 46}, {'v', 47}, {'b', 48}, {'n', 49}, {'m', 50},
+  };
+  for (auto [letter, code] : letters) {
+    for (char c : {letter, static_cast<char>(letter - 'a' + 'A')}) {
+      std::string bytes = std::string("\x1b") + c;
+      if (c == 'O') continue;  // ESC O waits for a sequence; see the timing tests
+      ExpectDecodes(bytes, bytes, true, false, {Ext(code)});
+    }
+  }
+}
+
+struct DropCase {
+  const char* name;
+  std::string_view bytes;
+  bool utf8 = true;
+};
+
+// Each row is followed by the key x, which must come out alone: the row is
+// dropped whole and takes nothing of what follows.
+TEST(KeyDecoder, DroppedWhole) {
+  const DropCase cases[] = {
+      {"Shift+Up", "\x1b[1;2A"},
+      {"Ctrl+Up", "\x1b[1;5A"},
+      {"Ctrl+Down", "\x1b[1;5B"},
+      {"Alt+Left", "\x1b[1;3D"},
+      {"Shift+Home", "\x1b[1;2H"},
+      {"Ctrl+Ins", "\x1b[2;5~"},
+      {"Ctrl+Del", "\x1b[3;5~"},
+      {"Shift+PgUp", "\x1b[5;2~"},
+      {"Ctrl+Shift+F1", "\x1b[1;6P"},
+      {"Alt+Shift+F1", "\x1b[1;4P"},
+      {"Ctrl+Alt+F5", "\x1b[15;7~"},
+      {"modifier out of range", "\x1b[1;17P"},
+      {"modifier zero", "\x1b[1;0P"},
+      {"rxvt Shift+F3 with a modifier", "\x1b[25;2~"},
+      {"rxvt Shift+Up", "\x1b[a"},
+      {"rxvt Ctrl+Up", "\x1bOa"},
+      {"rxvt Ctrl+Down", "\x1bOb"},
+      {"rxvt Shift+Home", "\x1b[7$"},
+      {"rxvt Ctrl+Shift+F11", "\x1b[23@"},
+      {"rxvt Ctrl+Shift+F3", "\x1b[25^"},
+      {"rxvt Ctrl+Del", "\x1b[3^"},
+      {"rxvt Alt+Up", "\x1b\x1b[A"},
+      {"Alt+Ctrl+Left", "\x1b\x1bOd"},
+      {"Alt+Shift+F1", "\x1b\x1b[1;2P"},
+      {"Alt with Pause", "\x1b\x1b[P"},
+      {"keypad 5", "\x1b[E"},
+      {"app keypad 5", "\x1bOE"},
+      {"Shift+Tab with a modifier", "\x1b[1;5Z"},
+      {"Alt+Enter", "\x1b\r"},
+      {"Alt+Backspace", "\x1b\x7f"},
+      {"Alt+Tab", "\x1b\t"},
+      {"Alt+comma", "\x1b,"},
+      {"Alt+bracket then more", "\x1b[]"},
+      {"Alt+Esc", "\x1b\x1b"},
+      {"Alt+e acute", "\x1b\xc3\xa9"},
+      {"Alt+8-bit byte", "\x1b\xe9", false},
+      {"CSI u", "\x1b[13;5u"},
+      {"modifyOtherKeys", "\x1b[27;5;13~"},
+      {"bracketed paste start", "\x1b[200~"},
+      {"unknown number", "\x1b[99~"},
+      {"empty number", "\x1b[;5~"},
+      {"mode report", "\x1b[?1036;1$y"},
+      {"private marker", "\x1b[>1;2A"},
+      {"sub-parameters", "\x1b[1:2A"},
+      {"intermediate", "\x1b[1 A"},
+      {"parameter after intermediate", "\x1b[1 1A"},
+      {"four parameters", "\x1b[1;1;1;1A"},
+      {"huge number", "\x1b[99999999999999999999;5~"},
+      {"cursor report without a question", "\x1b[12;40R"},
+      {"Pause with a parameter", "\x1b[2P"},
+      {"linux bracket unknown", "\x1b[[F"},
+      {"SS3 unknown", "\x1bOz"},
+      {"SS3 with modifier, unknown", "\x1bO5z"},
+      {"SS3 tmux form not starting with 1", "\x1bO2;5P"},
+      {"overlong", "\x1b[111111111111111111111111111111111111111111111111111111111111111111111A"},
+      {"overlong with intermediates", "\x1b[                                                                      ~"},
+      {"CJK character", "\xe4\xb8\x80"},
+      {"C1 control as UTF-8", "\xc2\x9b"},
+      {"lone continuation byte", "\x80"},
+      {"8-bit CSI with UTF-8", "\x9b"},
+      {"broken-off UTF-8", "\xc3"},
+      {"overlong UTF-8", "\xc0\xaf"},
+      {"overlong 3-byte UTF-8", "\xe0\x80\xaf"},
+      {"UTF-16 surrogate", "\xed\xa0\x80"},
+      {"past U+10FFFF", "\xf4\x90\x80\x80"},
+      {"invalid lead byte", "\xff"},
+      {"emoji", "\xf0\x9f\x98\x80"},
+  };
+  for (const auto& c : cases) {
+    ExpectDecodes(c.name, std::string(c.bytes) + "x", c.utf8, false, {Ch('x')});
+  }
+}
+
+struct StreamCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> expected;
+};
+
+TEST(KeyDecoder, Streams) {
+  const StreamCase cases[] = {
+      {"keys around a sequence", "a\x1b[Ab", {Ch('a'), Ext(72), Ch('b')}},
+      {"typed text", "hello\x1b[Bworld\r",
+       {Ch('h'), Ch('e'), Ch('l'), Ch('l'), Ch('o'), Ext(80), Ch('w'), Ch('o'), Ch('r'),
+        Ch('l'), Ch('d'), Ch(13)}},
+      {"sequence broken off by ESC", "\x1b[1;\x1b[A", {Ext(72)}},
+      {"sequence broken off by a control byte", "\x1b[1\r", {Ch(13)}},
+      {"SS3 broken off by a control byte is Alt+O", "\x1bO\r", {Ext(24), Ch(13)}},
+      {"linux bracket broken off", "\x1b[[1", {Ch('1')}},
+      {"linux F1 then a key", "\x1b[[Ab", {Ext(59), Ch('b')}},
+      {"Alt+Esc then a key", "\x1b\x1b" "a", {Ch('a')}},
+      {"Esc just before a reply", "\x1b\x1b[?6c", {Ch(27), "da"}},
+      {"Shift+Tab then Tab", "\x1b[Z\t", {Ext(15), Ch(9)}},
+      {"Alt+a Alt+b", "\x1b" "a\x1b" "b", {Ext(30), Ext(48)}},
+      {"broken-off UTF-8 keeps the next key", "\xe2\x96" "a", {Ch('a')}},
+      {"UTF-8 broken off by ESC", "\xc3\x1b[A", {Ext(72)}},
+      {"overlong sequence swallowed to its final byte", "\x1b[" + std::string(100, '1') + "Ax",
+       {Ch('x')}},
+      {"overlong sequence broken off", "\x1b[" + std::string(100, '1') + "\rx",
+       {Ch(13), Ch('x')}},
+  };
+  for (const auto& c : cases) ExpectDecodes(c.name, c.bytes, true, false, c.expected);
+}
+
+TEST(KeyDecoder, SplitAtEveryBoundaryGivesTheSameKeys) {
+  const std::string stream =
+      "a\x1b[1;5D\xc3\xa9\x1b[[C\x1b\x1b[11~\x1b[23$\x1bOA\x1b[?1;2c\x1b" "x\x1b[99~\x7f";
+  const std::vector<std::string> expected = {Ch('a'), Ext(115), Ch(0x82), Ext(61), Ext(104),
+                                             Ext(135), Ext(72), "da", Ext(45), Ch(8)};
+  for (std::size_t i = 0; i <= stream.size(); ++i) {
+    for (std::size_t j = i; j <= stream.size(); ++j) {
+      KeyDecoder d(true);
+      std::vector<std::string> got;
+      Millis t = 0;
+      for (auto piece : {stream.substr(0, i), stream.substr(i, j - i), stream.substr(j)}) {
+        d.Feed(piece, t);
+        for (auto& e : Drain(d, t)) got.push_back(e);
+        t += 10;  // reads come apart in time, but within the timeout
+      }
+      EXPECT_EQ(got, expected) << "split at " << i << " and " << j;
+    }
+  }
+}
+
+TEST(KeyDecoder, LoneEscAfterTheTimeoutAndNotBefore) {
+  KeyDecoder d(true);
+  d.Feed("\x1b", 100);
+  EXPECT_EQ(d.Deadline(), Millis{150});
+  EXPECT_EQ(Drain(d, 149), std::vector<std::string>{});
+  EXPECT_EQ(Drain(d, 150), std::vector<std::string>{Ch(27)});
+  EXPECT_EQ(d.Deadline(), std::nullopt);
+}
+
+TEST(KeyDecoder, EscThenAKeyAfterTheTimeoutIsTwoKeys) {
+  KeyDecoder d(true);
+  d.Feed("\x1b", 0);
+  d.Feed("a", 50);
+  EXPECT_EQ(Drain(d, 50), (std::vector<std::string>{Ch(27), Ch('a')}));
+}
+
+TEST(KeyDecoder, EscThenAKeyWithinTheTimeoutIsAlt) {
+  KeyDecoder d(true);
+  d.Feed("\x1b", 0);
+  EXPECT_EQ(Drain(d, 49), std::vector<std::string>{});
+  d.Feed("a", 49);
+  EXPECT_EQ(Drain(d, 49), std::vector<std::string>{Ext(30)});
+}
+
+TEST(KeyDecoder, EscAfterTheTimeoutBeforeASequence) {
+  KeyDecoder d(true);
+  d.Feed("\x1b", 0);
+  d.Feed("\x1b[A", 80);
+  EXPECT_EQ(Drain(d, 80), (std::vector<std::string>{Ch(27), Ext(72)}));
+}
+
+TEST(KeyDecoder, HeldSsThreeTimesOutAsAltO) {
+  KeyDecoder d(true);
+  d.Feed("\x1bO", 0);
+  EXPECT_EQ(Drain(d, 49), std::vector<std::string>{});
+  EXPECT_EQ(Drain(d, 50), std::vector<std::string>{Ext(24)});
+}
+
+// The timer runs from the first byte of the sequence, not the last.
+TEST(KeyDecoder, PartialSequenceIsDroppedWholeAtTheTimeout) {
+  KeyDecoder d(true);
+  d.Feed("\x1b[", 0);
+  d.Feed("1;", 30);
+  EXPECT_EQ(d.Deadline(), Millis{50});
+  EXPECT_EQ(Drain(d, 49), std::vector<std::string>{});
+  EXPECT_EQ(Drain(d, 50), std::vector<std::string>{});
+  EXPECT_EQ(d.Deadline(), std::nullopt);
+  d.Feed("5D", 60);  // the late rest is typing of its own
+  EXPECT_EQ(Drain(d, 60), (std::vector<std::string>{Ch('5'), Ch('D')}));
+}
+
+TEST(KeyDecoder, AltPrefixedPartialSequenceIsDroppedWhole) {
+  KeyDecoder d(true);
+  d.Feed("\x1b\x1b[1", 0);
+  EXPECT_EQ(Drain(d, 50), std::vector<std::string>{});
+  d.Feed("a", 60);
+  EXPECT_EQ(Drain(d, 60), std::vector<std::string>{Ch('a')});
+}
+
+TEST(KeyDecoder, IncompleteUtf8WaitsUnderTheSameTimer) {
+  KeyDecoder d(true);
+  d.Feed("\xe2\x96", 0);
+  EXPECT_EQ(d.Deadline(), Millis{50});
+  EXPECT_EQ(Drain(d, 40), std::vector<std::string>{});
+  d.Feed("\x91", 40);
+  EXPECT_EQ(Drain(d, 40), std::vector<std::string>{Ch(0xB0)});
+
+  d.Feed("\xc3", 100);
+  EXPECT_EQ(Drain(d, 150), std::vector<std::string>{});
+  d.Feed("\xa9", 160);  // too late: a lone continuation byte
+  EXPECT_EQ(Drain(d, 160), std::vector<std::string>{});
+}
+
+TEST(KeyDecoder, OverlongSequenceIsSwallowedUntilTheTimeout) {
+  KeyDecoder d(true);
+  d.Feed("\x1b[" + std::string(80, '1'), 0);
+  EXPECT_EQ(d.Deadline(), Millis{50});
+  d.Feed("1;2", 10);
+  d.Feed("Ax", 20);
+  EXPECT_EQ(Drain(d, 20), std::vector<std::string>{Ch('x')});
+
+  d.Feed("\x1b[" + std::string(80, '1'), 100);
+  d.Feed("2", 150);
+  EXPECT_EQ(Drain(d, 150), std::vector<std::string>{Ch('2')});
+}
+
+TEST(KeyDecoder, CursorReportOnlyWhileOneIsExpected) {
+  KeyDecoder d(true);
+  d.Feed("\x1b[12;40R", 0);
+  EXPECT_EQ(Drain(d, 0), std::vector<std::string>{});
+  d.ExpectCursorReport(true);
+  d.Feed("a\x1b[12;40R", 0);
+  EXPECT_EQ(Drain(d, 0), (std::vector<std::string>{Ch('a'), "cpr 12,40"}));
+  d.Feed("\x1b[?62;22c", 0);
+  EXPECT_EQ(Drain(d, 0), std::vector<std::string>{"da"});
+  d.ExpectCursorReport(false);
+  d.Feed("\x1b[1;2R", 0);
+  EXPECT_EQ(Drain(d, 0), std::vector<std::string>{Ext(86)});
+}
+
+TEST(KeyDecoder, ClearDropsHeldAndWaitingKeys) {
+  KeyDecoder d(true);
+  d.Feed("ab\x1b[1", 0);
+  d.Clear();
+  EXPECT_EQ(d.Deadline(), std::nullopt);
+  d.Feed("A", 10);
+  EXPECT_EQ(Drain(d, 100), std::vector<std::string>{Ch('A')});
+}
+
+}  // namespace
+}  // namespace lapscope
