@@ -11,3 +11,5 @@ target_link_libraries(lapscope_console_fakes PUBLIC lapscope_host_core PRIVATE l
 
 lapscope_add_test(print_char_test print_char_test.cc LIBS lapscope_console lapscope_console_fakes)
 lapscope_add_test(print_text_test print_text_test.cc LIBS lapscope_console lapscope_console_fakes)
+lapscope_add_test(clear_screen_test clear_screen_test.cc LIBS lapscope_console lapscope_console_fakes)
+lapscope_add_test(console_test console_test.cc LIBS lapscope_console lapscope_console_fakes lapscope_error_codes)
