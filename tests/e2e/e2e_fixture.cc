@@ -1,0 +1,82 @@
+#include "e2e_fixture.h"
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace lapscope_e2e {
+
+std::filesystem::path LapscopeBinary() { return LAPSCOPE_BINARY; }
+std::filesystem::path SamplesDir() { return LAPSCOPE_SAMPLES; }
+
+void LapscopeE2eTest::SetUp() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                        "/lapscope-e2e-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    FAIL() << "cannot make a temporary directory from " << pattern;
+  }
+  root_ = pattern;
+  work_dir_ = root_ / "work";
+  bin_dir_ = root_ / "bin";
+  std::filesystem::create_directory(work_dir_);
+  std::filesystem::create_directory(bin_dir_);
+  for (const auto& name : kSampleTracks) {
+    std::error_code error;
+    std::filesystem::copy_file(SamplesDir() / name, work_dir_ / name, error);
+    ASSERT_FALSE(error) << "copying sample " << name << ": " << error.message();
+  }
+  std::filesystem::create_symlink(LapscopeBinary(), bin_dir_ / "lapscope");
+  ASSERT_TRUE(std::filesystem::exists(LapscopeBinary()))
+      << "the binary under test is missing: " << LapscopeBinary();
+}
+
+void LapscopeE2eTest::TearDown() {
+  if (root_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(root_, ignored);
+}
+
+RunResult LapscopeE2eTest::RunLapscope(const std::vector<std::string>& args,
+                                       std::optional<std::string> stdin_bytes) {
+  std::vector<std::string> argv = {LapscopeBinary().string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  RunOptions options;
+  options.stdin_bytes = std::move(stdin_bytes);
+  options.working_dir = work_dir_;
+  return RunRedirected(argv, options);
+}
+
+std::unique_ptr<TmuxSession> LapscopeE2eTest::StartSession(int columns, int rows) {
+  SessionOptions options;
+  options.columns = columns;
+  options.rows = rows;
+  options.working_dir = work_dir_;
+  options.path_dir = bin_dir_;
+  auto session = std::make_unique<TmuxSession>(options);
+  if (!session->started()) {
+    ADD_FAILURE() << "tmux did not come up with a shell prompt\n"
+                  << session->last_snapshot().Dump();
+    return nullptr;
+  }
+  return session;
+}
+
+bool LapscopeE2eTest::WorkFileExists(const std::string& name) const {
+  return std::filesystem::exists(work_dir_ / name);
+}
+
+std::string LapscopeE2eTest::ReadWorkFile(const std::string& name) const {
+  std::ifstream in(work_dir_ / name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void LapscopeE2eTest::WriteWorkFile(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(work_dir_ / name, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+}  // namespace lapscope_e2e

@@ -1,0 +1,64 @@
+// The base of every end-to-end test: a fresh temporary directory per test,
+// with a copy of samples/ as the working directory (so RESULTS.TXT never
+// lands in the source tree and tests running side by side never share one),
+// and lapscope on the PATH of the test's terminal.
+//
+//   <root>/work   the working directory: V102.TRK, V103.TRK, V105.TRK,
+//                 BADTRACK.TRK and nothing else at start
+//   <root>/bin    lapscope: a link to the binary under test
+#ifndef LAPSCOPE_TESTS_E2E_E2E_FIXTURE_H_
+#define LAPSCOPE_TESTS_E2E_E2E_FIXTURE_H_
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "redirected_run.h"
+#include "tmux_session.h"
+
+namespace lapscope_e2e {
+
+// The binary under test and the samples folder, as the build passes them.
+std::filesystem::path LapscopeBinary();
+std::filesystem::path SamplesDir();
+
+// The track files copied into every work directory.
+inline const std::vector<std::string> kSampleTracks = {"V102.TRK", "V103.TRK", "V105.TRK",
+                                                       "BADTRACK.TRK"};
+
+class LapscopeE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  const std::filesystem::path& work_dir() const { return work_dir_; }
+  const std::filesystem::path& bin_dir() const { return bin_dir_; }
+
+  // lapscope with the arguments, in work_dir(), with both streams
+  // redirected: stdin holds the bytes given (nullopt: /dev/null).
+  RunResult RunLapscope(const std::vector<std::string>& args,
+                        std::optional<std::string> stdin_bytes = std::nullopt);
+
+  // A terminal of the given size whose shell stands in work_dir() with
+  // lapscope on its PATH. Fails the test (and returns nullptr) when tmux
+  // cannot start.
+  std::unique_ptr<TmuxSession> StartSession(int columns = 80, int rows = 25);
+
+  // Files of the work directory, by name relative to it.
+  bool WorkFileExists(const std::string& name) const;
+  std::string ReadWorkFile(const std::string& name) const;  // "" when missing
+  void WriteWorkFile(const std::string& name, const std::string& bytes) const;
+
+ private:
+  std::filesystem::path root_;
+  std::filesystem::path work_dir_;
+  std::filesystem::path bin_dir_;
+};
+
+}  // namespace lapscope_e2e
+
+#endif  // LAPSCOPE_TESTS_E2E_E2E_FIXTURE_H_

@@ -1,0 +1,120 @@
+// One-shot checks: lapscope NAME classifies the sample tracks, shows the
+// verdict or the not-found screen, and appends the record to RESULTS.TXT.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e_fixture.h"
+#include "expected_screens.h"
+
+namespace lapscope_e2e {
+namespace {
+
+using OneShotCheckTest = LapscopeE2eTest;
+
+struct VerdictCase {
+  const char* typed;       // the argument as typed
+  const char* shown;       // TrackName: the argument upper-cased
+  std::string_view sentence;
+  std::string_view log_line;
+};
+
+const VerdictCase kVerdicts[] = {
+    {"v102.trk", "V102.TRK", kSentence102, "Version: 1.02"},
+    {"V103.TRK", "V103.TRK", kSentence103, "Version: 1.03"},
+    {"v105.trk", "V105.TRK", kSentence105, "Version: 1.05"},
+    {"V105.trk", "V105.TRK", kSentence105, "Version: 1.05"},
+    {"badtrack.trk", "BADTRACK.TRK", kSentenceNotValid, kLogNotValid},
+};
+
+std::string Record(const std::string& track_name, std::string_view log_line) {
+  return "Track: " + track_name + "\r\n" + std::string(log_line) + "\r\n\r\n";
+}
+
+// The stream from the last banner on: the directory listing of the
+// existence test comes before it, and ClearScreen writes nothing.
+std::string LastScreen(const std::string& stream) {
+  size_t at = stream.rfind(std::string(kBanner) + "\r\n");
+  return at == std::string::npos ? stream : stream.substr(at);
+}
+
+TEST_F(OneShotCheckTest, VerdictScreenAndRecordForEachSample) {
+  for (const auto& c : kVerdicts) {
+    SCOPED_TRACE(std::string("lapscope ") + c.typed);
+    std::filesystem::remove(work_dir() / "RESULTS.TXT");
+    RunResult run = RunLapscope({c.typed}, "x");
+    std::string notice = NoticeOf(run.stdout_bytes);
+    EXPECT_FALSE(notice.empty()) << run.stdout_bytes;
+    EXPECT_EQ(LastScreen(run.stdout_bytes),
+              StreamBytes(Concat(VerdictScreenLines(notice, c.shown, c.sentence), FarewellLines())));
+    EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), Record(c.shown, c.log_line));
+    EXPECT_EQ(run.Describe(), "exit 0");
+  }
+}
+
+TEST_F(OneShotCheckTest, RecordsOfSeveralRunsFollowOneAnother) {
+  RunLapscope({"v105.trk"}, "x");
+  RunLapscope({"v105.trk"}, "x");
+  RunLapscope({"badtrack.trk"}, "x");
+  EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), Record("V105.TRK", "Version: 1.05") +
+                                             Record("V105.TRK", "Version: 1.05") +
+                                             Record("BADTRACK.TRK", kLogNotValid));
+}
+
+TEST_F(OneShotCheckTest, MissingFileGetsNotFoundScreenAndNoRecord) {
+  RunResult run = RunLapscope({"nosuch.trk"}, "x");
+  std::string notice = NoticeOf(run.stdout_bytes);
+  EXPECT_FALSE(notice.empty()) << run.stdout_bytes;
+  EXPECT_EQ(LastScreen(run.stdout_bytes),
+            StreamBytes(Concat(NotFoundScreenLines(notice, "NOSUCH.TRK"), FarewellLines())));
+  EXPECT_EQ(run.Describe(), "exit 0");
+  EXPECT_FALSE(WorkFileExists("RESULTS.TXT"));
+  EXPECT_FALSE(WorkFileExists("NOSUCH.TRK"));
+  EXPECT_FALSE(WorkFileExists("nosuch.trk"));
+}
+
+TEST_F(OneShotCheckTest, VerdictScreenInTerminal) {
+  auto tmux = StartSession(80, 25);
+  ASSERT_TRUE(tmux);
+  tmux->Run("lapscope v105.trk; echo \"rc=$?\"");
+  ASSERT_TRUE(tmux->WaitForText(kPressExit)) << tmux->last_snapshot().Dump();
+  PaneSnapshot waiting = tmux->last_snapshot();
+  std::vector<std::string> screen = VerdictScreenLines(waiting.Row(2), "V105.TRK", kSentence105);
+  for (size_t i = 0; i < screen.size(); ++i) {
+    EXPECT_EQ(waiting.Row(static_cast<int>(i) + 1), screen[i]) << "row " << i + 1 << "\n"
+                                                               << waiting.Dump();
+  }
+  EXPECT_FALSE(waiting.cursor.visible) << waiting.Dump();
+
+  tmux->SendKeys({"Enter"});
+  ASSERT_TRUE(tmux->WaitForPrompt()) << tmux->last_snapshot().Dump();
+  PaneSnapshot after = tmux->last_snapshot();
+  EXPECT_EQ(after.Row(11), "") << after.Dump();
+  EXPECT_EQ(after.Row(12), kFarewell) << after.Dump();
+  EXPECT_EQ(after.Row(13), "rc=0") << after.Dump();
+  EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), "Track: V105.TRK\r\nVersion: 1.05\r\n\r\n");
+}
+
+TEST_F(OneShotCheckTest, NotFoundScreenInTerminal) {
+  auto tmux = StartSession(80, 25);
+  ASSERT_TRUE(tmux);
+  tmux->Run("lapscope nosuch.trk; echo \"rc=$?\"");
+  ASSERT_TRUE(tmux->WaitForText(kPressExit)) << tmux->last_snapshot().Dump();
+  PaneSnapshot waiting = tmux->last_snapshot();
+  std::vector<std::string> screen = NotFoundScreenLines(waiting.Row(2), "NOSUCH.TRK");
+  for (size_t i = 0; i < screen.size(); ++i) {
+    EXPECT_EQ(waiting.Row(static_cast<int>(i) + 1), screen[i]) << "row " << i + 1 << "\n"
+                                                               << waiting.Dump();
+  }
+  EXPECT_FALSE(waiting.Row(2).empty()) << waiting.Dump();
+
+  tmux->SendKeys({"Escape"});
+  ASSERT_TRUE(tmux->WaitForPrompt()) << tmux->last_snapshot().Dump();
+  PaneSnapshot after = tmux->last_snapshot();
+  EXPECT_EQ(after.Row(8), kFarewell) << after.Dump();
+  EXPECT_EQ(after.Row(9), "rc=0") << after.Dump();
+  EXPECT_FALSE(WorkFileExists("RESULTS.TXT"));
+}
+
+}  // namespace
+}  // namespace lapscope_e2e

@@ -1,0 +1,61 @@
+// lapscope with both standard streams redirected: the screen becomes a CR LF
+// byte stream, ClearScreen adds nothing to it, and a key wait at the end of
+// the input ends the program on the spot.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e_fixture.h"
+#include "expected_screens.h"
+
+namespace lapscope_e2e {
+namespace {
+
+using RedirectedStreamsTest = LapscopeE2eTest;
+
+const char* const kHelpKeywords[] = {"/?", "help", "Help", "-?", "-HELP", "/Help", "?",
+                                     "hElP", "/help", "-help"};
+
+TEST_F(RedirectedStreamsTest, SyntaxScreenEndsAtKeyWaitWhenInputIsEmpty) {
+  for (const char* keyword : kHelpKeywords) {
+    for (bool dev_null : {true, false}) {
+      SCOPED_TRACE(std::string("keyword ") + keyword + (dev_null ? ", stdin /dev/null" : ", stdin empty file"));
+      RunResult run = dev_null ? RunLapscope({keyword}) : RunLapscope({keyword}, "");
+      std::string notice = NoticeOf(run.stdout_bytes);
+      EXPECT_FALSE(notice.empty());
+      EXPECT_EQ(run.stdout_bytes, StreamBytes(SyntaxScreenLines(notice)));
+      EXPECT_EQ(run.Describe(), "exit 0");
+      EXPECT_EQ(run.stderr_bytes, "");
+    }
+  }
+}
+
+TEST_F(RedirectedStreamsTest, OneInputByteEndsKeyWaitAndFarewellFollows) {
+  RunResult run = RunLapscope({"/?"}, "x");
+  std::string notice = NoticeOf(run.stdout_bytes);
+  EXPECT_FALSE(notice.empty());
+  EXPECT_EQ(run.stdout_bytes, StreamBytes(Concat(SyntaxScreenLines(notice), FarewellLines())));
+  EXPECT_EQ(run.Describe(), "exit 0");
+}
+
+TEST_F(RedirectedStreamsTest, NoticeIsOneLineThatFitsTheScreen) {
+  std::string notice = NoticeOf(RunLapscope({"/?"}).stdout_bytes);
+  EXPECT_FALSE(notice.empty());
+  EXPECT_LE(notice.size(), 80u) << notice;
+  EXPECT_EQ(notice.find_first_of(std::string("\r\n\t\0", 4)), std::string::npos) << notice;
+}
+
+// The help keywords match only exactly: one byte more and the argument is a
+// file name, which here names no file.
+TEST_F(RedirectedStreamsTest, NearMissOfHelpKeywordIsTakenAsFileName) {
+  const char* const kNearMisses[] = {"/? ", "??", "HELPS", "/-?", "--help"};
+  for (const char* argument : kNearMisses) {
+    SCOPED_TRACE(std::string("argument [") + argument + "]");
+    RunResult run = RunLapscope({argument}, "x");
+    EXPECT_EQ(run.stdout_bytes.find("Syntax:"), std::string::npos) << run.stdout_bytes;
+    EXPECT_EQ(run.Describe(), "exit 0");
+  }
+}
+
+}  // namespace
+}  // namespace lapscope_e2e
