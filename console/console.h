@@ -58,7 +58,8 @@ class Console : public TextOutput {
   void SetCursor(int row, int col);
   void ShowCursor(CursorShape shape);
   void HideCursor();
-  // The bell (Screen route), or the byte 7 on the Stream route.
+  // The bell (Screen route), or the byte 7 on the Stream route, echo or not;
+  // on the stream it counts in StreamColumn like any byte.
   void Beep();
   void ToggleKeyLabels();
   // The W cells of row 25 while the key labels are on: W / 8 fields of 8
