@@ -18,8 +18,10 @@ enum class OpenMode { ByteRead, TextAppend };
 
 class FileLayer {
  public:
-  // host and out must outlive the layer.
-  FileLayer(HostFiles& host, TextOutput& out);
+  // host and out must outlive the layer. utf8: host names are UTF-8 (the
+  // locale's codeset), shown as their code page 437 characters; otherwise
+  // they are taken byte for byte.
+  FileLayer(HostFiles& host, TextOutput& out, bool utf8 = false);
   ~FileLayer();
   FileLayer(const FileLayer&) = delete;
   FileLayer& operator=(const FileLayer&) = delete;
@@ -41,8 +43,9 @@ class FileLayer {
   // after the channel was freed, so a caller can go on with the rest.
   bool CloseNext();
 
- private:
   struct Impl;
+
+ private:
   std::unique_ptr<Impl> impl_;
 };
 

@@ -1,1 +1,4 @@
-# targets of this part of host/ go here
+# The host's files on POSIX calls, and a fault-injecting wrapper for tests.
+add_library(lapscope_host_files posix_files.cc)
+target_include_directories(lapscope_host_files PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(lapscope_host_files PRIVATE lapscope_warnings)

@@ -1,0 +1,119 @@
+#include "files/channels.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "errors/run_time_error.h"
+#include "files/host_errors.h"
+
+namespace lapscope {
+namespace {
+
+// Another run's write-out holds the lock for the time of one small write.
+constexpr auto kLockPatience = std::chrono::seconds(2);
+
+// Reads up to len bytes at offset; returns the count read before the end.
+std::size_t ReadSome(HostFiles& host, int fd, std::int64_t offset, char* buf, std::size_t len) {
+  std::size_t total = 0;
+  while (total < len) {
+    std::size_t got = 0;
+    if (int err = host.ReadAt(fd, offset + static_cast<std::int64_t>(total), buf + total, len - total, got)) {
+      RaiseHostError(HostStep::Read, err, "pread");
+    }
+    if (got == 0) break;
+    total += got;
+  }
+  return total;
+}
+
+void LockForWriteOut(HostFiles& host, int fd) {
+  auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+  for (;;) {
+    bool busy = false;
+    if (int err = host.TryLockExclusive(fd, busy)) RaiseHostError(HostStep::Lock, err, "F_OFD_SETLK");
+    if (!busy) return;
+    if (std::chrono::steady_clock::now() >= deadline) RaiseError(ErrorCode::PermissionDenied);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+class WriteOutLock {
+ public:
+  WriteOutLock(HostFiles& host, int fd) : host_(host), fd_(fd) { LockForWriteOut(host, fd); }
+  ~WriteOutLock() { host_.Unlock(fd_); }
+  WriteOutLock(const WriteOutLock&) = delete;
+  WriteOutLock& operator=(const WriteOutLock&) = delete;
+
+ private:
+  HostFiles& host_;
+  int fd_;
+};
+
+bool IsDiskFull(int err) { return ErrorForErrno(HostStep::Write, err) == ErrorCode::DiskFull; }
+
+// Special files take what they take; there is nothing to lock or put back.
+void WriteOutSpecial(HostFiles& host, FileChannel& channel) {
+  std::size_t put = 0;
+  if (int err = host.WriteAt(channel.fd, 0, channel.buffer.data(), channel.pending, put)) {
+    RaiseHostError(HostStep::Write, err, "write");
+  }
+  if (put < channel.pending) RaiseError(ErrorCode::DiskFull);
+  channel.pending = 0;
+}
+
+}  // namespace
+
+std::int64_t AppendPosition(HostFiles& host, int fd, std::int64_t size) {
+  if (size <= 0) return 0;
+  std::int64_t start = std::max<std::int64_t>(size - kEndMarkWindow, 0);
+  std::array<char, kEndMarkWindow> tail{};
+  std::size_t got = ReadSome(host, fd, start, tail.data(), static_cast<std::size_t>(size - start));
+  auto end = tail.begin() + static_cast<std::ptrdiff_t>(got);
+  auto mark = std::find(tail.begin(), end, '\x1A');
+  if (mark != end) return start + (mark - tail.begin());
+  return size;
+}
+
+std::size_t ReadInto(HostFiles& host, int fd, std::int64_t offset, std::string& buffer) {
+  std::size_t got = ReadSome(host, fd, offset, buffer.data(), buffer.size());
+  std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(got), buffer.end(), '\0');
+  return got;
+}
+
+void WriteOut(HostFiles& host, FileChannel& channel) {
+  if (channel.pending == 0) return;
+  if (!channel.regular) {
+    WriteOutSpecial(host, channel);
+    return;
+  }
+  WriteOutLock lock(host, channel.fd);
+  HostStat st;
+  if (int err = host.Stat(channel.fd, st)) RaiseHostError(HostStep::Write, err, "fstat");
+  if (!channel.written_out) {
+    // Another run may have appended since the open: start after its record.
+    channel.write_position = AppendPosition(host, channel.fd, st.size);
+    channel.written_out = true;
+  }
+  // What the write will cover, so that a disk that takes only part of it
+  // leaves no torn record behind.
+  std::array<char, kChannelBuffer> kept{};
+  std::size_t kept_len = ReadSome(host, channel.fd, channel.write_position, kept.data(), channel.pending);
+
+  std::size_t put = 0;
+  int err = host.WriteAt(channel.fd, channel.write_position, channel.buffer.data(), channel.pending, put);
+  if (err == 0 && put == channel.pending) {
+    channel.write_position += static_cast<std::int64_t>(put);
+    channel.pending = 0;
+    return;
+  }
+  if (err != 0 && !IsDiskFull(err)) RaiseHostError(HostStep::Write, err, "pwrite");
+  if (put > 0) {
+    std::size_t back = 0;
+    host.WriteAt(channel.fd, channel.write_position, kept.data(), kept_len, back);
+  }
+  host.Truncate(channel.fd, st.size);
+  RaiseError(ErrorCode::DiskFull);
+}
+
+}  // namespace lapscope

@@ -1,0 +1,72 @@
+#pragma once
+// The DOS-name view of a host directory, and the cache that keeps one per
+// directory while the directory is unchanged, so that a lookup costs one
+// fstat and a hash, not a read of the directory.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "host/host_files.h"
+
+namespace lapscope {
+
+struct DirEntry {
+  std::string host_name;
+  std::string dos_name;  // "." and ".." for those; empty when none could be made
+  HostFileType type = HostFileType::Unknown;
+  bool hidden = false;  // a host name that begins with a dot, "." and ".." apart
+  bool dot_entry = false;  // "." or ".."
+};
+
+class DirIndex {
+ public:
+  DirIndex() = default;
+  // From one read of a directory; entries stay in the order it gave them.
+  DirIndex(std::vector<HostDirEntry> entries, bool utf8);
+  // The lookup views point into the entries: moves keep them, copies would not.
+  DirIndex(DirIndex&&) = default;
+  DirIndex& operator=(DirIndex&&) = default;
+  DirIndex(const DirIndex&) = delete;
+  DirIndex& operator=(const DirIndex&) = delete;
+
+  const std::vector<DirEntry>& entries() const { return entries_; }
+  // The entry whose DOS name is dos_name ("." and ".." are never found).
+  const DirEntry* FindDos(std::string_view dos_name) const;
+  const DirEntry* FindHost(std::string_view host_name) const;
+
+ private:
+  std::vector<DirEntry> entries_;
+  std::unordered_map<std::string_view, std::uint32_t> by_dos_;
+  std::unordered_map<std::string_view, std::uint32_t> by_host_;
+};
+
+class DirIndexCache {
+ public:
+  DirIndexCache(HostFiles& host, bool utf8) : host_(host), utf8_(utf8) {}
+
+  // The index of the open directory dir, built again when the directory has
+  // changed since. 0 or the errno of the failing host call. The pointer
+  // stays valid until the next Get.
+  int Get(int dir, const DirIndex*& index);
+
+ private:
+  struct Cached {
+    HostTime mtime;
+    HostTime ctime;
+    bool suspect = false;  // built within a clock tick of the last change
+    std::uint64_t used = 0;
+    DirIndex index;
+  };
+
+  HostFiles& host_;
+  bool utf8_;
+  std::uint64_t uses_ = 0;
+  std::map<std::pair<std::uint64_t, std::uint64_t>, Cached> cache_;
+};
+
+}  // namespace lapscope

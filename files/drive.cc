@@ -1,0 +1,98 @@
+#include "files/drive.h"
+
+#include "files/resolve_path.h"
+
+namespace lapscope {
+namespace {
+
+std::vector<std::string> HostComponents(std::string_view path) {
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    std::size_t j = path.find('/', i);
+    if (j == std::string_view::npos) j = path.size();
+    if (j > i) parts.emplace_back(path.substr(i, j - i));
+    i = j + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+void Drive::Refresh() {
+  std::string cwd;
+  if (host_.GetCwd(cwd) != 0) {
+    current_.reset();
+    return;
+  }
+  if (std::optional<std::string> dos = DosFormOf(cwd)) {
+    root_ = "/";
+    current_ = std::move(dos);
+  } else {
+    root_ = cwd;
+    current_ = "\\";
+  }
+}
+
+std::optional<std::string> Drive::CurrentDirectoryOf(char drive) const {
+  if (drive != 'C') return std::nullopt;
+  return current_;
+}
+
+// The DOS names of the path's components, each found in its parent's index.
+std::optional<std::string> Drive::DosFormOf(const std::string& host_path) {
+  ScopedFd dir(host_);
+  int fd = -1;
+  if (host_.OpenDir("/", fd) != 0) return std::nullopt;
+  dir.Reset(fd);
+  std::string dos;
+  for (const std::string& part : HostComponents(host_path)) {
+    const DirIndex* index = nullptr;
+    if (cache_.Get(dir.get(), index) != 0) return std::nullopt;
+    const DirEntry* entry = index->FindHost(part);
+    if (entry == nullptr || entry->dos_name.empty()) return std::nullopt;
+    dos += '\\';
+    dos += entry->dos_name;
+    if (dos.size() > kMaxCurrentDirectory) return std::nullopt;
+    if (host_.OpenDirAt(dir.get(), part, fd) != 0) return std::nullopt;
+    dir.Reset(fd);
+  }
+  if (dos.empty()) dos = "\\";
+  return dos;
+}
+
+Drive::Parent Drive::OpenParent(std::string_view resolved) {
+  Parent p{0, false, ScopedFd(host_), false, {}};
+  std::vector<std::string_view> parts;
+  std::size_t i = 3;  // after "C:\"
+  for (;;) {
+    std::size_t j = i;
+    while (j < resolved.size() && !IsSeparator(resolved[j])) ++j;
+    parts.push_back(resolved.substr(i, j - i));
+    if (j >= resolved.size()) break;
+    i = j + 1;
+  }
+  p.last = std::string(parts.back());
+  parts.pop_back();
+
+  int fd = -1;
+  if ((p.err = host_.OpenDir(root_, fd)) != 0) return p;
+  p.dir.Reset(fd);
+  p.is_root = true;
+  for (std::string_view part : parts) {
+    if (part.empty()) continue;
+    const DirIndex* index = nullptr;
+    if ((p.err = cache_.Get(p.dir.get(), index)) != 0) return p;
+    const DirEntry* entry = index->FindDos(part);
+    if (entry == nullptr) {
+      p.missing = true;
+      return p;
+    }
+    if ((p.err = host_.OpenDirAt(p.dir.get(), entry->host_name, fd)) != 0) return p;
+    p.dir.Reset(fd);
+    p.is_root = false;
+  }
+  return p;
+}
+
+}  // namespace lapscope

@@ -1,0 +1,51 @@
+#pragma once
+// Drive C: on the host's files. Its root is the host's root directory and
+// its current directory the process's working directory, shown by the DOS
+// names of its components; when that DOS form would exceed 64 characters
+// (or cannot be made), C: is rooted at the working directory itself.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "files/dir_index.h"
+#include "files/scoped_fd.h"
+#include "host/host_files.h"
+
+namespace lapscope {
+
+inline constexpr std::size_t kMaxCurrentDirectory = 64;
+
+class Drive {
+ public:
+  Drive(HostFiles& host, DirIndexCache& cache) : host_(host), cache_(cache) {}
+
+  // Takes the working directory anew; every operation begins with it.
+  void Refresh();
+
+  // "\" or "\HOME\ALICE\SPRINT~1"; nothing when the working directory
+  // cannot be obtained.
+  const std::optional<std::string>& CurrentDirectory() const { return current_; }
+  // The current directory of a drive letter: C: only.
+  std::optional<std::string> CurrentDirectoryOf(char drive) const;
+
+  // The directory that holds the last component of a resolved path on C:.
+  struct Parent {
+    int err = 0;           // a host call failed (errno; ENOTDIR: a file named as a directory)
+    bool missing = false;  // a directory of the path has no entry of that DOS name
+    ScopedFd dir;
+    bool is_root = false;  // dir is the drive's root
+    std::string last;      // the last component; empty when the path ends in a separator
+  };
+  Parent OpenParent(std::string_view resolved);
+
+ private:
+  std::optional<std::string> DosFormOf(const std::string& host_path);
+
+  HostFiles& host_;
+  DirIndexCache& cache_;
+  std::string root_ = "/";
+  std::optional<std::string> current_;
+};
+
+}  // namespace lapscope

@@ -1,0 +1,200 @@
+#include "files/file_layer.h"
+
+#include <chrono>
+#include <new>
+#include <thread>
+
+#include "errors/run_time_error.h"
+#include "files/dos_names.h"
+#include "files/file_layer_impl.h"
+#include "files/host_errors.h"
+
+namespace lapscope {
+namespace {
+
+// A lock met at the open is most likely another run's write-out of a few
+// hundred bytes: worth a short wait before the refusal.
+constexpr auto kLockRetry = std::chrono::milliseconds(200);
+
+HostAccess AccessOf(OpenMode mode) {
+  return mode == OpenMode::ByteRead ? HostAccess::Read : HostAccess::ReadWrite;
+}
+
+// Opens the last component of the path in its directory, creating it empty
+// when it does not exist.
+ScopedFd OpenEntry(FileLayer::Impl& s, const Drive::Parent& parent, HostAccess access) {
+  const DirIndex* index = nullptr;
+  if (int err = s.cache.Get(parent.dir.get(), index)) RaiseHostError(HostStep::OpenPath, err, "readdir");
+  const DirEntry* entry = index->FindDos(parent.last);
+  std::string host_name = entry ? entry->host_name : DosNameToHost(parent.last, s.utf8);
+  bool created = false;
+  for (;;) {
+    if (!entry || created) {
+      int err = s.host.CreateAt(parent.dir.get(), host_name);
+      if (err != 0 && !IsAlreadyThere(err)) RaiseHostError(HostStep::CreateFile, err, "open O_CREAT");
+      created = true;
+    }
+    int fd = -1;
+    int err = s.host.OpenAt(parent.dir.get(), host_name, access, fd);
+    if (err == 0) return ScopedFd(s.host, fd);
+    // Gone between the read of the directory and the open: create it.
+    if (IsMissing(err) && !created && entry) {
+      created = true;
+      continue;
+    }
+    RaiseHostError(HostStep::OpenFile, err, "open");
+  }
+}
+
+void RefuseIfLocked(HostFiles& host, int fd, HostAccess access) {
+  auto deadline = std::chrono::steady_clock::now() + kLockRetry;
+  for (;;) {
+    bool conflict = false;
+    if (int err = host.ProbeLock(fd, access, conflict)) RaiseHostError(HostStep::OpenFile, err, "F_OFD_GETLK");
+    if (!conflict) return;
+    if (std::chrono::steady_clock::now() >= deadline) RaiseError(ErrorCode::PermissionDenied);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+}  // namespace
+
+FileLayer::FileLayer(HostFiles& host, TextOutput& out, bool utf8)
+    : impl_(std::make_unique<Impl>(host, out, utf8)) {}
+
+FileLayer::~FileLayer() {
+  // The end of the program closes the channels itself; this only keeps
+  // pending output and descriptors from being lost when it did not.
+  for (;;) {
+    try {
+      if (!CloseNext()) break;
+    } catch (const RunTimeError&) {
+    }
+  }
+}
+
+void FileLayer::OpenFile(std::string_view name, int channel, OpenMode mode) {
+  Impl& s = *impl_;
+  if (name.empty()) RaiseError(ErrorCode::BadFileNameOrNumber);
+  ResolvedPath resolved = s.Resolve(name);
+  if (resolved.wildcard) RaiseError(ErrorCode::BadFileName);
+  if (channel < 1 || channel > kMaxChannel) RaiseError(ErrorCode::BadFileNameOrNumber);
+  if (s.Channel(channel) != nullptr) RaiseError(ErrorCode::FileAlreadyOpen);
+  if (mode == OpenMode::TextAppend) {
+    for (const auto& open : s.channels) {
+      if (open && open->path == resolved.text) RaiseError(ErrorCode::FileAlreadyOpen);
+    }
+  }
+
+  std::unique_ptr<FileChannel> record;
+  try {
+    record = std::make_unique<FileChannel>();
+  } catch (const std::bad_alloc&) {
+    RaiseError(ErrorCode::OutOfMemory);
+  }
+  if (resolved.text[0] != kCurrentDrive) RaiseError(ErrorCode::DeviceUnavailable);
+  Drive::Parent parent = s.drive.OpenParent(resolved.text);
+  if (parent.missing) RaiseError(ErrorCode::PathNotFound);
+  if (parent.err != 0) RaiseHostError(HostStep::OpenPath, parent.err, "open directory");
+  if (parent.last.empty()) RaiseError(ErrorCode::PathFileAccessError);  // a directory named as the file
+
+  HostAccess access = AccessOf(mode);
+  ScopedFd file = OpenEntry(s, parent, access);
+  HostStat st;
+  if (int err = s.host.Stat(file.get(), st)) RaiseHostError(HostStep::OpenFile, err, "fstat");
+  if (st.type == HostFileType::Directory) RaiseError(ErrorCode::PathFileAccessError);
+  record->regular = st.type == HostFileType::Regular;
+  // Only a special file stays non-blocking: it gives what it holds at once.
+  if (record->regular) {
+    if (int err = s.host.SetBlocking(file.get())) RaiseHostError(HostStep::OpenFile, err, "F_SETFL");
+  }
+  RefuseIfLocked(s.host, file.get(), access);
+  if (mode == OpenMode::TextAppend && record->regular) {
+    record->write_position = AppendPosition(s.host, file.get(), st.size);
+  }
+
+  record->number = channel;
+  record->mode = mode;
+  record->path = std::move(resolved.text);
+  record->fd = file.release();
+  s.channels[static_cast<std::size_t>(channel)] = std::move(record);
+}
+
+void FileLayer::ReadAt(int channel, std::int32_t position, std::string& buffer) {
+  if (position < 1) RaiseError(ErrorCode::BadRecordNumber);
+  FileChannel* c = impl_->Channel(channel);
+  if (c == nullptr) RaiseError(ErrorCode::BadFileNameOrNumber);
+  if (c->mode != OpenMode::ByteRead) RaiseError(ErrorCode::BadFileMode);
+  if (buffer.empty()) return;
+  std::int64_t offset = std::int64_t{position} - 1;
+  std::size_t got = ReadInto(impl_->host, c->fd, offset, buffer);
+  c->offset = offset + static_cast<std::int64_t>(got);
+}
+
+namespace {
+
+void Free(FileLayer::Impl& s, int number) {
+  std::unique_ptr<FileChannel> record = std::move(s.channels[static_cast<std::size_t>(number)]);
+  s.host.Close(record->fd);
+}
+
+void Put(FileLayer::Impl& s, FileChannel& c, char byte) {
+  if (c.mode != OpenMode::TextAppend) RaiseError(ErrorCode::BadFileMode);
+  if (c.pending == kChannelBuffer) {
+    try {
+      WriteOut(s.host, c);
+    } catch (const RunTimeError& e) {
+      // A full disk frees the channel; other failures leave it open.
+      if (e.number() == Number(ErrorCode::DiskFull)) Free(s, c.number);
+      throw;
+    }
+  }
+  c.buffer[c.pending++] = byte;
+}
+
+}  // namespace
+
+void FileLayer::WriteText(int channel, std::string_view text) {
+  FileChannel* c = impl_->Channel(channel);
+  if (c == nullptr) RaiseError(ErrorCode::BadFileNameOrNumber);
+  for (char byte : text) Put(*impl_, *c, byte);
+}
+
+void FileLayer::WriteLine(int channel, std::string_view text) {
+  FileChannel* c = impl_->Channel(channel);
+  if (c == nullptr) RaiseError(ErrorCode::BadFileNameOrNumber);
+  for (char byte : text) Put(*impl_, *c, byte);
+  Put(*impl_, *c, '\r');
+  Put(*impl_, *c, '\n');
+}
+
+void FileLayer::CloseFile(int channel) {
+  Impl& s = *impl_;
+  if (s.Channel(channel) == nullptr) return;
+  // Freed first: whatever fails below, the channel is closed.
+  std::unique_ptr<FileChannel> record = std::move(s.channels[static_cast<std::size_t>(channel)]);
+  try {
+    if (record->mode == OpenMode::TextAppend) WriteOut(s.host, *record);
+  } catch (const RunTimeError&) {
+    s.host.Close(record->fd);
+    throw;
+  }
+  if (int err = s.host.Close(record->fd)) RaiseHostError(HostStep::Write, err, "close");
+}
+
+bool FileLayer::CloseNext() {
+  for (int n = 1; n <= kMaxChannel; ++n) {
+    if (impl_->Channel(n) != nullptr) {
+      CloseFile(n);
+      return true;
+    }
+  }
+  return false;
+}
+
+void FileLayer::CloseAll() {
+  while (CloseNext()) {
+  }
+}
+
+}  // namespace lapscope

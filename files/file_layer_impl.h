@@ -1,0 +1,40 @@
+#pragma once
+// The state of the file layer, shared by the files that implement it.
+
+#include <array>
+#include <memory>
+
+#include "files/channels.h"
+#include "files/dir_index.h"
+#include "files/drive.h"
+#include "files/file_layer.h"
+#include "files/resolve_path.h"
+
+namespace lapscope {
+
+inline constexpr int kMaxChannel = 255;
+
+struct FileLayer::Impl {
+  Impl(HostFiles& h, TextOutput& o, bool names_utf8)
+      : host(h), out(o), utf8(names_utf8), cache(h, names_utf8), drive(h, cache) {}
+
+  // Resolves a name against the working directory as it is now.
+  ResolvedPath Resolve(std::string_view name) {
+    drive.Refresh();
+    return ResolvePath(name, [this](char d) { return drive.CurrentDirectoryOf(d); });
+  }
+
+  FileChannel* Channel(int number) {
+    if (number < 1 || number > kMaxChannel) return nullptr;
+    return channels[static_cast<std::size_t>(number)].get();
+  }
+
+  HostFiles& host;
+  TextOutput& out;
+  bool utf8;
+  DirIndexCache cache;
+  Drive drive;
+  std::array<std::unique_ptr<FileChannel>, kMaxChannel + 1> channels;
+};
+
+}  // namespace lapscope

@@ -1,0 +1,71 @@
+// The directory search: the current directory line, a cell for every match
+// in the order the directory yields them, and the free bytes.
+
+#include <string>
+
+#include "errors/run_time_error.h"
+#include "files/file_layer_impl.h"
+#include "files/wildcard.h"
+
+namespace lapscope {
+namespace {
+
+constexpr int kCellWidth = 18;
+
+std::string CellOf(const DirEntry& entry, bool directory) {
+  const std::string& name = entry.dos_name;
+  std::size_t dot = entry.dot_entry ? std::string::npos : name.find('.');
+  std::string cell = name.substr(0, dot);
+  cell.resize(8, ' ');
+  if (entry.dot_entry) {
+    cell = std::string(8, ' ') + name;
+  } else if (dot != std::string::npos) {
+    cell += name.substr(dot);
+  }
+  cell.resize(12, ' ');
+  cell += directory ? "<DIR> " : "      ";
+  return cell;
+}
+
+// A listing looks at an entry's status, never opens it: a FIFO must not block.
+bool IsDirectory(HostFiles& host, int dir, const DirEntry& entry) {
+  if (entry.type != HostFileType::Unknown) return entry.type == HostFileType::Directory;
+  HostStat st;
+  if (host.StatAt(dir, entry.host_name, st) != 0) return false;
+  return st.type == HostFileType::Directory;
+}
+
+}  // namespace
+
+void FileLayer::ListMatches(std::string_view pattern) {
+  Impl& s = *impl_;
+  ResolvedPath resolved = s.Resolve(pattern);
+  std::optional<std::string> current = s.drive.CurrentDirectoryOf(resolved.text[0]);
+  if (!current) RaiseError(ErrorCode::DeviceUnavailable);
+  s.out.PrintLine(resolved.text.substr(0, 2) + *current);
+
+  std::string path = resolved.text;
+  if (IsSeparator(path.back())) path += "*.*";
+  Drive::Parent parent = s.drive.OpenParent(path);
+  if (parent.err != 0 || parent.missing) RaiseError(ErrorCode::FileNotFound);
+  const DirIndex* index = nullptr;
+  if (s.cache.Get(parent.dir.get(), index) != 0) RaiseError(ErrorCode::FileNotFound);
+
+  bool any = false;
+  for (const DirEntry& entry : index->entries()) {
+    if (entry.hidden || entry.dos_name.empty()) continue;
+    if (entry.dot_entry && parent.is_root) continue;
+    if (!MatchesPattern(parent.last, entry.dos_name)) continue;
+    any = true;
+    s.out.PrintText(CellOf(entry, IsDirectory(s.host, parent.dir.get(), entry)));
+    if (s.out.Column() - 1 + kCellWidth >= s.out.Width()) s.out.PrintLine("");
+  }
+  if (!any) RaiseError(ErrorCode::FileNotFound);
+  s.out.PrintLine("");
+
+  std::uint64_t free_bytes = 0;
+  s.host.FreeBytes(parent.dir.get(), free_bytes);
+  s.out.PrintLine(" " + std::to_string(free_bytes) + " Bytes free");
+}
+
+}  // namespace lapscope

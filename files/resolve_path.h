@@ -1,0 +1,33 @@
+#pragma once
+// A typed file name made into the full name the file layer works with:
+// "mytrack.trk" in C:\GAMES becomes C:\GAMES\MYTRACK.TRK. Raises 64 for a
+// bad name and 68 when a drive's current directory is needed and there is
+// none.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lapscope {
+
+inline constexpr std::size_t kMaxResolvedPath = 129;
+
+struct ResolvedPath {
+  std::string text;       // "C:\GAMES\MYTRACK.TRK"; separators as typed
+  bool wildcard = false;  // the last component holds "*" or "?"
+};
+
+// The current directory of a drive letter (A to Z) as its path from the
+// root: "\" at the root, "\GAMES\TRACKS" below it; nothing when the drive
+// does not exist.
+using CurrentDirectoryOf = std::function<std::optional<std::string>(char drive)>;
+
+// The drive used when the name has none.
+inline constexpr char kCurrentDrive = 'C';
+
+ResolvedPath ResolvePath(std::string_view name, const CurrentDirectoryOf& current_directory);
+
+inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace lapscope

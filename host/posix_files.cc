@@ -1,0 +1,259 @@
+#include "host/posix_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
+
+namespace lapscope {
+namespace {
+
+// The names the layer above hands down are byte strings without a NUL.
+std::string Terminated(std::string_view s) { return std::string(s); }
+
+HostFileType TypeOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return HostFileType::Regular;
+  if (S_ISDIR(mode)) return HostFileType::Directory;
+  return HostFileType::Other;
+}
+
+HostFileType TypeOfDirent(unsigned char d_type) {
+  switch (d_type) {
+    case DT_REG: return HostFileType::Regular;
+    case DT_DIR: return HostFileType::Directory;
+    case DT_FIFO:
+    case DT_SOCK:
+    case DT_CHR:
+    case DT_BLK: return HostFileType::Other;
+    default: return HostFileType::Unknown;  // DT_LNK, DT_UNKNOWN
+  }
+}
+
+void FillStat(const struct stat& s, HostStat& st) {
+  st.dev = static_cast<std::uint64_t>(s.st_dev);
+  st.ino = static_cast<std::uint64_t>(s.st_ino);
+  st.type = TypeOfMode(s.st_mode);
+  st.size = static_cast<std::int64_t>(s.st_size);
+  st.mtime = {static_cast<std::int64_t>(s.st_mtim.tv_sec), static_cast<std::int64_t>(s.st_mtim.tv_nsec)};
+  st.ctime = {static_cast<std::int64_t>(s.st_ctim.tv_sec), static_cast<std::int64_t>(s.st_ctim.tv_nsec)};
+}
+
+int OpenRetrying(int dir, const std::string& name, int flags, mode_t mode, int& fd) {
+  do {
+    fd = ::openat(dir, name.c_str(), flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd < 0 ? errno : 0;
+}
+
+struct flock WholeFile(short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  return lock;
+}
+
+}  // namespace
+
+int PosixFiles::GetCwd(std::string& path) {
+  std::string buf(PATH_MAX, '\0');
+  while (::getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE) return errno;
+    buf.resize(buf.size() * 2);
+  }
+  buf.resize(std::char_traits<char>::length(buf.c_str()));
+  path = std::move(buf);
+  return 0;
+}
+
+int PosixFiles::OpenDir(std::string_view path, int& fd) {
+  return OpenRetrying(AT_FDCWD, Terminated(path), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, fd);
+}
+
+int PosixFiles::OpenDirAt(int dir, std::string_view name, int& fd) {
+  return OpenRetrying(dir, Terminated(name), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, fd);
+}
+
+int PosixFiles::OpenAt(int dir, std::string_view name, HostAccess access, int& fd) {
+  int flags = (access == HostAccess::Read ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  return OpenRetrying(dir, Terminated(name), flags, 0, fd);
+}
+
+int PosixFiles::CreateAt(int dir, std::string_view name) {
+  int fd = -1;
+  if (int err = OpenRetrying(dir, Terminated(name),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666, fd)) {
+    return err;
+  }
+  return Close(fd);
+}
+
+int PosixFiles::SetBlocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return errno;
+  if (::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return errno;
+  return 0;
+}
+
+int PosixFiles::Stat(int fd, HostStat& st) {
+  struct stat s {};
+  if (::fstat(fd, &s) < 0) return errno;
+  FillStat(s, st);
+  return 0;
+}
+
+int PosixFiles::StatAt(int dir, std::string_view name, HostStat& st) {
+  struct stat s {};
+  if (::fstatat(dir, Terminated(name).c_str(), &s, 0) < 0) return errno;
+  FillStat(s, st);
+  return 0;
+}
+
+int PosixFiles::ReadDir(int dir, std::vector<HostDirEntry>& entries) {
+  // fdopendir takes the descriptor over; the caller keeps its own.
+  int own = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return errno;
+  DIR* d = ::fdopendir(own);
+  if (d == nullptr) {
+    int err = errno;
+    ::close(own);
+    return err;
+  }
+  ::rewinddir(d);
+  entries.clear();
+  int err = 0;
+  for (;;) {
+    errno = 0;
+    struct dirent* e = ::readdir(d);
+    if (e == nullptr) {
+      err = errno;
+      break;
+    }
+    entries.push_back({e->d_name, TypeOfDirent(e->d_type)});
+  }
+  ::closedir(d);
+  return err;
+}
+
+int PosixFiles::ReadAt(int fd, std::int64_t offset, char* buf, std::size_t len, std::size_t& got) {
+  got = 0;
+  ssize_t n;
+  do {
+    n = ::pread(fd, buf, len, static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0 && errno == ESPIPE) {
+    do {
+      n = ::read(fd, buf, len);
+    } while (n < 0 && errno == EINTR);
+  }
+  if (n < 0) {
+    // A FIFO or a device opened without waiting that has nothing now.
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    return errno;
+  }
+  got = static_cast<std::size_t>(n);
+  return 0;
+}
+
+int PosixFiles::WriteAt(int fd, std::int64_t offset, const char* buf, std::size_t len,
+                        std::size_t& put) {
+  put = 0;
+  ssize_t n;
+  do {
+    n = ::pwrite(fd, buf, len, static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0 && errno == ESPIPE) {
+    do {
+      n = ::write(fd, buf, len);
+    } while (n < 0 && errno == EINTR);
+  }
+  if (n < 0) return errno;
+  put = static_cast<std::size_t>(n);
+  return 0;
+}
+
+int PosixFiles::Truncate(int fd, std::int64_t length) {
+  int r;
+  do {
+    r = ::ftruncate(fd, static_cast<off_t>(length));
+  } while (r < 0 && errno == EINTR);
+  return r < 0 ? errno : 0;
+}
+
+int PosixFiles::Close(int fd) {
+  // After EINTR the descriptor is gone on Linux: closing again could hit a
+  // descriptor opened meanwhile.
+  if (::close(fd) < 0 && errno != EINTR) return errno;
+  return 0;
+}
+
+int PosixFiles::FreeBytes(int fd, std::uint64_t& bytes) {
+  struct statvfs v {};
+  if (::fstatvfs(fd, &v) < 0) return errno;
+  bytes = static_cast<std::uint64_t>(v.f_bavail) * static_cast<std::uint64_t>(v.f_frsize);
+  return 0;
+}
+
+int PosixFiles::ProbeLock(int fd, HostAccess access, bool& conflict) {
+  conflict = false;
+  // F_OFD_GETLK reports classic fcntl locks and OFD locks of other open
+  // files; flock locks live apart and need a probe of their own.
+  struct flock lock = WholeFile(access == HostAccess::Read ? F_RDLCK : F_WRLCK);
+  if (::fcntl(fd, F_OFD_GETLK, &lock) < 0) {
+    if (errno != EINVAL && errno != ENOLCK && errno != EOPNOTSUPP) return errno;
+  } else if (lock.l_type != F_UNLCK) {
+    conflict = true;
+    return 0;
+  }
+  int op = (access == HostAccess::Read ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  int r;
+  do {
+    r = ::flock(fd, op);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) {
+    if (errno == EWOULDBLOCK) conflict = true;
+    return 0;  // a file system without flock has no flock holders either
+  }
+  ::flock(fd, LOCK_UN);
+  return 0;
+}
+
+int PosixFiles::TryLockExclusive(int fd, bool& busy) {
+  busy = false;
+  struct flock lock = WholeFile(F_WRLCK);
+  int r;
+  do {
+    r = ::fcntl(fd, F_OFD_SETLK, &lock);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) {
+    if (errno == EAGAIN || errno == EACCES) {
+      busy = true;
+      return 0;
+    }
+    // Where the file system has no such locks, the write goes out unlocked.
+    if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP) return 0;
+    return errno;
+  }
+  return 0;
+}
+
+int PosixFiles::Unlock(int fd) {
+  struct flock lock = WholeFile(F_UNLCK);
+  if (::fcntl(fd, F_OFD_SETLK, &lock) < 0) return errno;
+  return 0;
+}
+
+HostTime PosixFiles::Now() {
+  struct timespec ts {};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  return {static_cast<std::int64_t>(ts.tv_sec), static_cast<std::int64_t>(ts.tv_nsec)};
+}
+
+}  // namespace lapscope

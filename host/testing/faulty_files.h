@@ -1,0 +1,111 @@
+#pragma once
+// A HostFiles that forwards every call to another one but fails a chosen
+// call: the nth call of a kind (counting from 1) returns a chosen errno, or,
+// for WriteAt, takes only some of the bytes. For tests of the error paths
+// that a real disk will not produce on demand.
+
+#include <array>
+#include <cstddef>
+#include <optional>
+
+#include "host/host_files.h"
+
+namespace lapscope {
+
+class FaultyFiles : public HostFiles {
+ public:
+  enum class Call {
+    GetCwd, OpenDir, OpenDirAt, OpenAt, CreateAt, SetBlocking, Stat, StatAt, ReadDir,
+    ReadAt, WriteAt, Truncate, Close, FreeBytes, ProbeLock, TryLockExclusive, Unlock,
+    kCount
+  };
+
+  explicit FaultyFiles(HostFiles& base) : base_(base) {}
+
+  // The nth call of the kind from now on fails with err; the others pass.
+  void Fail(Call call, int nth, int err) { faults_[Index(call)] = Fault{Count(call) + nth, err, 0}; }
+  // The nth WriteAt from now on takes only `bytes` bytes (and reports no error).
+  void ShortWrite(int nth, std::size_t bytes) {
+    faults_[Index(Call::WriteAt)] = Fault{Count(Call::WriteAt) + nth, 0, bytes};
+  }
+  int Count(Call call) const { return counts_[Index(call)]; }
+
+  int GetCwd(std::string& path) override {
+    return Hit(Call::GetCwd) ? err_ : base_.GetCwd(path);
+  }
+  int OpenDir(std::string_view path, int& fd) override {
+    return Hit(Call::OpenDir) ? err_ : base_.OpenDir(path, fd);
+  }
+  int OpenDirAt(int dir, std::string_view name, int& fd) override {
+    return Hit(Call::OpenDirAt) ? err_ : base_.OpenDirAt(dir, name, fd);
+  }
+  int OpenAt(int dir, std::string_view name, HostAccess access, int& fd) override {
+    return Hit(Call::OpenAt) ? err_ : base_.OpenAt(dir, name, access, fd);
+  }
+  int CreateAt(int dir, std::string_view name) override {
+    return Hit(Call::CreateAt) ? err_ : base_.CreateAt(dir, name);
+  }
+  int SetBlocking(int fd) override { return Hit(Call::SetBlocking) ? err_ : base_.SetBlocking(fd); }
+  int Stat(int fd, HostStat& st) override { return Hit(Call::Stat) ? err_ : base_.Stat(fd, st); }
+  int StatAt(int dir, std::string_view name, HostStat& st) override {
+    return Hit(Call::StatAt) ? err_ : base_.StatAt(dir, name, st);
+  }
+  int ReadDir(int dir, std::vector<HostDirEntry>& entries) override {
+    return Hit(Call::ReadDir) ? err_ : base_.ReadDir(dir, entries);
+  }
+  int ReadAt(int fd, std::int64_t offset, char* buf, std::size_t len, std::size_t& got) override {
+    return Hit(Call::ReadAt) ? err_ : base_.ReadAt(fd, offset, buf, len, got);
+  }
+  int WriteAt(int fd, std::int64_t offset, const char* buf, std::size_t len,
+              std::size_t& put) override {
+    if (!Hit(Call::WriteAt)) return base_.WriteAt(fd, offset, buf, len, put);
+    if (err_ != 0) return err_;
+    return base_.WriteAt(fd, offset, buf, len < short_ ? len : short_, put);
+  }
+  int Truncate(int fd, std::int64_t length) override {
+    return Hit(Call::Truncate) ? err_ : base_.Truncate(fd, length);
+  }
+  int Close(int fd) override {
+    // The descriptor is given back even when the call is made to fail.
+    if (!Hit(Call::Close)) return base_.Close(fd);
+    base_.Close(fd);
+    return err_;
+  }
+  int FreeBytes(int fd, std::uint64_t& bytes) override {
+    return Hit(Call::FreeBytes) ? err_ : base_.FreeBytes(fd, bytes);
+  }
+  int ProbeLock(int fd, HostAccess access, bool& conflict) override {
+    return Hit(Call::ProbeLock) ? err_ : base_.ProbeLock(fd, access, conflict);
+  }
+  int TryLockExclusive(int fd, bool& busy) override {
+    return Hit(Call::TryLockExclusive) ? err_ : base_.TryLockExclusive(fd, busy);
+  }
+  int Unlock(int fd) override { return Hit(Call::Unlock) ? err_ : base_.Unlock(fd); }
+  HostTime Now() override { return base_.Now(); }
+
+ private:
+  struct Fault {
+    int at;
+    int err;
+    std::size_t short_bytes;
+  };
+  static std::size_t Index(Call call) { return static_cast<std::size_t>(call); }
+
+  bool Hit(Call call) {
+    int n = ++counts_[Index(call)];
+    auto& fault = faults_[Index(call)];
+    if (!fault || fault->at != n) return false;
+    err_ = fault->err;
+    short_ = fault->short_bytes;
+    fault.reset();
+    return true;
+  }
+
+  HostFiles& base_;
+  std::array<int, static_cast<std::size_t>(Call::kCount)> counts_{};
+  std::array<std::optional<Fault>, static_cast<std::size_t>(Call::kCount)> faults_{};
+  int err_ = 0;
+  std::size_t short_ = 0;
+};
+
+}  // namespace lapscope
