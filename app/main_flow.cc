@@ -58,7 +58,7 @@ void MainFlow::Run() {
     } catch (const std::bad_alloc&) {
       // Text storage ran out: the step fails like any other.
       failure = RunTimeError(Number(ErrorCode::OutOfStringSpace),
-                             LocationOf(std::source_location::current()));
+                             LocationOf(RaisePlace::Here()));
     } catch (const ProgramEnd& end) {
       if (end.kind == ProgramEnd::Kind::Break) {
         BreakProgram(ending_);

@@ -91,11 +91,11 @@ TEST(FatalReport, BytesInOrder) {
 }
 
 TEST(FailureLocation, IsStableAndNamesTheLine) {
-  const auto here = std::source_location::current();
+  const RaisePlace here = RaisePlace::Here();
   const FailureLocation a = LocationOf(here);
   const FailureLocation b = LocationOf(here);
   EXPECT_EQ(a, b);
-  EXPECT_EQ(a.offset, here.line());
+  EXPECT_EQ(a.offset, here.line);
   try {
     RaiseError(ErrorCode::DiskFull);
   } catch (const RunTimeError& error) {

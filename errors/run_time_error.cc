@@ -4,10 +4,10 @@
 
 namespace lapscope {
 
-FailureLocation LocationOf(const std::source_location& where) {
+FailureLocation LocationOf(const RaisePlace& where) {
   // The segment names the source file by a 16-bit FNV-1a hash of its base
   // name: the same program gives the same value in every run.
-  std::string_view file = where.file_name();
+  std::string_view file = where.file;
   if (auto slash = file.rfind('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
   std::uint32_t hash = 2166136261u;
   for (char c : file) {
@@ -15,16 +15,16 @@ FailureLocation LocationOf(const std::source_location& where) {
     hash *= 16777619u;
   }
   return {static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFF)),
-          static_cast<std::uint16_t>(where.line())};
+          static_cast<std::uint16_t>(where.line)};
 }
 
 const char* RunTimeError::what() const noexcept { return ErrorText(number_).data(); }
 
-void RaiseError(ErrorCode code, const std::source_location& where) {
+void RaiseError(ErrorCode code, const RaisePlace& where) {
   throw RunTimeError(Number(code), LocationOf(where));
 }
 
-void RaiseError(std::uint16_t number, const std::source_location& where) {
+void RaiseError(std::uint16_t number, const RaisePlace& where) {
   throw RunTimeError(number, LocationOf(where));
 }
 

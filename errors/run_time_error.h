@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <source_location>
 
 #include "errors/error_codes.h"
 
@@ -20,7 +19,18 @@ struct FailureLocation {
   friend bool operator==(const FailureLocation&, const FailureLocation&) = default;
 };
 
-FailureLocation LocationOf(const std::source_location& where);
+// Where a raise stands in the source: filled in by default arguments at the
+// call, as std::source_location would be (which not every standard library
+// that the program is built with has yet).
+struct RaisePlace {
+  const char* file;
+  unsigned line;
+  static constexpr RaisePlace Here(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+    return {file, line};
+  }
+};
+
+FailureLocation LocationOf(const RaisePlace& where);
 
 class RunTimeError : public std::exception {
  public:
@@ -35,9 +45,9 @@ class RunTimeError : public std::exception {
 };
 
 [[noreturn]] void RaiseError(ErrorCode code,
-                             const std::source_location& where = std::source_location::current());
+                             const RaisePlace& where = RaisePlace::Here());
 [[noreturn]] void RaiseError(std::uint16_t number,
-                             const std::source_location& where = std::source_location::current());
+                             const RaisePlace& where = RaisePlace::Here());
 
 // Not an error: the program is to end now. Thrown by the Break check (and by
 // Ctrl+C in the line editor) as a Break, and by the console when a Stream
