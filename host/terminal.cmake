@@ -1,7 +1,7 @@
 # The host terminal: renderer, raw mode and the cursor query, signals, and the
 # composition that main() starts.
-add_library(lapscope_terminal renderer.cc)
+add_library(lapscope_terminal renderer.cc terminal.cc signals.cc host_console.cc)
 target_include_directories(lapscope_terminal PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(lapscope_terminal PUBLIC lapscope_host_core PRIVATE lapscope_warnings)
+target_link_libraries(lapscope_terminal PUBLIC lapscope_host_core lapscope_key_decoder PRIVATE lapscope_warnings)
 
 lapscope_add_test(renderer_test renderer_test.cc LIBS lapscope_terminal)

@@ -1,0 +1,416 @@
+#include "host/terminal.h"
+
+// Escape sequences this part of the program sends (CSI is ESC [):
+//
+//   At start, keyboard    CSI ? 1036 h      xterm: Alt sends an ESC prefix
+//   At start, screen      CSI 6 n           report the cursor position
+//                         CSI c             device attributes: the fence
+//   First frame, and the  CSI ? 7 l         autowrap off: the bottom-right
+//   first after a stop                      cell never scrolls the terminal
+//                         CSI 0 ; 37 ; 40 m light grey on black
+//   Every frame           CSI t ; b r       scrolling region (DECSTBM) on the
+//                                           window's rows 1-24, then
+//                         CSI b ; 1 H, LF   line feeds at its bottom margin,
+//                         CSI r             region reset (homes the cursor)
+//                         CSI r ; c H       cursor position (CUP)
+//                         CSI ? 25 l / h    cursor hidden / shown (DECTCEM)
+//                         CSI 4 SP q        steady underline (DECSCUSR)
+//                         CSI 2 SP q        steady block
+//                         CSI ? 2 c         underline, TERM=linux
+//                         CSI ? 8 c         block, TERM=linux
+//   Bell                  BEL
+//   At the end, and       CSI 0 SP q        cursor shape back to the default
+//   before a stop                           (CSI ? 0 c on TERM=linux)
+//                         CSI r             region reset
+//                         CSI 0 m           attributes reset
+//                         CSI ? 7 h         autowrap on
+//                         CSI r ; c H       the console cursor
+//                         CSI ? 25 h        cursor shown
+//                         CSI ? 1036 l      Alt mode back
+//   Fatal signal          the same, with ESC 7 / ESC 8 around the region
+//                         reset instead of CUP (the handler cannot know the
+//                         cursor)
+//
+// Received, through the key decoder: the keys (see key_decoder.cc), and
+//                         CSI r ; c R       the cursor report, while asked
+//                         CSI ? ... c       device attributes
+//
+// Cell bytes never reach the terminal as they are: each is its code page 437
+// glyph in UTF-8, or printable ASCII and '?' (renderer.cc).
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lapscope {
+namespace {
+
+constexpr std::string_view kAltModeOn = "\x1b[?1036h";
+constexpr std::string_view kAltModeOff = "\x1b[?1036l";
+constexpr std::string_view kCursorQuery = "\x1b[6n\x1b[c";
+constexpr Millis kQueryTimeout = 500;
+// Replies still owed at the end are waited for this long, no more.
+constexpr Millis kLateReplyTimeout = 100;
+constexpr Millis kFrameInterval = 30;
+
+// Milliseconds until deadline for poll(): -1 without one, never negative.
+int PollTimeout(std::optional<Millis> deadline, Millis now) {
+  if (!deadline) return -1;
+  return static_cast<int>(std::clamp<Millis>(*deadline - now, 0, 60'000));
+}
+
+// Bytes that are waiting on fd, without blocking; nothing on a hang-up.
+// Returns false once the terminal hung up (read gives 0 or fails for good).
+bool ReadWaiting(int fd, KeyDecoder& decoder) {
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (p.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return true;
+    char bytes[4096];
+    const ssize_t n = read(fd, bytes, sizeof bytes);
+    if (n > 0) {
+      decoder.Feed(std::string_view(bytes, static_cast<std::size_t>(n)), NowMillis());
+      if (static_cast<std::size_t>(n) < sizeof bytes) return true;
+      continue;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    return false;
+  }
+}
+
+}  // namespace
+
+Millis NowMillis() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 1000);
+    } else {
+      return;
+    }
+  }
+}
+
+TerminalSize QueryTerminalSize(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return {};
+  return {size.ws_row, size.ws_col};
+}
+
+termios RawModeFrom(const termios& snapshot) {
+  termios raw = snapshot;
+  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF | IXANY | BRKINT |
+                                        ISTRIP | PARMRK | INPCK);
+  // Ctrl+Pause on the Linux console sends a line break: not a NUL key.
+  raw.c_iflag |= IGNBRK;
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+bool TtyMode::Take(int fd) {
+  if (tcgetattr(fd, &snapshot_) != 0) return false;
+  fd_ = fd;
+  return true;
+}
+
+void TtyMode::MakeRaw() const {
+  if (fd_ < 0) return;
+  const termios raw = RawModeFrom(snapshot_);
+  tcsetattr(fd_, TCSANOW, &raw);
+}
+
+void TtyMode::Restore() const {
+  if (fd_ >= 0) tcsetattr(fd_, TCSANOW, &snapshot_);
+}
+
+void FdSink::Write(std::string_view bytes) {
+  if (buffer_.size() + bytes.size() > kCapacity) Flush();
+  if (bytes.size() >= kCapacity) {
+    WriteAll(fd_, bytes);
+  } else {
+    buffer_ += bytes;
+  }
+}
+
+void FdSink::Flush() {
+  WriteAll(fd_, buffer_);
+  buffer_.clear();
+}
+
+void StreamKeys::Fill() {
+  if (ended_) return;
+  for (;;) {
+    pollfd p{fd_, POLLIN, 0};
+    const int ready = poll(&p, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return;
+    break;
+  }
+  buffer_.resize(64 * 1024);
+  const ssize_t n = read(fd_, buffer_.data(), buffer_.size());
+  if (n > 0) {
+    buffer_.resize(static_cast<std::size_t>(n));
+  } else {
+    buffer_.clear();
+    // A read error ends the input as its end does.
+    if (n == 0 || (errno != EINTR && errno != EAGAIN)) ended_ = true;
+  }
+  taken_ = 0;
+}
+
+std::optional<PcKey> StreamKeys::TakeKey() {
+  if (taken_ == buffer_.size()) Fill();
+  if (taken_ == buffer_.size()) return std::nullopt;
+  return PcKey{false, static_cast<std::uint8_t>(buffer_[taken_++])};
+}
+
+void StreamKeys::Wait() {
+  if (taken_ < buffer_.size() || ended_) return;
+  pollfd p[2] = {{fd_, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
+  if (poll(p, 2, -1) > 0 && (p[1].revents & POLLIN) != 0) signals_.DrainWake();
+}
+
+CursorQueryResult QueryCursor(int write_fd, int read_fd, KeyDecoder& decoder,
+                              std::deque<PcKey>* keys, SignalFlags* flags, Millis timeout) {
+  CursorQueryResult result;
+  decoder.ExpectCursorReport(true);
+  WriteAll(write_fd, kCursorQuery);
+  const Millis deadline = NowMillis() + timeout;
+  for (;;) {
+    ReadWaiting(read_fd, decoder);
+    const Millis now = NowMillis();
+    while (auto event = decoder.Next(now)) {
+      switch (event->kind) {
+        case InputEvent::Kind::Key:
+          if (keys != nullptr) keys->push_back(event->key);
+          break;
+        case InputEvent::Kind::Pause:
+          if (flags != nullptr) flags->Raise(Request::Pause);
+          break;
+        case InputEvent::Kind::CursorReport:
+          result.row = event->row;
+          result.col = event->col;
+          break;
+        case InputEvent::Kind::DeviceAttributes:
+          result.fenced = true;
+          break;
+      }
+    }
+    if (result.fenced || now >= deadline) break;
+    const std::optional<Millis> held = decoder.Deadline();
+    pollfd p{read_fd, POLLIN, 0};
+    poll(&p, 1, PollTimeout(held ? std::min(*held, deadline) : deadline, now));
+  }
+  decoder.ExpectCursorReport(false);
+  return result;
+}
+
+Terminal::Terminal(const TerminalSetup& setup, Signals& signals, ByteSink& out)
+    : setup_(setup), signals_(signals), out_(out), decoder_(setup.utf8) {}
+
+Terminal::~Terminal() { Restore(); }
+
+int Terminal::KeyboardTerminalFd() const { return setup_.screen ? STDOUT_FILENO : STDIN_FILENO; }
+
+void Terminal::Start() {
+  if (setup_.keyboard && keyboard_mode_.Take(STDIN_FILENO)) {
+    Signals::SetFatalTermios(STDIN_FILENO, keyboard_mode_.snapshot());
+  }
+  Enter();
+  if (setup_.screen) StartScreen();
+  SetFatalReset();
+}
+
+void Terminal::StartScreen() {
+  const TerminalSize size = QueryTerminalSize(STDOUT_FILENO);
+  width_ = ScreenWidth(size.cols);
+  CursorQueryResult answer;
+  struct stat in_stat {}, out_stat {};
+  const bool same = setup_.keyboard && fstat(STDIN_FILENO, &in_stat) == 0 &&
+                    fstat(STDOUT_FILENO, &out_stat) == 0 && in_stat.st_rdev == out_stat.st_rdev;
+  if (same) {
+    answer = QueryCursor(STDOUT_FILENO, STDIN_FILENO, decoder_, &keys_, &signals_, kQueryTimeout);
+    query_open_ = !answer.fenced;
+  } else {
+    answer = QueryThroughDevTty();
+  }
+  const int terminal_row = answer.row.value_or(size.rows);
+  const StartPlace place = PlaceAtStart(size, width_, terminal_row);
+  start_row_ = place.cursor_row;
+  start_col_ = std::clamp(answer.col.value_or(1), 1, width_);
+
+  RenderSetup render;
+  render.width = width_;
+  render.utf8 = setup_.utf8;
+  render.linux_console = setup_.linux_console;
+  render.size = size;
+  render.window = place.window;
+  renderer_.emplace(render);
+  last_frame_ = NowMillis();
+}
+
+CursorQueryResult Terminal::QueryThroughDevTty() const {
+  // Standard input is not the terminal that shows the output: ask that one
+  // through /dev/tty, raw just for the question. What is typed there is not
+  // the program's input.
+  CursorQueryResult answer;
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return answer;
+  TtyMode mode;
+  if (mode.Take(fd)) {
+    mode.MakeRaw();
+    KeyDecoder decoder(setup_.utf8);
+    answer = QueryCursor(fd, fd, decoder, nullptr, nullptr, kQueryTimeout);
+    mode.Restore();
+  }
+  close(fd);
+  return answer;
+}
+
+void Terminal::SetFatalReset() const {
+  std::string reset;
+  if (renderer_) reset += renderer_->BlindEndSequence();
+  if (setup_.keyboard) reset += kAltModeOff;
+  Signals::SetFatalReset(KeyboardTerminalFd(), reset);
+}
+
+void Terminal::Enter() {
+  entered_ = true;
+  keyboard_mode_.MakeRaw();
+  if (setup_.keyboard) WriteAll(KeyboardTerminalFd(), kAltModeOn);
+}
+
+void Terminal::Leave() {
+  if (!entered_) return;
+  entered_ = false;
+  std::string bytes;
+  if (renderer_) bytes += renderer_->EndSequence();
+  if (setup_.keyboard) bytes += kAltModeOff;
+  out_.Flush();
+  WriteAll(KeyboardTerminalFd(), bytes);
+  keyboard_mode_.Restore();
+}
+
+void Terminal::Present(const CellGrid& grid, const CursorView& cursor) {
+  if (!renderer_) return;
+  if (signals_.Take(Request::Resize)) renderer_->Resize(QueryTerminalSize(STDOUT_FILENO), cursor.row);
+  const std::string frame = renderer_->Frame(grid, cursor);
+  out_.Flush();
+  WriteAll(STDOUT_FILENO, frame);
+  last_frame_ = NowMillis();
+}
+
+bool Terminal::FrameDue() { return NowMillis() - last_frame_ >= kFrameInterval; }
+
+void Terminal::Bell() {
+  if (!renderer_) return;
+  out_.Flush();
+  WriteAll(STDOUT_FILENO, "\a");
+}
+
+void Terminal::ReadInput() {
+  if (!setup_.keyboard || hung_up_) return;
+  if (!ReadWaiting(STDIN_FILENO, decoder_)) hung_up_ = true;
+}
+
+void Terminal::Pump() {
+  ReadInput();
+  const Millis now = NowMillis();
+  while (auto event = decoder_.Next(now)) {
+    if (event->kind == InputEvent::Kind::Key) {
+      keys_.push_back(event->key);
+    } else if (event->kind == InputEvent::Kind::Pause) {
+      signals_.Raise(Request::Pause);
+    }
+    // A late answer to the cursor query is dropped.
+  }
+}
+
+std::optional<PcKey> Terminal::TakeKey() {
+  Pump();
+  if (keys_.empty()) return std::nullopt;
+  const PcKey key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void Terminal::Wait() {
+  Pump();
+  if (!keys_.empty()) return;
+  pollfd p[2] = {{signals_.wake_fd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+  const nfds_t count = (setup_.keyboard && !hung_up_) ? 2 : 1;
+  if (poll(p, count, PollTimeout(decoder_.Deadline(), NowMillis())) > 0 && (p[0].revents & POLLIN) != 0) {
+    signals_.DrainWake();
+  }
+}
+
+void Terminal::Discard() {
+  ReadInput();
+  decoder_.Clear();
+  keys_.clear();
+}
+
+void Terminal::DrainReplies(Millis timeout) {
+  if (!query_open_) return;
+  query_open_ = false;
+  decoder_.ExpectCursorReport(true);
+  const Millis deadline = NowMillis() + timeout;
+  for (;;) {
+    ReadInput();
+    const Millis now = NowMillis();
+    bool fenced = false;
+    while (auto event = decoder_.Next(now)) {
+      if (event->kind == InputEvent::Kind::DeviceAttributes) fenced = true;
+    }
+    if (fenced || now >= deadline || hung_up_) break;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    poll(&p, 1, PollTimeout(deadline, now));
+  }
+  decoder_.ExpectCursorReport(false);
+}
+
+void Terminal::Suspend() {
+  if (restored_) return;
+  DrainReplies(kLateReplyTimeout);
+  Leave();
+  signals_.StopSelf();
+  Enter();
+  if (renderer_) {
+    renderer_->Invalidate();
+    // The size may have changed while the process was stopped.
+    signals_.Raise(Request::Resize);
+  }
+}
+
+void Terminal::Restore() {
+  if (restored_) return;
+  restored_ = true;
+  DrainReplies(kLateReplyTimeout);
+  Leave();
+  signals_.Uninstall();
+}
+
+}  // namespace lapscope

@@ -1,0 +1,170 @@
+#pragma once
+// The host terminal behind the Display, KeySource and TerminalControl
+// contracts: raw mode and its one snapshot, the cursor query at start, the
+// window of the 25-row screen, frames written in one write each; and the
+// plain byte streams of the Stream routes.
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <termios.h>
+
+#include "host/byte_sink.h"
+#include "host/display.h"
+#include "host/key_decoder.h"
+#include "host/key_source.h"
+#include "host/renderer.h"
+#include "host/signals.h"
+#include "host/terminal_control.h"
+
+namespace lapscope {
+
+// Monotonic milliseconds, the clock of the key decoder.
+Millis NowMillis();
+
+// Writes all of bytes, retrying EINTR and a full non-blocking descriptor;
+// gives up silently on any other failure or a write of nothing.
+void WriteAll(int fd, std::string_view bytes);
+
+// The terminal's size in rows and columns; 24 x 80 when it does not say.
+TerminalSize QueryTerminalSize(int fd);
+
+// The raw mode of the keyboard, made from the snapshot: no echo, no line
+// buffering, no signal keys, no CR/LF translation, no flow control, a line
+// break ignored, no output processing, 8-bit bytes, reads of at least 1 byte.
+termios RawModeFrom(const termios& snapshot);
+
+// One terminal's settings as they were before the run, and raw mode on it.
+class TtyMode {
+ public:
+  // Takes the snapshot; false when fd is no terminal.
+  bool Take(int fd);
+  bool taken() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  const termios& snapshot() const { return snapshot_; }
+  // TCSANOW both ways: keys typed ahead stay in the input queue.
+  void MakeRaw() const;
+  void Restore() const;
+
+ private:
+  int fd_ = -1;
+  termios snapshot_{};
+};
+
+// Standard output as a buffered byte stream.
+class FdSink final : public ByteSink {
+ public:
+  explicit FdSink(int fd) : fd_(fd) { buffer_.reserve(kCapacity); }
+  void Write(std::string_view bytes) override;
+  void Flush() override;
+
+ private:
+  static constexpr std::size_t kCapacity = 64 * 1024;
+  int fd_;
+  std::string buffer_;
+};
+
+// Standard input as a byte stream (a file or a pipe): every byte is the
+// character key of that byte.
+class StreamKeys final : public KeySource {
+ public:
+  StreamKeys(int fd, Signals& signals) : fd_(fd), signals_(signals) {}
+  std::optional<PcKey> TakeKey() override;
+  void Wait() override;
+  // Drops what was read and not taken; what the stream still holds stays.
+  void Discard() override { taken_ = buffer_.size(); }
+  bool Ended() override { return ended_ && taken_ == buffer_.size(); }
+
+ private:
+  void Fill();
+  int fd_;
+  Signals& signals_;
+  std::string buffer_;
+  std::size_t taken_ = 0;
+  bool ended_ = false;
+};
+
+// The answer to the cursor query.
+struct CursorQueryResult {
+  std::optional<int> row;  // the terminal's row and column of the cursor
+  std::optional<int> col;
+  bool fenced = false;  // the device attributes came: nothing more to read
+};
+
+// Asks the terminal where its cursor is (ESC [ 6 n, then ESC [ c as a fence)
+// on write_fd and reads the replies from read_fd through decoder until the
+// fence or the timeout. Keys that come first go to keys (dropped when null),
+// a Pause key raises the request on flags (when given).
+CursorQueryResult QueryCursor(int write_fd, int read_fd, KeyDecoder& decoder,
+                              std::deque<PcKey>* keys, SignalFlags* flags, Millis timeout);
+
+struct TerminalSetup {
+  bool screen = false;    // standard output is a terminal: frames go there
+  bool keyboard = false;  // standard input is a terminal: keys come from it
+  bool utf8 = true;
+  bool linux_console = false;  // TERM=linux
+};
+
+// The terminal of the run. Without a screen Present() does nothing; without
+// a keyboard the key source is not used.
+class Terminal final : public Display, public KeySource, public TerminalControl {
+ public:
+  Terminal(const TerminalSetup& setup, Signals& signals, ByteSink& out);
+  ~Terminal() override;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Raw mode, the start sequences, the cursor query and the window. Signals
+  // must be installed already.
+  void Start();
+  int width() const { return width_; }
+  int start_row() const { return start_row_; }  // screen coordinates
+  int start_col() const { return start_col_; }
+
+  // Display.
+  void Present(const CellGrid& grid, const CursorView& cursor) override;
+  bool FrameDue() override;
+  void Bell() override;
+
+  // KeySource (the keyboard).
+  std::optional<PcKey> TakeKey() override;
+  void Wait() override;
+  void Discard() override;
+  // A keyboard never ends; a terminal that hung up does.
+  bool Ended() override { return hung_up_ && keys_.empty(); }
+
+  // TerminalControl.
+  void Suspend() override;
+  void Restore() override;
+
+ private:
+  void StartScreen();
+  CursorQueryResult QueryThroughDevTty() const;
+  void SetFatalReset() const;
+  void ReadInput();
+  void Pump();
+  void Enter();  // raw mode and the start sequences
+  void Leave();  // the terminal as it was before the run
+  void DrainReplies(Millis timeout);
+  int KeyboardTerminalFd() const;
+
+  TerminalSetup setup_;
+  Signals& signals_;
+  ByteSink& out_;
+  TtyMode keyboard_mode_;
+  KeyDecoder decoder_;
+  std::deque<PcKey> keys_;
+  std::optional<Renderer> renderer_;
+  int width_ = 80;
+  int start_row_ = 1;
+  int start_col_ = 1;
+  Millis last_frame_ = 0;
+  bool query_open_ = false;  // the fence of the cursor query has not come yet
+  bool hung_up_ = false;
+  bool entered_ = false;
+  bool restored_ = false;
+};
+
+}  // namespace lapscope
