@@ -42,7 +42,7 @@ bool IsMissing(int err) { return err == ENOENT; }
 
 bool IsAlreadyThere(int err) { return err == EEXIST; }
 
-void RaiseHostError(HostStep step, int err, const char* call, const std::source_location& where) {
+void RaiseHostError(HostStep step, int err, const char* call, const RaisePlace& where) {
   // call and err stay in this frame for a debugger's backtrace.
   static_cast<void>(call);
   RaiseError(ErrorForErrno(step, err), where);

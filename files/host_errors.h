@@ -4,9 +4,7 @@
 // different things there (ENOSPC: "Too many files" on a create, "Disk full"
 // on a write).
 
-#include <source_location>
-
-#include "errors/error_codes.h"
+#include "errors/run_time_error.h"
 
 namespace lapscope {
 
@@ -28,6 +26,6 @@ bool IsAlreadyThere(int err);
 
 // Raises the error of a failed host call; `call` names it for a debugger.
 [[noreturn]] void RaiseHostError(HostStep step, int err, const char* call,
-                                 const std::source_location& where = std::source_location::current());
+                                 const RaisePlace& where = RaisePlace::Here());
 
 }  // namespace lapscope
