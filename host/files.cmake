@@ -2,3 +2,8 @@
 add_library(lapscope_host_files posix_files.cc)
 target_include_directories(lapscope_host_files PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(lapscope_host_files PRIVATE lapscope_warnings)
+
+# Locks, FIFOs and child processes for the tests of the file layer.
+add_library(lapscope_host_files_testing testing/posix_test_support.cc)
+target_include_directories(lapscope_host_files_testing PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(lapscope_host_files_testing PRIVATE lapscope_warnings)

@@ -1,0 +1,502 @@
+// The file layer against real files in a temporary folder that is the
+// working directory of the test.
+
+#include "files/file_layer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "errors/run_time_error.h"
+#include "host/posix_files.h"
+#include "host/testing/faulty_files.h"
+#include "host/testing/posix_test_support.h"
+
+namespace lapscope {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records the text; the column follows it within the current line.
+class RecordingOutput : public TextOutput {
+ public:
+  explicit RecordingOutput(int width = 80) : width_(width) {}
+  void PrintText(std::string_view text) override {
+    text_ += text;
+    column_ += static_cast<int>(text.size());
+  }
+  void PrintLine(std::string_view text) override {
+    PrintText(text);
+    text_ += '\n';
+    column_ = 1;
+  }
+  int Column() const override { return column_; }
+  int Width() const override { return width_; }
+  const std::string& text() const { return text_; }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(text_);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+ private:
+  int width_;
+  int column_ = 1;
+  std::string text_;
+};
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::uint16_t ErrorOf(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const RunTimeError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+class FileLayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::mt19937 rng(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::string name = "ls";
+    for (int i = 0; i < 6; ++i) name += "abcdefghijklmnopqrstuvwxyz0123456789"[rng() % 36];
+    dir_ = fs::path("/tmp") / name;
+    fs::create_directory(dir_);
+    saved_ = fs::current_path();
+    fs::current_path(dir_);
+    dos_dir_ = "C:\\TMP\\";
+    for (char c : name) dos_dir_ += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  void TearDown() override {
+    fs::current_path(saved_);
+    fs::remove_all(dir_);
+  }
+
+  // The cells a listing of the working directory gives for these names, in
+  // the order the directory yields them.
+  std::vector<std::string> InReadOrder(const std::vector<std::string>& names) {
+    int fd = -1;
+    std::vector<HostDirEntry> entries;
+    posix_.OpenDir(dir_.string(), fd);
+    posix_.ReadDir(fd, entries);
+    posix_.Close(fd);
+    std::vector<std::string> ordered;
+    for (const HostDirEntry& e : entries) {
+      if (std::find(names.begin(), names.end(), e.name) != names.end()) ordered.push_back(e.name);
+    }
+    return ordered;
+  }
+
+  fs::path dir_;
+  fs::path saved_;
+  std::string dos_dir_;
+  PosixFiles posix_;
+  RecordingOutput out_;
+  FileLayer files_{posix_, out_, true};
+};
+
+std::string Cell(std::string name, std::string ext, bool dir) {
+  name.resize(8, ' ');
+  ext.resize(4, ' ');
+  return name + ext + (dir ? "<DIR> " : "      ");
+}
+
+TEST_F(FileLayerTest, FourMatchesFillALineAndLeaveAnEmptyOne) {
+  std::vector<std::string> names = {"a.trk", "b.trk", "c.trk", "d.trk"};
+  for (const auto& n : names) WriteFile(n, "x");
+  WriteFile("e.txt", "x");
+  files_.ListMatches("*.trk");
+  std::string row;
+  for (const auto& n : InReadOrder(names)) row += Cell(std::string(1, static_cast<char>(std::toupper(n[0]))), ".TRK", false);
+  std::vector<std::string> lines = out_.Lines();
+  ASSERT_EQ(lines.size(), 4u) << out_.text();
+  EXPECT_EQ(lines[0], dos_dir_);
+  EXPECT_EQ(lines[1], row);
+  EXPECT_EQ(lines[2], "");
+  EXPECT_EQ(lines[3].front(), ' ');
+  EXPECT_NE(lines[3].find_first_of("0123456789"), std::string::npos);
+  EXPECT_EQ(lines[3].substr(lines[3].size() - 11), " Bytes free");
+}
+
+TEST_F(FileLayerTest, FiveMatchesEndWithoutAnEmptyLine) {
+  std::vector<std::string> names = {"a.trk", "b.trk", "c.trk", "d.trk", "e.trk"};
+  for (const auto& n : names) WriteFile(n, "x");
+  files_.ListMatches("*.TRK");
+  std::vector<std::string> lines = out_.Lines();
+  ASSERT_EQ(lines.size(), 4u) << out_.text();
+  EXPECT_EQ(lines[1].size(), 72u);
+  EXPECT_EQ(lines[2].size(), 18u);
+  EXPECT_NE(lines[3].find(" Bytes free"), std::string::npos);
+}
+
+TEST_F(FileLayerTest, FortyColumnsHoldTwoCells) {
+  RecordingOutput narrow(40);
+  FileLayer files(posix_, narrow, true);
+  for (const char* n : {"a.trk", "b.trk", "c.trk"}) WriteFile(n, "x");
+  files.ListMatches("*.TRK");
+  std::vector<std::string> lines = narrow.Lines();
+  ASSERT_EQ(lines.size(), 4u) << narrow.text();
+  EXPECT_EQ(lines[1].size(), 36u);
+  EXPECT_EQ(lines[2].size(), 18u);
+}
+
+TEST_F(FileLayerTest, DirectoriesDotEntriesAliasesAndHiddenNames) {
+  fs::create_directory("tracks");
+  fs::create_directory("sprint tracks");
+  WriteFile("track1.trk", "x");
+  WriteFile(".hidden", "x");
+  files_.ListMatches("");
+  const std::string& text = out_.text();
+  EXPECT_NE(text.find(Cell("", ".", true)), std::string::npos) << text;
+  EXPECT_NE(text.find(Cell("", "..", true)), std::string::npos) << text;
+  EXPECT_NE(text.find(Cell("TRACKS", "", true)), std::string::npos) << text;
+  EXPECT_NE(text.find(Cell("SPRINT~1", "", true)), std::string::npos) << text;
+  EXPECT_NE(text.find("TRACK1  .TRK      "), std::string::npos) << text;
+  EXPECT_EQ(text.find("HIDDEN"), std::string::npos) << text;
+}
+
+TEST_F(FileLayerTest, ASubdirectoryNamedAloneListsAsOneEntry) {
+  fs::create_directory("tracks");
+  files_.ListMatches("tracks");
+  std::vector<std::string> lines = out_.Lines();
+  ASSERT_EQ(lines.size(), 3u) << out_.text();
+  EXPECT_EQ(lines[1], Cell("TRACKS", "", true));
+}
+
+TEST_F(FileLayerTest, FirstLineIsTheCurrentDirectoryWhenThePatternNamesAnother) {
+  fs::create_directory("tracks");
+  WriteFile("tracks/x.trk", "x");
+  files_.ListMatches("tracks\\*.trk");
+  std::vector<std::string> lines = out_.Lines();
+  ASSERT_EQ(lines.size(), 3u) << out_.text();
+  EXPECT_EQ(lines[0], dos_dir_);
+  EXPECT_EQ(lines[1], Cell("X", ".TRK", false));
+}
+
+TEST_F(FileLayerTest, NothingMatchingPrintsTheFirstLineThenFileNotFound) {
+  WriteFile("a.txt", "x");
+  EXPECT_EQ(ErrorOf([&] { files_.ListMatches("*.TRK"); }), Number(ErrorCode::FileNotFound));
+  EXPECT_EQ(out_.text(), dos_dir_ + "\n");
+  EXPECT_EQ(ErrorOf([&] { files_.ListMatches("nope\\*.*"); }), Number(ErrorCode::FileNotFound));
+}
+
+TEST_F(FileLayerTest, BadNamesFailBeforeAnythingIsPrinted) {
+  EXPECT_EQ(ErrorOf([&] { files_.ListMatches("MYLONGTRACK.TRK"); }), Number(ErrorCode::BadFileName));
+  EXPECT_EQ(ErrorOf([&] { files_.ListMatches("a:"); }), Number(ErrorCode::DeviceUnavailable));
+  EXPECT_EQ(ErrorOf([&] { files_.ListMatches("a:\\x"); }), Number(ErrorCode::DeviceUnavailable));
+  EXPECT_EQ(out_.text(), "");
+}
+
+TEST_F(FileLayerTest, LowerCaseFindsTheSameFile) {
+  WriteFile("TRACK1.TRK", "x");
+  files_.ListMatches("c:track1.trk");
+  EXPECT_EQ(out_.Lines().at(0), dos_dir_);
+  EXPECT_EQ(out_.Lines().at(1), Cell("TRACK1", ".TRK", false));
+}
+
+TEST_F(FileLayerTest, TheCurrentDirectoryShowsByItsDosNames) {
+  fs::create_directory("sprint tracks");
+  fs::current_path("sprint tracks");
+  files_.ListMatches("");
+  EXPECT_EQ(out_.Lines().at(0), dos_dir_ + "\\SPRINT~1");
+}
+
+TEST_F(FileLayerTest, ADeepWorkingDirectoryBecomesTheRoot) {
+  fs::path deep = "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg";
+  fs::create_directories(deep);
+  fs::current_path(deep);
+  WriteFile("x.trk", "A");
+  files_.ListMatches("");
+  std::vector<std::string> lines = out_.Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "C:\\");
+  EXPECT_EQ(lines[1], Cell("X", ".TRK", false));  // no "." and ".." at the root
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("..\\x.trk", 1, OpenMode::ByteRead); }), Number(ErrorCode::BadFileName));
+  files_.OpenFile("\\x.trk", 1, OpenMode::ByteRead);
+  std::string byte(1, '\0');
+  files_.ReadAt(1, 1, byte);
+  EXPECT_EQ(byte, "A");
+}
+
+TEST_F(FileLayerTest, AChangedDirectoryIsReadAgain) {
+  WriteFile("a.trk", "x");
+  files_.ListMatches("*.TRK");
+  WriteFile("new.trk", "x");
+  out_ = RecordingOutput();
+  files_.ListMatches("new.trk");
+  EXPECT_EQ(out_.Lines().at(1), Cell("NEW", ".TRK", false));
+}
+
+TEST_F(FileLayerTest, AFifoNeverBlocksTheListingOrTheRead) {
+  ASSERT_TRUE(testing::MakeFifo((dir_ / "pipe.trk").string()));
+  files_.ListMatches("*.TRK");
+  EXPECT_EQ(out_.Lines().at(1), Cell("PIPE", ".TRK", false));
+  files_.OpenFile("pipe.trk", 1, OpenMode::ByteRead);
+  std::string byte(1, 'x');
+  files_.ReadAt(1, 1, byte);
+  EXPECT_EQ(byte, std::string(1, '\0'));
+  files_.CloseAll();
+}
+
+TEST_F(FileLayerTest, ByteReadOfAMissingNameCreatesItAndReadsZero) {
+  files_.OpenFile("new.trk", 1, OpenMode::ByteRead);
+  EXPECT_TRUE(fs::exists("NEW.TRK"));
+  std::string byte(1, 'x');
+  files_.ReadAt(1, 1, byte);
+  EXPECT_EQ(byte, std::string(1, '\0'));
+}
+
+TEST_F(FileLayerTest, ReadAtPositions) {
+  WriteFile("t.trk", "\x05\x06\x07");
+  files_.OpenFile("t.trk", 1, OpenMode::ByteRead);
+  std::string buf(2, 'x');
+  files_.ReadAt(1, 2, buf);
+  EXPECT_EQ(buf, "\x06\x07");
+  files_.ReadAt(1, 3, buf);
+  EXPECT_EQ(buf, std::string("\x07\0", 2));
+  files_.ReadAt(1, 100, buf);
+  EXPECT_EQ(buf, std::string(2, '\0'));
+  EXPECT_EQ(ErrorOf([&] { files_.ReadAt(1, 0, buf); }), Number(ErrorCode::BadRecordNumber));
+  EXPECT_EQ(ErrorOf([&] { files_.ReadAt(1, -1, buf); }), Number(ErrorCode::BadRecordNumber));
+  EXPECT_EQ(ErrorOf([&] { files_.ReadAt(3, 1, buf); }), Number(ErrorCode::BadFileNameOrNumber));
+  files_.OpenFile("log.txt", 2, OpenMode::TextAppend);
+  EXPECT_EQ(ErrorOf([&] { files_.ReadAt(2, 1, buf); }), Number(ErrorCode::BadFileMode));
+  EXPECT_EQ(ErrorOf([&] { files_.WriteText(1, "x"); }), Number(ErrorCode::BadFileMode));
+  EXPECT_EQ(ErrorOf([&] { files_.WriteLine(1, ""); }), Number(ErrorCode::BadFileMode));
+  EXPECT_EQ(ErrorOf([&] { files_.WriteText(1, ""); }), 0);
+  EXPECT_EQ(ErrorOf([&] { files_.WriteText(9, "x"); }), Number(ErrorCode::BadFileNameOrNumber));
+  EXPECT_EQ(ErrorOf([&] { files_.WriteLine(256, "x"); }), Number(ErrorCode::BadFileNameOrNumber));
+}
+
+struct AppendCase {
+  const char* what;
+  std::optional<std::string> before;  // nothing: the file does not exist
+  std::string text;
+  std::string after;
+};
+
+TEST_F(FileLayerTest, AppendPositions) {
+  std::string early_mark = std::string("x\x1A") + std::string(200, 'y');
+  std::string late_mark = "head\x1A" + std::string(20, 'z');
+  const AppendCase cases[] = {
+      {"missing", std::nullopt, "new", "new\r\n"},
+      {"empty", "", "new", "new\r\n"},
+      {"no mark", "old\r\n", "new", "old\r\nnew\r\n"},
+      {"mark at the end", "old\r\n\x1A", "new", "old\r\nnew\r\n"},
+      {"mark before the last 128 bytes", early_mark, "new", early_mark + "new\r\n"},
+      {"mark then 20 bytes, 10 new", late_mark, "12345678", "head12345678\r\n" + std::string(11, 'z')},
+      {"0x1A in the text is written", "", "a\x1A", "a\x1A\r\n"},
+  };
+  for (const AppendCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove("RESULTS.TXT");
+    if (c.before) WriteFile("RESULTS.TXT", *c.before);
+    files_.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend);
+    files_.WriteLine(2, c.text);
+    files_.CloseFile(2);
+    EXPECT_EQ(ReadFile("RESULTS.TXT"), c.after);
+  }
+}
+
+TEST_F(FileLayerTest, TheRecordReachesTheFileAtTheClose) {
+  WriteFile("RESULTS.TXT", "old\r\n");
+  files_.OpenFile("results.txt", 2, OpenMode::TextAppend);
+  files_.WriteText(2, "Track: ");
+  files_.WriteLine(2, "MYTRACK.TRK");
+  files_.WriteLine(2, "Version 1.05");
+  files_.WriteLine(2, "");
+  EXPECT_EQ(ReadFile("RESULTS.TXT"), "old\r\n");
+  files_.CloseAll();
+  EXPECT_EQ(ReadFile("RESULTS.TXT"), "old\r\nTrack: MYTRACK.TRK\r\nVersion 1.05\r\n\r\n");
+  files_.CloseFile(2);  // not open: nothing happens
+}
+
+TEST_F(FileLayerTest, AFullBufferIsWrittenOutBeforeTheNextByte) {
+  files_.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend);
+  files_.WriteText(2, std::string(512, 'a'));
+  EXPECT_EQ(ReadFile("RESULTS.TXT"), "");
+  files_.WriteText(2, "b");
+  EXPECT_EQ(ReadFile("RESULTS.TXT"), std::string(512, 'a'));
+  files_.CloseFile(2);
+  EXPECT_EQ(ReadFile("RESULTS.TXT"), std::string(512, 'a') + "b");
+}
+
+TEST_F(FileLayerTest, OpenFileRefusals) {
+  fs::create_directory("tracks");
+  WriteFile("a.trk", "x");
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("", 1, OpenMode::ByteRead); }), Number(ErrorCode::BadFileNameOrNumber));
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("*.trk", 1, OpenMode::ByteRead); }), Number(ErrorCode::BadFileName));
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("MYLONGTRACK.TRK", 1, OpenMode::ByteRead); }), Number(ErrorCode::BadFileName));
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("a.trk", 0, OpenMode::ByteRead); }), Number(ErrorCode::BadFileNameOrNumber));
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("a.trk", 256, OpenMode::ByteRead); }), Number(ErrorCode::BadFileNameOrNumber));
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("a:x.trk", 1, OpenMode::ByteRead); }), Number(ErrorCode::DeviceUnavailable));
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("nope\\x.trk", 1, OpenMode::ByteRead); }), Number(ErrorCode::PathNotFound));
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("a.trk\\x.trk", 1, OpenMode::ByteRead); }), Number(ErrorCode::PathNotFound));
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("tracks", 1, OpenMode::ByteRead); }), Number(ErrorCode::PathFileAccessError));
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("tracks", 2, OpenMode::TextAppend); }), Number(ErrorCode::PathFileAccessError));
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("tracks\\", 1, OpenMode::ByteRead); }), Number(ErrorCode::PathFileAccessError));
+  EXPECT_FALSE(files_.CloseNext()) << "a failed open left a channel";
+}
+
+TEST_F(FileLayerTest, FileAlreadyOpen) {
+  WriteFile("RESULTS.TXT", "");
+  files_.OpenFile("a.trk", 1, OpenMode::ByteRead);
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("b.trk", 1, OpenMode::ByteRead); }), Number(ErrorCode::FileAlreadyOpen));
+  files_.CloseFile(1);
+  files_.OpenFile("RESULTS.TXT", 1, OpenMode::ByteRead);
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("results.txt", 2, OpenMode::TextAppend); }), Number(ErrorCode::FileAlreadyOpen));
+  files_.CloseFile(1);
+  files_.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend);
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile(".\\RESULTS.TXT", 3, OpenMode::TextAppend); }), Number(ErrorCode::FileAlreadyOpen));
+  files_.OpenFile("RESULTS.TXT", 3, OpenMode::ByteRead);  // reading it beside is allowed
+  files_.CloseAll();
+  EXPECT_FALSE(files_.CloseNext());
+}
+
+struct LockCase {
+  testing::HeldLock held;
+  OpenMode mode;
+  std::uint16_t error;
+};
+
+TEST_F(FileLayerTest, ALockOfAnotherOpenFileRefuses) {
+  WriteFile("RESULTS.TXT", "x");
+  const LockCase cases[] = {
+      {testing::HeldLock::OfdWrite, OpenMode::ByteRead, Number(ErrorCode::PermissionDenied)},
+      {testing::HeldLock::OfdWrite, OpenMode::TextAppend, Number(ErrorCode::PermissionDenied)},
+      {testing::HeldLock::OfdRead, OpenMode::TextAppend, Number(ErrorCode::PermissionDenied)},
+      {testing::HeldLock::OfdRead, OpenMode::ByteRead, 0},
+      {testing::HeldLock::FlockExclusive, OpenMode::ByteRead, Number(ErrorCode::PermissionDenied)},
+      {testing::HeldLock::FlockExclusive, OpenMode::TextAppend, Number(ErrorCode::PermissionDenied)},
+  };
+  for (const LockCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.held) * 10 + static_cast<int>(c.mode));
+    int fd = testing::HoldLock((dir_ / "RESULTS.TXT").string(), c.held);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(ErrorOf([&] { files_.OpenFile("RESULTS.TXT", 2, c.mode); }), c.error);
+    files_.CloseAll();
+    testing::DropLock(fd);
+  }
+}
+
+class DiskFullTest : public FileLayerTest {
+ protected:
+  FaultyFiles faulty_{posix_};
+  FileLayer faulty_files_{faulty_, out_, true};
+};
+
+TEST_F(DiskFullTest, AShortWriteAtTheCloseLeavesTheFileAsItWas) {
+  std::string before = "old\r\n\x1A" "tail";
+  WriteFile("RESULTS.TXT", before);
+  faulty_files_.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend);
+  faulty_files_.WriteLine(2, "Track: a record longer than the old tail");
+  faulty_.ShortWrite(1, 7);
+  EXPECT_EQ(ErrorOf([&] { faulty_files_.CloseFile(2); }), Number(ErrorCode::DiskFull));
+  EXPECT_EQ(ReadFile("RESULTS.TXT"), before);
+  EXPECT_FALSE(faulty_files_.CloseNext()) << "the channel is still open";
+  faulty_files_.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend);  // free again
+}
+
+TEST_F(DiskFullTest, NoSpaceOnAFullBufferFreesTheChannel) {
+  WriteFile("RESULTS.TXT", "old");
+  faulty_files_.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend);
+  faulty_files_.WriteText(2, std::string(512, 'a'));
+  faulty_.Fail(FaultyFiles::Call::WriteAt, 1, ENOSPC);
+  EXPECT_EQ(ErrorOf([&] { faulty_files_.WriteText(2, "b"); }), Number(ErrorCode::DiskFull));
+  EXPECT_EQ(ReadFile("RESULTS.TXT"), "old");
+  EXPECT_EQ(ErrorOf([&] { faulty_files_.WriteText(2, "b"); }), Number(ErrorCode::BadFileNameOrNumber));
+}
+
+TEST_F(DiskFullTest, OtherWriteFailuresOfAFullBufferLeaveTheChannelOpen) {
+  faulty_files_.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend);
+  faulty_files_.WriteText(2, std::string(512, 'a'));
+  faulty_.Fail(FaultyFiles::Call::WriteAt, 1, EIO);
+  EXPECT_EQ(ErrorOf([&] { faulty_files_.WriteText(2, "b"); }), Number(ErrorCode::PathFileAccessError));
+  faulty_files_.WriteText(2, "b");
+  faulty_files_.CloseFile(2);
+  EXPECT_EQ(ReadFile("RESULTS.TXT"), std::string(512, 'a') + "b");
+}
+
+struct OpenFaultCase {
+  FaultyFiles::Call call;
+  int err;
+  std::uint16_t error;
+};
+
+TEST_F(DiskFullTest, HostRefusalsOfTheOpen) {
+  const OpenFaultCase cases[] = {
+      {FaultyFiles::Call::CreateAt, ENOSPC, Number(ErrorCode::TooManyFiles)},
+      {FaultyFiles::Call::CreateAt, EDQUOT, Number(ErrorCode::TooManyFiles)},
+      {FaultyFiles::Call::CreateAt, EMLINK, Number(ErrorCode::TooManyFiles)},
+      {FaultyFiles::Call::CreateAt, EROFS, Number(ErrorCode::PermissionDenied)},
+      {FaultyFiles::Call::CreateAt, EACCES, Number(ErrorCode::PathFileAccessError)},
+      {FaultyFiles::Call::OpenAt, EACCES, Number(ErrorCode::PathFileAccessError)},
+      {FaultyFiles::Call::OpenAt, EMFILE, Number(ErrorCode::PathFileAccessError)},
+      {FaultyFiles::Call::OpenAt, ETXTBSY, Number(ErrorCode::PermissionDenied)},
+      {FaultyFiles::Call::OpenAt, EAGAIN, Number(ErrorCode::PermissionDenied)},
+      {FaultyFiles::Call::OpenAt, ENOMEM, Number(ErrorCode::OutOfMemory)},
+  };
+  for (const OpenFaultCase& c : cases) {
+    SCOPED_TRACE(c.err);
+    fs::remove("NEW.TRK");
+    faulty_.Fail(c.call, 1, c.err);
+    EXPECT_EQ(ErrorOf([&] { faulty_files_.OpenFile("new.trk", 2, OpenMode::TextAppend); }), c.error);
+    EXPECT_FALSE(faulty_files_.CloseNext());
+  }
+}
+
+TEST_F(FileLayerTest, ConcurrentRunsKeepEveryRecordWhole) {
+  constexpr int kRuns = 8;
+  constexpr int kRecords = 25;
+  WriteFile("RESULTS.TXT", "");
+  bool ok = testing::RunInChildren(kRuns, [&](int run) {
+    PosixFiles host;
+    RecordingOutput out;
+    FileLayer files(host, out, true);
+    for (int r = 0; r < kRecords; ++r) {
+      try {
+        files.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend);
+        files.WriteText(2, "Track: ");
+        files.WriteLine(2, "RUN" + std::to_string(run) + ".TRK");
+        files.WriteLine(2, "record " + std::to_string(r));
+        files.WriteLine(2, "");
+        files.CloseAll();
+      } catch (const RunTimeError& e) {
+        return static_cast<int>(e.number() % 200 + 1);
+      }
+    }
+    return 0;
+  });
+  EXPECT_TRUE(ok);
+  std::string log = ReadFile("RESULTS.TXT");
+  std::map<std::string, int> count;
+  std::size_t pos = 0;
+  while (pos < log.size()) {
+    std::size_t end = log.find("\r\n\r\n", pos);
+    ASSERT_NE(end, std::string::npos) << "torn record at " << pos;
+    std::string record = log.substr(pos, end - pos);
+    ASSERT_EQ(record.rfind("Track: RUN", 0), 0u) << record;
+    ++count[record];
+    pos = end + 4;
+  }
+  EXPECT_EQ(count.size(), static_cast<std::size_t>(kRuns * kRecords));
+  for (const auto& [record, n] : count) EXPECT_EQ(n, 1) << record;
+}
+
+}  // namespace
+}  // namespace lapscope

@@ -1,0 +1,21 @@
+#pragma once
+// What tests of the file layer need from the real host beyond HostFiles:
+// locks held by another open file, FIFOs, and child processes.
+
+#include <functional>
+#include <string>
+
+namespace lapscope::testing {
+
+// Opens path and holds a lock on the whole file through that open file
+// (another open file description than any the layer makes).
+enum class HeldLock { OfdRead, OfdWrite, FlockExclusive };
+int HoldLock(const std::string& path, HeldLock kind);  // returns the descriptor, -1 on failure
+void DropLock(int fd);
+
+bool MakeFifo(const std::string& path);
+
+// Runs body in `count` child processes at once; true when all exited 0.
+bool RunInChildren(int count, const std::function<int(int index)>& body);
+
+}  // namespace lapscope::testing
