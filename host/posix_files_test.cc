@@ -1,0 +1,152 @@
+// What the file layer relies on from PosixFiles, against a real temporary
+// directory.
+
+#include "host/posix_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "host/testing/posix_test_support.h"
+
+namespace lapscope {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PosixFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "posix_files_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+    ASSERT_EQ(files_.OpenDir(root_.string(), dir_), 0);
+  }
+  void TearDown() override {
+    files_.Close(dir_);
+    fs::remove_all(root_);
+  }
+  fs::path root_;
+  PosixFiles files_;
+  int dir_ = -1;
+};
+
+TEST_F(PosixFilesTest, CreateOpenWriteRead) {
+  EXPECT_EQ(files_.CreateAt(dir_, "a.trk"), 0);
+  EXPECT_EQ(files_.CreateAt(dir_, "a.trk"), EEXIST);
+  int fd = -1;
+  ASSERT_EQ(files_.OpenAt(dir_, "a.trk", HostAccess::ReadWrite, fd), 0);
+  EXPECT_EQ(files_.SetBlocking(fd), 0);
+  std::size_t put = 0;
+  EXPECT_EQ(files_.WriteAt(fd, 3, "xyz", 3, put), 0);
+  EXPECT_EQ(put, 3u);
+  char buf[8] = {};
+  std::size_t got = 0;
+  EXPECT_EQ(files_.ReadAt(fd, 0, buf, sizeof buf, got), 0);
+  EXPECT_EQ(std::string(buf, got), std::string("\0\0\0xyz", 6));
+  EXPECT_EQ(files_.ReadAt(fd, 100, buf, sizeof buf, got), 0);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(files_.Truncate(fd, 2), 0);
+  HostStat st;
+  EXPECT_EQ(files_.Stat(fd, st), 0);
+  EXPECT_EQ(st.size, 2);
+  EXPECT_EQ(st.type, HostFileType::Regular);
+  EXPECT_EQ(files_.Close(fd), 0);
+}
+
+TEST_F(PosixFilesTest, Refusals) {
+  int fd = -1;
+  EXPECT_EQ(files_.OpenAt(dir_, "missing", HostAccess::Read, fd), ENOENT);
+  EXPECT_EQ(files_.CreateAt(dir_, "a"), 0);
+  EXPECT_EQ(files_.OpenDirAt(dir_, "a", fd), ENOTDIR);
+  fs::create_directory(root_ / "d");
+  EXPECT_EQ(files_.OpenAt(dir_, "d", HostAccess::ReadWrite, fd), EISDIR);
+}
+
+TEST_F(PosixFilesTest, DirectoryEntriesAndTypes) {
+  fs::create_directory(root_ / "sub");
+  files_.CreateAt(dir_, "file");
+  fs::create_symlink("sub", root_ / "link");
+  std::vector<HostDirEntry> entries;
+  ASSERT_EQ(files_.ReadDir(dir_, entries), 0);
+  std::map<std::string, HostFileType> types;
+  for (const auto& e : entries) types[e.name] = e.type;
+  EXPECT_EQ(types.size(), 5u);
+  EXPECT_TRUE(types.count(".") && types.count(".."));
+  HostStat st;
+  ASSERT_EQ(files_.StatAt(dir_, "link", st), 0);
+  EXPECT_EQ(st.type, HostFileType::Directory);
+  // Read twice from one descriptor: the same entries again.
+  std::vector<HostDirEntry> again;
+  ASSERT_EQ(files_.ReadDir(dir_, again), 0);
+  EXPECT_EQ(again.size(), entries.size());
+}
+
+TEST_F(PosixFilesTest, LocksOfOtherOpenFiles) {
+  files_.CreateAt(dir_, "f");
+  std::string path = (root_ / "f").string();
+  int fd = -1;
+  ASSERT_EQ(files_.OpenAt(dir_, "f", HostAccess::ReadWrite, fd), 0);
+  bool conflict = true;
+  EXPECT_EQ(files_.ProbeLock(fd, HostAccess::ReadWrite, conflict), 0);
+  EXPECT_FALSE(conflict);
+
+  int held = testing::HoldLock(path, testing::HeldLock::OfdRead);
+  ASSERT_GE(held, 0);
+  EXPECT_EQ(files_.ProbeLock(fd, HostAccess::Read, conflict), 0);
+  EXPECT_FALSE(conflict);
+  EXPECT_EQ(files_.ProbeLock(fd, HostAccess::ReadWrite, conflict), 0);
+  EXPECT_TRUE(conflict);
+  bool busy = false;
+  EXPECT_EQ(files_.TryLockExclusive(fd, busy), 0);
+  EXPECT_TRUE(busy);
+  testing::DropLock(held);
+
+  EXPECT_EQ(files_.TryLockExclusive(fd, busy), 0);
+  EXPECT_FALSE(busy);
+  int other = -1;
+  ASSERT_EQ(files_.OpenAt(dir_, "f", HostAccess::Read, other), 0);
+  EXPECT_EQ(files_.ProbeLock(other, HostAccess::Read, conflict), 0);
+  EXPECT_TRUE(conflict);
+  EXPECT_EQ(files_.Unlock(fd), 0);
+  EXPECT_EQ(files_.ProbeLock(other, HostAccess::Read, conflict), 0);
+  EXPECT_FALSE(conflict);
+
+  held = testing::HoldLock(path, testing::HeldLock::FlockExclusive);
+  EXPECT_EQ(files_.ProbeLock(other, HostAccess::Read, conflict), 0);
+  EXPECT_TRUE(conflict);
+  testing::DropLock(held);
+  files_.Close(other);
+  files_.Close(fd);
+}
+
+TEST_F(PosixFilesTest, AFifoOpensAndReadsWithoutWaiting) {
+  ASSERT_TRUE(testing::MakeFifo((root_ / "p").string()));
+  int fd = -1;
+  ASSERT_EQ(files_.OpenAt(dir_, "p", HostAccess::Read, fd), 0);
+  HostStat st;
+  EXPECT_EQ(files_.Stat(fd, st), 0);
+  EXPECT_EQ(st.type, HostFileType::Other);
+  char buf[4];
+  std::size_t got = 1;
+  EXPECT_EQ(files_.ReadAt(fd, 0, buf, sizeof buf, got), 0);
+  EXPECT_EQ(got, 0u);
+  files_.Close(fd);
+}
+
+TEST_F(PosixFilesTest, FreeBytesAndTheWorkingDirectory) {
+  std::uint64_t bytes = 0;
+  EXPECT_EQ(files_.FreeBytes(dir_, bytes), 0);
+  EXPECT_GT(bytes, 0u);
+  std::string cwd;
+  EXPECT_EQ(files_.GetCwd(cwd), 0);
+  EXPECT_EQ(fs::path(cwd), fs::current_path());
+  HostTime now = files_.Now();
+  EXPECT_GT(now.sec, 1'600'000'000);
+}
+
+}  // namespace
+}  // namespace lapscope
