@@ -5,3 +5,4 @@ target_include_directories(lapscope_terminal PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(lapscope_terminal PUBLIC lapscope_host_core lapscope_key_decoder PRIVATE lapscope_warnings)
 
 lapscope_add_test(renderer_test renderer_test.cc LIBS lapscope_terminal)
+lapscope_add_test(terminal_test terminal_test.cc LIBS lapscope_terminal util)

@@ -1,0 +1,305 @@
+#include "host/terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "host/host_console.h"
+
+namespace lapscope {
+namespace {
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// Reads what the master side has, waiting up to timeout_ms for the first byte.
+std::string ReadMaster(int fd, int timeout_ms) {
+  std::string out;
+  pollfd p{fd, POLLIN, 0};
+  while (poll(&p, 1, out.empty() ? timeout_ms : 50) > 0) {
+    char bytes[4096];
+    const ssize_t n = read(fd, bytes, sizeof bytes);
+    if (n <= 0) break;
+    out.append(bytes, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+// A pseudo-terminal whose slave side is in raw mode, as the keyboard is.
+class PtyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    winsize size{};
+    size.ws_row = 40;
+    size.ws_col = 80;
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    ASSERT_TRUE(mode_.Take(slave_));
+    mode_.MakeRaw();
+  }
+  void TearDown() override {
+    close(master_);
+    close(slave_);
+  }
+  void Type(std::string_view bytes) { WriteAll(master_, bytes); }
+
+  int master_ = -1;
+  int slave_ = -1;
+  TtyMode mode_;
+};
+
+TEST(RawModeTest, KeysArriveAsTheyAreTyped) {
+  termios cooked{};
+  cooked.c_iflag = ICRNL | IXON | BRKINT | INLCR;
+  cooked.c_oflag = OPOST | ONLCR;
+  cooked.c_lflag = ECHO | ICANON | ISIG | IEXTEN;
+  cooked.c_cflag = CS7 | PARENB | CREAD;
+  const termios raw = RawModeFrom(cooked);
+  EXPECT_EQ(raw.c_iflag, static_cast<tcflag_t>(IGNBRK));
+  EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+  EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(raw.c_cflag, static_cast<tcflag_t>(CS8 | CREAD));
+  EXPECT_EQ(raw.c_cc[VMIN], 1);
+  EXPECT_EQ(raw.c_cc[VTIME], 0);
+}
+
+TEST_F(PtyTest, RestoreGivesBackTheExactSnapshot) {
+  termios now{};
+  ASSERT_EQ(tcgetattr(slave_, &now), 0);
+  EXPECT_TRUE(SameSettings(now, RawModeFrom(mode_.snapshot())));
+  EXPECT_FALSE(SameSettings(now, mode_.snapshot()));
+  mode_.Restore();
+  ASSERT_EQ(tcgetattr(slave_, &now), 0);
+  EXPECT_TRUE(SameSettings(now, mode_.snapshot()));
+}
+
+TEST_F(PtyTest, RawModeKeepsKeysTypedBeforeIt) {
+  mode_.Restore();
+  Type("ab");  // still cooked: no line yet
+  mode_.MakeRaw();
+  KeyDecoder decoder(true);
+  std::deque<PcKey> keys;
+  Type("\x1b[5;9R\x1b[?1;2c");
+  const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, &keys, nullptr, 500);
+  EXPECT_EQ(keys, (std::deque<PcKey>{{false, 'a'}, {false, 'b'}}));
+  EXPECT_EQ(answer.row, 5);
+}
+
+TEST_F(PtyTest, CursorQueryGivesUpAfterItsTimeout) {
+  KeyDecoder decoder(true);
+  const Millis before = NowMillis();
+  const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, nullptr, nullptr, 500);
+  const Millis took = NowMillis() - before;
+  EXPECT_FALSE(answer.row.has_value());
+  EXPECT_FALSE(answer.fenced);
+  EXPECT_GE(took, 490);
+  EXPECT_LT(took, 800);
+  EXPECT_EQ(ReadMaster(master_, 100), "\x1b[6n\x1b[c");
+}
+
+TEST_F(PtyTest, CursorQueryKeepsKeysTypedBeforeTheAnswer) {
+  std::thread terminal([this] {
+    EXPECT_EQ(ReadMaster(master_, 1000), "\x1b[6n\x1b[c");
+    Type("x\x1b[A");
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    Type("\x1b[12;5R\x1b[?62;22c");
+  });
+  KeyDecoder decoder(true);
+  std::deque<PcKey> keys;
+  const Millis before = NowMillis();
+  const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, &keys, nullptr, 500);
+  terminal.join();
+  EXPECT_LT(NowMillis() - before, 400);
+  EXPECT_EQ(answer.row, 12);
+  EXPECT_EQ(answer.col, 5);
+  EXPECT_TRUE(answer.fenced);
+  EXPECT_EQ(keys, (std::deque<PcKey>{{false, 'x'}, {true, 72}}));
+}
+
+TEST_F(PtyTest, DeviceAttributesAloneEndTheQuery) {
+  Type("\x1b[?1;2c");
+  KeyDecoder decoder(true);
+  const Millis before = NowMillis();
+  const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, nullptr, nullptr, 500);
+  EXPECT_LT(NowMillis() - before, 300);
+  EXPECT_TRUE(answer.fenced);
+  EXPECT_FALSE(answer.row.has_value());
+}
+
+TEST(FdSinkTest, FlushHandsOverEverythingInOrder) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::string got;
+  std::thread reader([&] {
+    char bytes[8192];
+    for (ssize_t n; (n = read(fds[0], bytes, sizeof bytes)) > 0;) got.append(bytes, static_cast<std::size_t>(n));
+  });
+  {
+    FdSink sink(fds[1]);
+    sink.Write("abc");
+    sink.Write(std::string(70 * 1024, 'z'));
+    sink.Write("def");
+    sink.Flush();
+  }
+  close(fds[1]);
+  reader.join();
+  close(fds[0]);
+  EXPECT_EQ(got, "abc" + std::string(70 * 1024, 'z') + "def");
+}
+
+TEST(FdSinkTest, AClosedPipeLosesTheBytesQuietly) {
+  Signals signals;
+  signals.Install();  // SIGPIPE ignored
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  FdSink sink(fds[1]);
+  sink.Write("lost");
+  sink.Flush();
+  close(fds[1]);
+  SUCCEED();
+}
+
+TEST(StreamKeysTest, EveryByteIsACharacterKeyUntilTheEnd) {
+  Signals signals;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  WriteAll(fds[1], std::string("A\x00\xff\r", 4));
+  close(fds[1]);
+  StreamKeys keys(fds[0], signals);
+  std::string got;
+  for (int spins = 0; spins < 100 && !keys.Ended(); ++spins) {
+    if (auto key = keys.TakeKey()) {
+      EXPECT_FALSE(key->extended);
+      got += static_cast<char>(key->code);
+    } else {
+      keys.Wait();
+    }
+  }
+  EXPECT_TRUE(keys.Ended());
+  EXPECT_EQ(got, std::string("A\x00\xff\r", 4));
+  close(fds[0]);
+}
+
+struct SignalCase {
+  int sig;
+  Request request;
+};
+
+TEST(SignalsTest, SignalsBecomeRequestsAndWakeTheWait) {
+  const SignalCase cases[] = {
+      {SIGINT, Request::Break},   {SIGTERM, Request::Break},   {SIGHUP, Request::Break},
+      {SIGQUIT, Request::Break},  {SIGTSTP, Request::Suspend}, {SIGWINCH, Request::Resize},
+  };
+  Signals signals;
+  signals.Install();
+  for (const SignalCase& c : cases) {
+    ASSERT_EQ(raise(c.sig), 0);
+    pollfd p{signals.wake_fd(), POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 1) << strsignal(c.sig);
+    signals.DrainWake();
+    EXPECT_TRUE(signals.Take(c.request)) << strsignal(c.sig);
+    EXPECT_FALSE(signals.Take(c.request)) << strsignal(c.sig);
+  }
+  ASSERT_EQ(raise(SIGPIPE), 0);  // ignored: still here
+  signals.Uninstall();
+  struct sigaction now;
+  sigaction(SIGINT, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+TEST(SignalsTest, RaiseWakesTheWaitToo) {
+  Signals signals;
+  signals.Raise(Request::Pause);
+  pollfd p{signals.wake_fd(), POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 1);
+  EXPECT_TRUE(signals.Take(Request::Pause));
+}
+
+// A fatal signal gives the terminal back before the process dies of it.
+TEST_F(PtyTest, AFatalSignalRestoresTheTerminalAndStillKills) {
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(report[0]);
+    Signals signals;
+    Signals::SetFatalTermios(slave_, mode_.snapshot());
+    Signals::SetFatalReset(report[1], "RESET");
+    signals.Install();
+    raise(SIGABRT);
+    _exit(0);
+  }
+  close(report[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  if (WIFSIGNALED(status)) {
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+  }
+  char bytes[16] = {};
+  const ssize_t n = read(report[0], bytes, sizeof bytes);
+  close(report[0]);
+  EXPECT_EQ(std::string(bytes, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), "RESET");
+  termios now{};
+  ASSERT_EQ(tcgetattr(slave_, &now), 0);
+  EXPECT_TRUE(SameSettings(now, mode_.snapshot()));
+}
+
+// The whole start and end in a pseudo-terminal of 40 rows: the questions,
+// the window below the command line, one frame, and everything given back.
+TEST(HostConsoleTest, StartsAndEndsInAPseudoTerminal) {
+  winsize size{};
+  size.ws_row = 40;
+  size.ws_col = 100;
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("TERM", "xterm", 1);
+    termios before{};
+    tcgetattr(STDIN_FILENO, &before);
+    auto host = HostConsole::Start();
+    const HostStart& start = host->start();
+    CellGrid grid(start.width, 25);
+    grid.At(start.start_row, 1).ch = 0x1b;
+    host->display().Present(grid, {start.start_row, 2});
+    auto key = host->keys().TakeKey();
+    host->control().Restore();
+    termios after{};
+    tcgetattr(STDIN_FILENO, &after);
+    const std::string line = "\r\nstart " + std::to_string(start.width) + " " + std::to_string(start.start_row) +
+                             " " + std::to_string(start.start_col) + " key " +
+                             std::to_string(key ? key->code : 0) + (SameSettings(before, after) ? " same" : " changed") +
+                             "\r\n";
+    WriteAll(STDOUT_FILENO, line);
+    _exit(0);
+  }
+  std::string seen = ReadMaster(master, 2000);
+  EXPECT_NE(seen.find("\x1b[?1036h\x1b[6n\x1b[c"), std::string::npos);
+  WriteAll(master, "k\x1b[35;7R\x1b[?62c");
+  for (std::string more; (more = ReadMaster(master, 2000)).size() > 0;) seen += more;
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(master);
+  // Cursor on terminal row 35: the window is rows 11 to 35, the cursor on
+  // screen row 25. The ESC cell shows as its glyph, never as ESC.
+  EXPECT_NE(seen.find("start 80 25 7 key 107 same"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("\x1b[35;1H\xe2\x86\x90"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("\x1b[0 q\x1b[r\x1b[0m\x1b[?7h\x1b[35;2H\x1b[?25h\x1b[?1036l"), std::string::npos) << seen;
+}
+
+}  // namespace
+}  // namespace lapscope
