@@ -72,7 +72,8 @@ std::string Cleaned(std::string_view part) {
 }
 
 std::string AliasOf(const AliasParts& parts, unsigned number) {
-  std::string tail = "~" + std::to_string(number);
+  std::string tail(1, '~');
+  tail += std::to_string(number);
   if (tail.size() >= 8) return {};
   std::string alias = parts.base.substr(0, 8 - tail.size()) + tail;
   if (!parts.ext.empty()) alias += "." + parts.ext;
@@ -138,7 +139,7 @@ AliasParts AliasPartsOf(std::string_view name) {
   } else {
     parts.base = Cleaned(name);
   }
-  if (parts.base.empty()) parts.base = "_";
+  if (parts.base.empty()) parts.base.assign(1, '_');
   return parts;
 }
 

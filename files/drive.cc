@@ -26,11 +26,11 @@ void Drive::Refresh() {
     return;
   }
   if (std::optional<std::string> dos = DosFormOf(cwd)) {
-    root_ = "/";
+    root_.assign(1, '/');
     current_ = std::move(dos);
   } else {
     root_ = cwd;
-    current_ = "\\";
+    current_ = std::string(1, '\\');
   }
 }
 
@@ -57,7 +57,7 @@ std::optional<std::string> Drive::DosFormOf(const std::string& host_path) {
     if (host_.OpenDirAt(dir.get(), part, fd) != 0) return std::nullopt;
     dir.Reset(fd);
   }
-  if (dos.empty()) dos = "\\";
+  if (dos.empty()) dos.assign(1, '\\');
   return dos;
 }
 

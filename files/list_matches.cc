@@ -65,7 +65,10 @@ void FileLayer::ListMatches(std::string_view pattern) {
 
   std::uint64_t free_bytes = 0;
   s.host.FreeBytes(parent.dir.get(), free_bytes);
-  s.out.PrintLine(" " + std::to_string(free_bytes) + " Bytes free");
+  std::string line(1, ' ');
+  line += std::to_string(free_bytes);
+  line += " Bytes free";
+  s.out.PrintLine(line);
 }
 
 }  // namespace lapscope
