@@ -50,7 +50,8 @@ class KeyDecoder {
   std::optional<Millis> Deadline() const;
 
   // While set, ESC [ r ; c R is a cursor report; otherwise it is the key it
-  // stands for (a modified F3) or dropped.
+  // stands for (a modified F3) or dropped. It counts when the reply's last
+  // byte is fed, so set it before asking.
   void ExpectCursorReport(bool pending) { cursor_report_pending_ = pending; }
 
   // Drops every byte held and every event not yet taken.
