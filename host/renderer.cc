@@ -90,7 +90,8 @@ Renderer::Renderer(const RenderSetup& setup)
       linux_console_(setup.linux_console),
       size_(setup.size),
       window_(setup.window),
-      shown_(static_cast<std::size_t>(kScreenRows * setup.width)) {}
+      shown_(static_cast<std::size_t>(kScreenRows * setup.width)),
+      erase_right_(kScreenRows + 1, false) {}
 
 void Renderer::AppendGlyph(std::string& out, std::uint8_t b, bool utf8) {
   if (utf8) {
@@ -102,6 +103,7 @@ void Renderer::AppendGlyph(std::string& out, std::uint8_t b, bool utf8) {
 
 void Renderer::MarkAll(State state) {
   for (Shown& shown : shown_) shown.state = state;
+  std::fill(erase_right_.begin(), erase_right_.end(), true);
 }
 
 void Renderer::Invalidate() {
@@ -159,6 +161,7 @@ void Renderer::Scroll(std::string& out, std::uint64_t count) {
     // Everything the region showed has gone: repaint it from the grid.
     for (int row = top; row <= bottom; ++row) {
       for (int col = 1; col <= width_; ++col) At(row, col).state = State::Unknown;
+      erase_right_[static_cast<std::size_t>(row)] = true;
     }
     return;
   }
@@ -179,12 +182,14 @@ void Renderer::Scroll(std::string& out, std::uint64_t count) {
     for (int col = 1; col <= width_; ++col) {
       At(row, col) = from <= bottom ? At(from, col) : Shown{' ', State::Known};
     }
+    erase_right_[static_cast<std::size_t>(row)] = from <= bottom && erase_right_[static_cast<std::size_t>(from)];
   }
 }
 
 void Renderer::ForgetBlankedRows(const CellGrid& grid) {
   for (int row = 1; row <= kScreenRows; ++row) {
     if (grid.RowBlanked(row) <= blank_count_) continue;
+    erase_right_[static_cast<std::size_t>(row)] = true;
     for (int col = 1; col <= width_; ++col) {
       Shown& shown = At(row, col);
       if (shown.state == State::Foreign) shown.state = State::Unknown;
@@ -223,6 +228,11 @@ void Renderer::DrawCells(std::string& out, const CellGrid& grid) {
       }
       col = end + 1;
     }
+    if (erase_right_[static_cast<std::size_t>(row)] && size_.cols > cols) {
+      AppendCup(out, row + window_.offset, cols + 1);
+      out += "\x1b[K";
+    }
+    erase_right_[static_cast<std::size_t>(row)] = false;
   }
 }
 

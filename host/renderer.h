@@ -117,6 +117,9 @@ class Renderer {
   TerminalSize size_;
   Window window_;
   std::vector<Shown> shown_;  // by screen row and column, 25 x W
+  // Rows whose part right of the screen (a terminal wider than W) is to be
+  // erased with the next frame: blanked or redrawn rows.
+  std::vector<bool> erase_right_;
 
   bool modes_set_ = false;  // SGR and autowrap of the run are in force
   bool seen_grid_ = false;  // the counters below are the grid's

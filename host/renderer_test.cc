@@ -261,6 +261,17 @@ TEST(RendererTest, ANarrowTerminalIsNeverWrittenPastItsLastColumn) {
   }
 }
 
+TEST(RendererTest, BlankedRowsAlsoEraseWhatLiesRightOfTheScreen) {
+  CellGrid grid(80, 25);
+  Renderer renderer(MakeSetup({25, 100}, 80, 1));
+  renderer.Frame(grid, {});
+  grid.BlankRows(3, 3);
+  EXPECT_EQ(Printable(renderer.Frame(grid, {})),
+            Printable("\x1b[3;1H" + std::string(80, ' ') + "\x1b[3;81H\x1b[K\x1b[1;1H"));
+  grid.At(3, 1).ch = 'u';
+  EXPECT_EQ(Printable(renderer.Frame(grid, {})), Printable("\x1b[3;1Hu\x1b[1;1H"));
+}
+
 TEST(RendererTest, AShortTerminalFollowsTheCursor) {
   CellGrid grid(80, 25);
   Renderer renderer(MakeSetup({10, 80}, 80, 5));
