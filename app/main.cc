@@ -5,6 +5,7 @@
 
 #include "app/command_tail.h"
 #include "app/main_flow.h"
+#include "errors/check_break.h"
 #include "host/host_console.h"
 #include "host/posix_files.h"
 
@@ -20,13 +21,13 @@ int main(int argc, char** argv) {
   setup.start = {start.start_row, start.start_col};
   Console console(setup, host->display(), host->out(), host->keys());
 
-  PosixFiles host_files(start.utf8);
-  FileLayer files(host_files, console);
+  PosixFiles host_files;
+  FileLayer files(host_files, console, start.utf8);
   ErrorState errors;
   BreakCheck check_break(host->signals(), console, host->control());
   console.SetBreakCheck([&check_break] { check_break(); });
 
-  MainFlow flow({console, files, errors, check_break, host->control(), host->signals()},
+  MainFlow flow({console, files, errors, [&check_break] { check_break(); }, host->control(), host->signals()},
                 NormaliseCommandTail(JoinArguments(argc, argv)));
   flow.Run();
   return 0;

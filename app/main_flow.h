@@ -11,7 +11,8 @@
 #include "app/screens.h"
 #include "app/track_probe.h"
 #include "console/console.h"
-#include "errors/check_break.h"
+#include <functional>
+
 #include "errors/end_program.h"
 #include "errors/error_state.h"
 #include "files/file_layer.h"
@@ -35,7 +36,8 @@ struct MainFlowParts {
   Console& console;
   FileLayer& files;
   ErrorState& errors;
-  BreakCheck& check_break;
+  // The Break check, made before every step.
+  std::function<void()> check_break;
   TerminalControl& terminal;
   SignalFlags& signals;
 };
