@@ -16,7 +16,7 @@ TrackVersion ProbeTrack(FileLayer& files, std::string_view track_name, std::stri
   step();
   files.OpenFile(track_name, kTrackChannel, OpenMode::ByteRead);
   step();
-  probe_byte = " ";
+  probe_byte.assign(1, ' ');
   step();
   files.ReadAt(kTrackChannel, 1, probe_byte);
   step();
