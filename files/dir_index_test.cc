@@ -1,0 +1,87 @@
+#include "files/dir_index.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "host/posix_files.h"
+#include "host/testing/faulty_files.h"
+
+namespace lapscope {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Counts the reads of directories and tells the time it is told.
+class ClockedFiles : public FaultyFiles {
+ public:
+  using FaultyFiles::FaultyFiles;
+  HostTime Now() override { return now; }
+  HostTime now;
+};
+
+class DirIndexTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_path_ = fs::temp_directory_path() / ("dir_index_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::remove_all(dir_path_);
+    fs::create_directory(dir_path_);
+    std::ofstream(dir_path_ / "track.trk").put('x');
+    std::ofstream(dir_path_ / "TRACK.TRK").put('x');
+    ASSERT_EQ(posix_.OpenDir(dir_path_.string(), dir_), 0);
+    ASSERT_EQ(posix_.Stat(dir_, st_), 0);
+  }
+  void TearDown() override {
+    posix_.Close(dir_);
+    fs::remove_all(dir_path_);
+  }
+  int Reads() const { return files_.Count(FaultyFiles::Call::ReadDir); }
+
+  fs::path dir_path_;
+  PosixFiles posix_;
+  ClockedFiles files_{posix_};
+  int dir_ = -1;
+  HostStat st_;
+};
+
+TEST_F(DirIndexTest, AnUnchangedDirectoryIsReadOnce) {
+  files_.now = {st_.mtime.sec + 5, 0};
+  DirIndexCache cache(files_, true);
+  const DirIndex* index = nullptr;
+  ASSERT_EQ(cache.Get(dir_, index), 0);
+  ASSERT_EQ(cache.Get(dir_, index), 0);
+  EXPECT_EQ(Reads(), 1);
+  ASSERT_NE(index->FindDos("TRACK.TRK"), nullptr);
+  EXPECT_EQ(index->FindDos("TRACK.TRK")->host_name, "TRACK.TRK");
+  EXPECT_EQ(index->FindDos("TRACK~1.TRK")->host_name, "track.trk");
+  EXPECT_EQ(index->FindHost("track.trk")->dos_name, "TRACK~1.TRK");
+}
+
+TEST_F(DirIndexTest, AnIndexBuiltWithinATickOfTheLastChangeIsReadAgain) {
+  files_.now = st_.mtime;  // the read happens in the tick of the last change
+  DirIndexCache cache(files_, true);
+  const DirIndex* index = nullptr;
+  ASSERT_EQ(cache.Get(dir_, index), 0);
+  files_.now = {st_.mtime.sec + 5, 0};
+  ASSERT_EQ(cache.Get(dir_, index), 0);
+  ASSERT_EQ(cache.Get(dir_, index), 0);
+  EXPECT_EQ(Reads(), 2);
+}
+
+TEST_F(DirIndexTest, AChangeIsSeen) {
+  // Stamped well before the change below, so that the change's stamp differs
+  // even on a file system with whole-second stamps.
+  fs::last_write_time(dir_path_, fs::file_time_type::clock::now() - std::chrono::seconds(10));
+  ASSERT_EQ(posix_.Stat(dir_, st_), 0);
+  files_.now = {std::max(st_.mtime.sec, st_.ctime.sec) + 5, 0};
+  DirIndexCache cache(files_, true);
+  const DirIndex* index = nullptr;
+  ASSERT_EQ(cache.Get(dir_, index), 0);
+  std::ofstream(dir_path_ / "new.trk").put('x');
+  ASSERT_EQ(cache.Get(dir_, index), 0);
+  EXPECT_NE(index->FindDos("NEW.TRK"), nullptr);
+}
+
+}  // namespace
+}  // namespace lapscope
