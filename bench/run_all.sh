@@ -9,7 +9,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
-build=${1:-$root/build/bench}
+build=$(cd "${1:-$root/build/bench}" 2>/dev/null && pwd || echo "$root/build/bench")
 if [ ! -x "$build/app/lapscope" ]; then
   cmake --preset bench -S "$root" >/dev/null
   cmake --build "$build" >/dev/null
@@ -27,9 +27,10 @@ echo "== One-shot check, small folder, redirected streams"
 mkdir -p "$work/small" && cd "$work/small"
 printf '\005track' > TRACK.TRK
 printf ' ' > key
-hyperfine -N --warmup 20 --runs 300 --export-json "$work/oneshot.json" \
-  --input key --output null \
-  "$lapscope TRACK.TRK" "head -c 1 TRACK.TRK" "file -b TRACK.TRK" >/dev/null
+# Through the shell (whose start hyperfine subtracts), so that each gets the
+# same redirection: one key on standard input ends the key wait at once.
+hyperfine --warmup 20 --runs 300 --export-json "$work/oneshot.json" --output null \
+  "$lapscope TRACK.TRK < key" "head -c 1 TRACK.TRK < key" "file -b TRACK.TRK < key" >/dev/null
 one=$(mean_of "$work/oneshot.json" 0); head=$(mean_of "$work/oneshot.json" 1); file=$(mean_of "$work/oneshot.json" 2)
 printf 'lapscope %.3f ms, head -c 1 %.3f ms, file -b %.3f ms\n' "$(ratio "$one" 0.001)" "$(ratio "$head" 0.001)" "$(ratio "$file" 0.001)"
 echo "one-shot / head -c 1: $(ratio "$one" "$head")   (goal: at most 1)"
