@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 
 #include "console/testing/fakes.h"
 #include "host/posix_files.h"
@@ -45,8 +46,11 @@ void Spit(const fs::path& path, std::string_view bytes) {
 class MainFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("lapscope_flow_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // A directory of its own, also when other runs of the suite go on at once.
+    std::random_device random;
+    dir_ = fs::temp_directory_path() /
+           ("lapscope_flow_" + std::to_string(random()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     old_cwd_ = fs::current_path();
