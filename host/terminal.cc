@@ -169,12 +169,11 @@ void StreamKeys::Fill() {
     if (ready <= 0) return;
     break;
   }
-  buffer_.resize(64 * 1024);
-  const ssize_t n = read(fd_, buffer_.data(), buffer_.size());
+  const ssize_t n = read(fd_, chunk_.get(), kChunk);
   if (n > 0) {
-    buffer_.resize(static_cast<std::size_t>(n));
+    filled_ = static_cast<std::size_t>(n);
   } else {
-    buffer_.clear();
+    filled_ = 0;
     // A read error ends the input as its end does.
     if (n == 0 || (errno != EINTR && errno != EAGAIN)) ended_ = true;
   }
@@ -182,13 +181,13 @@ void StreamKeys::Fill() {
 }
 
 std::optional<PcKey> StreamKeys::TakeKey() {
-  if (taken_ == buffer_.size()) Fill();
-  if (taken_ == buffer_.size()) return std::nullopt;
-  return PcKey{false, static_cast<std::uint8_t>(buffer_[taken_++])};
+  if (taken_ == filled_) Fill();
+  if (taken_ == filled_) return std::nullopt;
+  return PcKey{false, static_cast<std::uint8_t>(chunk_[taken_++])};
 }
 
 void StreamKeys::Wait() {
-  if (taken_ < buffer_.size() || ended_) return;
+  if (taken_ < filled_ || ended_) return;
   pollfd p[2] = {{fd_, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
   if (poll(p, 2, -1) > 0 && (p[1].revents & POLLIN) != 0) signals_.DrainWake();
 }

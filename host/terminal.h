@@ -5,6 +5,7 @@
 // plain byte streams of the Stream routes.
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,14 +75,17 @@ class StreamKeys final : public KeySource {
   std::optional<PcKey> TakeKey() override;
   void Wait() override;
   // Drops what was read and not taken; what the stream still holds stays.
-  void Discard() override { taken_ = buffer_.size(); }
-  bool Ended() override { return ended_ && taken_ == buffer_.size(); }
+  void Discard() override { taken_ = filled_; }
+  bool Ended() override { return ended_ && taken_ == filled_; }
 
  private:
+  static constexpr std::size_t kChunk = 64 * 1024;
   void Fill();
   int fd_;
   Signals& signals_;
-  std::string buffer_;
+  // Left uninitialised: a read fills what is used.
+  std::unique_ptr<char[]> chunk_{new char[kChunk]};
+  std::size_t filled_ = 0;
   std::size_t taken_ = 0;
   bool ended_ = false;
 };
