@@ -1,10 +1,13 @@
 #include "e2e_fixture.h"
 
-#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <system_error>
 
 namespace lapscope_e2e {
@@ -12,14 +15,37 @@ namespace lapscope_e2e {
 std::filesystem::path LapscopeBinary() { return LAPSCOPE_BINARY; }
 std::filesystem::path SamplesDir() { return LAPSCOPE_SAMPLES; }
 
-void LapscopeE2eTest::SetUp() {
+namespace {
+
+// lapscope reaches its working directory through the DOS names of the
+// path's components. A name that is no valid short name gets an alias whose
+// number depends on its siblings, and tests running side by side add and
+// remove siblings all the time: so every component made here is a valid
+// short name of its own (upper-case letters and digits, at most eight), and
+// the aliases of the path never shift under a running test.
+std::filesystem::path MakeTestRoot() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                        "/lapscope-e2e-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    FAIL() << "cannot make a temporary directory from " << pattern;
+  std::filesystem::path base = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp");
+  base /= "LSE2E";
+  std::error_code error;
+  std::filesystem::create_directories(base, error);
+  static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device seed;
+  std::mt19937_64 random(seed() ^ static_cast<std::uint64_t>(::getpid()));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name;
+    for (int i = 0; i < 8; ++i) name += kChars[random() % (sizeof kChars - 1)];
+    std::filesystem::path candidate = base / name;
+    if (::mkdir(candidate.c_str(), 0700) == 0) return candidate;
   }
-  root_ = pattern;
+  return {};
+}
+
+}  // namespace
+
+void LapscopeE2eTest::SetUp() {
+  root_ = MakeTestRoot();
+  ASSERT_FALSE(root_.empty()) << "cannot make a temporary directory";
   work_dir_ = root_ / "work";
   bin_dir_ = root_ / "bin";
   std::filesystem::create_directory(work_dir_);

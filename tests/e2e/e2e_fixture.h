@@ -3,6 +3,8 @@
 // lands in the source tree and tests running side by side never share one),
 // and lapscope on the PATH of the test's terminal.
 //
+// <root> is $TMPDIR/LSE2E/<8 random upper-case letters and digits>.
+//
 //   <root>/work   the working directory: V102.TRK, V103.TRK, V105.TRK,
 //                 BADTRACK.TRK and nothing else at start
 //   <root>/bin    lapscope: a link to the binary under test

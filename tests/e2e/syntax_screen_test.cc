@@ -3,6 +3,7 @@
 // back, and where the 25-row screen lands on terminals of other sizes.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -16,6 +17,8 @@ struct HelpKeyword {
   const char* typed;
   const char* test_name;  // gtest names allow only letters, digits and _
 };
+
+void PrintTo(const HelpKeyword& keyword, std::ostream* out) { *out << keyword.typed; }
 
 const HelpKeyword kHelpKeywords[] = {
     {"/?", "SlashQuestion"}, {"help", "help"},         {"Help", "Help"},  {"-?", "DashQuestion"},
