@@ -46,11 +46,11 @@ void Spit(const fs::path& path, std::string_view bytes) {
 class MainFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A directory of its own, also when other runs of the suite go on at once.
+    // A directory of its own, also when other runs of the suite go on at
+    // once; named as a valid short name, so that it has no alias, whose
+    // number would follow the other runs' directories beside it.
     std::random_device random;
-    dir_ = fs::temp_directory_path() /
-           ("lapscope_flow_" + std::to_string(random()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("LF" + std::to_string(100000 + random() % 900000));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     old_cwd_ = fs::current_path();
@@ -144,7 +144,7 @@ TEST_F(MainFlowTest, OneShotVerdictsScreensAndRecords) {
                                "These results have been appended to the file RESULTS.TXT.\r\n\r\n" +
                                "Press any key to exit...\r\n" + std::string(kFarewell);
     const std::string& out = sink_.bytes;
-    ASSERT_GE(out.size(), screen.size()) << c.log_line;
+    ASSERT_GE(out.size(), screen.size()) << c.log_line << "\n" << out;
     EXPECT_EQ(out.substr(out.size() - screen.size()), screen) << c.log_line;
     EXPECT_EQ(Slurp("RESULTS.TXT"), Record("MYTRACK.TRK", c.log_line));
   }

@@ -57,6 +57,8 @@ Fed Feed(const Keys& keys) {
 
 TEST(EditLineTest, KeySequences) {
   const std::string full(255, 'a');
+  std::string b_over_full = full;
+  b_over_full[0] = 'b';
   const std::vector<Row> rows = {
       {"typing appends", Type("abc"), "abc", 3, false, 0},
       {"overwrite replaces under the cursor", Type("abc") + kHome + Type("X"), "Xbc", 1, false, 0},
@@ -123,7 +125,7 @@ TEST(EditLineTest, KeySequences) {
       {"255 then a character", Type(full) + Type("b"), full, 255, false, 1},
       {"255 then tab", Type(full) + kTab, full, 255, false, 1},
       {"255 then right", Type(full) + kRight, full, 255, false, 1},
-      {"255 overwrite inside is fine", Type(full) + kHome + Type("b"), "b" + full.substr(1), 1, false, 0},
+      {"255 overwrite inside is fine", Type(full) + kHome + Type("b"), b_over_full, 1, false, 0},
       {"255 insert inside is refused", Type(full) + kHome + kIns + Type("b"), full, 0, true, 1},
       {"tab past 255 goes in not at all", Type(full.substr(0, 250)) + kTab, full.substr(0, 250), 250,
        false, 1},

@@ -32,6 +32,7 @@ void Drive::Refresh() {
     root_ = cwd;
     current_ = std::string(1, '\\');
   }
+  current_host_ = std::move(cwd);
 }
 
 std::optional<std::string> Drive::CurrentDirectoryOf(char drive) const {
@@ -75,11 +76,38 @@ Drive::Parent Drive::OpenParent(std::string_view resolved) {
   p.last = std::string(parts.back());
   parts.pop_back();
 
+  // Within the current directory the walk starts there.
+  std::string_view start = root_;
+  std::size_t skip = 0;
+  if (current_ && *current_ != "\\") {
+    const std::string_view here = *current_;  // such as \HOME\ALICE
+    std::size_t depth = 0;
+    std::size_t matched = 0;
+    // The directories of the path, one more at a time, against the current
+    // directory's DOS form.
+    std::string joined;
+    for (std::string_view part : parts) {
+      joined += '\\';
+      joined += part;
+      ++depth;
+      if (joined.size() > here.size()) break;
+      if (joined == here) matched = depth;
+    }
+    if (matched != 0) {
+      start = current_host_;
+      skip = matched;
+    }
+  }
+
   int fd = -1;
-  if ((p.err = host_.OpenDir(root_, fd)) != 0) return p;
+  if ((p.err = host_.OpenDir(start, fd)) != 0) return p;
   p.dir.Reset(fd);
-  p.is_root = true;
+  p.is_root = skip == 0;
   for (std::string_view part : parts) {
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
     if (part.empty()) continue;
     const DirIndex* index = nullptr;
     if ((p.err = cache_.Get(p.dir.get(), index)) != 0) return p;

@@ -46,6 +46,10 @@ class Drive {
   DirIndexCache& cache_;
   std::string root_ = "/";
   std::optional<std::string> current_;
+  // The working directory's host path, taken with current_: a path inside
+  // the current directory is found from it, not again through the DOS names
+  // of its ancestors, whose aliases another program may shift meanwhile.
+  std::string current_host_;
 };
 
 }  // namespace lapscope
