@@ -103,6 +103,13 @@ void FileLayer::OpenFile(std::string_view name, int channel, OpenMode mode) {
   HostStat st;
   if (int err = s.host.Stat(file.get(), st)) RaiseHostError(HostStep::OpenFile, err, "fstat");
   if (st.type == HostFileType::Directory) RaiseError(ErrorCode::PathFileAccessError);
+  // The name resolves through aliases that other programs can shift between
+  // two resolutions, so the same file is also told by what it is.
+  if (mode == OpenMode::TextAppend) {
+    for (const auto& open : s.channels) {
+      if (open && open->dev == st.dev && open->ino == st.ino) RaiseError(ErrorCode::FileAlreadyOpen);
+    }
+  }
   record->regular = st.type == HostFileType::Regular;
   // Only a special file stays non-blocking: it gives what it holds at once.
   if (record->regular) {
@@ -116,6 +123,8 @@ void FileLayer::OpenFile(std::string_view name, int channel, OpenMode mode) {
   record->number = channel;
   record->mode = mode;
   record->path = std::move(resolved.text);
+  record->dev = st.dev;
+  record->ino = st.ino;
   record->fd = file.release();
   s.channels[static_cast<std::size_t>(channel)] = std::move(record);
 }

@@ -368,6 +368,22 @@ TEST_F(FileLayerTest, FileAlreadyOpen) {
   EXPECT_FALSE(files_.CloseNext());
 }
 
+TEST_F(FileLayerTest, ShiftedAliasesOfTheWorkingDirectoryChangeNothing) {
+  // The working directory has an alias; another program then adds a folder
+  // beside it that takes the alias's number.
+  fs::create_directory("longtrackfolder");
+  fs::current_path("longtrackfolder");
+  files_.ListMatches("");
+  files_.OpenFile("RESULTS.TXT", 1, OpenMode::ByteRead);
+  fs::create_directory(dir_ / "longtrackaaaa");
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend); }),
+            Number(ErrorCode::FileAlreadyOpen));
+  files_.OpenFile("NEW.TRK", 3, OpenMode::ByteRead);
+  EXPECT_TRUE(fs::exists(dir_ / "longtrackfolder" / "NEW.TRK"));
+  EXPECT_FALSE(fs::exists(dir_ / "longtrackaaaa" / "NEW.TRK"));
+  files_.CloseAll();
+}
+
 struct LockCase {
   testing::HeldLock held;
   OpenMode mode;
