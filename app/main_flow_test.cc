@@ -18,20 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FakeSignals : public SignalFlags {
- public:
-  bool Take(Request request) override { return pending.erase(request) > 0; }
-  void Raise(Request request) override { pending[request] = true; }
-  std::map<Request, bool> pending;
-};
-
-class FakeTerminal : public TerminalControl {
- public:
-  void Suspend() override {}
-  void Restore() override { ++restores; }
-  int restores = 0;
-};
-
 std::string Slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -11,21 +11,6 @@
 namespace lapscope {
 namespace {
 
-class FakeSignals : public SignalFlags {
- public:
-  bool Take(Request request) override { return pending.erase(request) > 0; }
-  void Raise(Request request) override { pending[request] = true; }
-  std::map<Request, bool> pending;
-};
-
-class FakeTerminal : public TerminalControl {
- public:
-  void Suspend() override { ++suspends; }
-  void Restore() override { ++restores; }
-  int suspends = 0;
-  int restores = 0;
-};
-
 // Channels that close one by one; the ones listed in failing raise their
 // error after being freed.
 struct FakeChannels {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@
 #include "host/cell_grid.h"
 #include "host/display.h"
 #include "host/key_source.h"
+#include "host/signal_flags.h"
+#include "host/terminal_control.h"
 
 namespace lapscope {
 
@@ -69,6 +72,23 @@ class FakeKeySource : public KeySource {
   bool stream_ends = false;
   int waits = 0;
   std::function<void()> on_wait;
+};
+
+// Requests raised by the test itself.
+class FakeSignals : public SignalFlags {
+ public:
+  bool Take(Request request) override { return pending.erase(request) > 0; }
+  void Raise(Request request) override { pending[request] = true; }
+  std::map<Request, bool> pending;
+};
+
+// Counts what the program asks of the terminal.
+class FakeTerminal : public TerminalControl {
+ public:
+  void Suspend() override { ++suspends; }
+  void Restore() override { ++restores; }
+  int suspends = 0;
+  int restores = 0;
 };
 
 }  // namespace lapscope
