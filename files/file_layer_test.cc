@@ -178,6 +178,42 @@ TEST_F(FileLayerTest, ASubdirectoryNamedAloneListsAsOneEntry) {
   EXPECT_EQ(lines[1], Cell("TRACKS", "", true));
 }
 
+// A name without a wildcard is looked up, not matched against every entry:
+// it must list what matching would list, hidden names and aliases alike.
+TEST_F(FileLayerTest, ANameWithoutWildcardListsWhatMatchingWould) {
+  fs::create_directory("sprint tracks");
+  WriteFile("t1", "x");
+  WriteFile("t1.trk", "x");
+  WriteFile(".hidden", "x");
+  for (int i = 0; i < 50; ++i) WriteFile("t1" + std::to_string(i) + ".trk", "x");
+  const struct {
+    const char* pattern;
+    const char* cell;  // nullptr: File not found
+  } cases[] = {
+      {"t1.trk", "T1      .TRK      "},
+      {"T1", "T1                "},
+      {"t1.", "T1                "},
+      {"sprint~1", "SPRINT~1    <DIR> "},
+      {"HIDDEN~1", nullptr},  // the alias of a hidden name
+      {"t2.trk", nullptr},
+      {"nope\\t1.trk", nullptr},
+  };
+  for (const auto& c : cases) {
+    out_ = RecordingOutput();
+    std::uint16_t err = ErrorOf([&] { files_.ListMatches(c.pattern); });
+    std::vector<std::string> lines = out_.Lines();
+    if (c.cell == nullptr) {
+      EXPECT_EQ(err, Number(ErrorCode::FileNotFound)) << c.pattern;
+      EXPECT_EQ(out_.text(), dos_dir_ + "\n") << c.pattern;
+      continue;
+    }
+    EXPECT_EQ(err, 0) << c.pattern;
+    ASSERT_EQ(lines.size(), 3u) << c.pattern << ": " << out_.text();
+    EXPECT_EQ(lines[1], c.cell) << c.pattern;
+    EXPECT_EQ(lines[2].substr(lines[2].size() - 11), " Bytes free") << c.pattern;
+  }
+}
+
 TEST_F(FileLayerTest, FirstLineIsTheCurrentDirectoryWhenThePatternNamesAnother) {
   fs::create_directory("tracks");
   WriteFile("tracks/x.trk", "x");

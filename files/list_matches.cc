@@ -52,13 +52,24 @@ void FileLayer::ListMatches(std::string_view pattern) {
   if (s.cache.Get(parent.dir.get(), index) != 0) RaiseError(ErrorCode::FileNotFound);
 
   bool any = false;
-  for (const DirEntry& entry : index->entries()) {
-    if (entry.hidden || entry.dos_name.empty()) continue;
-    if (entry.dot_entry && parent.is_root) continue;
-    if (!MatchesPattern(parent.last, entry.dos_name)) continue;
+  auto list = [&](const DirEntry& entry) {
+    if (entry.hidden || entry.dos_name.empty()) return;
+    if (entry.dot_entry && parent.is_root) return;
     any = true;
     s.out.PrintText(CellOf(entry, IsDirectory(s.host, parent.dir.get(), entry)));
     if (s.out.Column() - 1 + kCellWidth >= s.out.Width()) s.out.PrintLine("");
+  };
+  ShortPattern wanted(parent.last);
+  std::string exact = wanted.Exact() ? wanted.ExactName() : std::string();
+  // Without a wildcard only the entry of that DOS name can match: a hash
+  // lookup, so that a check does not cost a pass over a large directory.
+  // "." and ".." are no DOS names of the index and take the pass.
+  if (wanted.Exact() && exact.find_first_not_of('.') != std::string::npos) {
+    if (const DirEntry* entry = index->FindDos(exact)) list(*entry);
+  } else {
+    for (const DirEntry& entry : index->entries()) {
+      if (wanted.Matches(entry.dos_name)) list(entry);
+    }
   }
   if (!any) RaiseError(ErrorCode::FileNotFound);
   s.out.PrintLine("");

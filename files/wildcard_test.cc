@@ -43,5 +43,49 @@ TEST(WildcardTest, Table) {
   }
 }
 
+struct ExactCase {
+  const char* pattern;
+  bool exact;
+  const char* name;  // the one DOS name an exact pattern matches
+};
+
+TEST(WildcardTest, ExactPatterns) {
+  const ExactCase cases[] = {
+      {"TRACK1.TRK", true, "TRACK1.TRK"},
+      {"TRACK1", true, "TRACK1"},
+      {"TRACK1.", true, "TRACK1"},  // an empty extension is none
+      {"SPRINT~1", true, "SPRINT~1"},
+      {"A.B", true, "A.B"},
+      {"T1 .TRK", true, "T1.TRK"},  // a space pads the field as the end does
+      {"*.TRK", false, ""},
+      {"TRACK?.TRK", false, ""},
+      {"TRACK1.*", false, ""},
+      {"*", false, ""},
+  };
+  for (const ExactCase& c : cases) {
+    ShortPattern p(c.pattern);
+    EXPECT_EQ(p.Exact(), c.exact) << c.pattern;
+    if (c.exact) {
+      EXPECT_EQ(p.ExactName(), c.name) << c.pattern;
+    }
+  }
+}
+
+// The lookup by ExactName stands in for a pass with Matches: over these
+// names the two must find the same entries.
+TEST(WildcardTest, AnExactPatternMatchesOnlyItsExactName) {
+  const char* names[] = {"TRACK1.TRK", "TRACK1", "TRACK10.TRK", "T1.TRK", "T1", "A.B",
+                         "SPRINT~1", "ABCDEFGH.IJK", ".", ".."};
+  const char* patterns[] = {"TRACK1.TRK", "TRACK1", "TRACK1.", "T1 .TRK", "T1", "A.B",
+                            "SPRINT~1", "ABCDEFGH.IJK", "X", "A B"};
+  for (const char* pattern : patterns) {
+    ShortPattern p(pattern);
+    ASSERT_TRUE(p.Exact()) << pattern;
+    for (const char* name : names) {
+      EXPECT_EQ(p.Matches(name), p.ExactName() == name) << pattern << " against " << name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lapscope
