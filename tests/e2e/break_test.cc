@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,19 @@ namespace lapscope_e2e {
 namespace {
 
 constexpr std::string_view kHitAnyKey = "Hit any key to return to system";
+
+// The exit status that the pane's command line echoes: a row that begins
+// with "rc=" (the command line itself holds "rc=$?" further along).
+bool WaitForStatus(TmuxSession& tmux, std::chrono::milliseconds timeout = kDefaultWait) {
+  return tmux.WaitFor(
+      [](const PaneSnapshot& pane) {
+        for (const auto& row : pane.rows) {
+          if (row.rfind("rc=", 0) == 0) return true;
+        }
+        return false;
+      },
+      timeout);
+}
 
 class BreakTest : public LapscopeE2eTest {
  protected:
@@ -55,11 +69,11 @@ class BreakTest : public LapscopeE2eTest {
   }
 
   // Keys typed during the short pause before the closing wait are thrown
-  // away: press until one ends it and the text shows.
-  static bool PressUntil(TmuxSession& tmux, std::string_view text) {
+  // away: press until one ends it and the exit status shows.
+  static bool PressUntilEnd(TmuxSession& tmux) {
     for (int attempt = 0; attempt < 10; ++attempt) {
       tmux.SendKeys({"x"});
-      if (tmux.WaitForText(text, std::chrono::milliseconds(1000))) return true;
+      if (WaitForStatus(tmux, std::chrono::milliseconds(1000))) return true;
     }
     return false;
   }
@@ -79,6 +93,8 @@ struct SignalCase {
   const char* name;
 };
 
+void PrintTo(const SignalCase& signal_case, std::ostream* out) { *out << signal_case.name; }
+
 class BreakSignalTest : public BreakTest, public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(BreakSignalTest, SignalAtKeyWaitBreaksAndWaitsForKey) {
@@ -96,10 +112,10 @@ TEST_P(BreakSignalTest, SignalAtKeyWaitBreaksAndWaitsForKey) {
   ExpectSyntaxScreen(breaking, 1);
   EXPECT_EQ(breaking.Row(11), "*Break*") << breaking.Dump();
   EXPECT_EQ(::kill(pid, 0), 0) << "the program did not wait for a key";
-  EXPECT_FALSE(tmux->WaitForText("rc=", std::chrono::milliseconds(300)))
+  EXPECT_FALSE(WaitForStatus(*tmux, std::chrono::milliseconds(300)))
       << "no wait for a key after *Break*\n" << tmux->last_snapshot().Dump();
 
-  ASSERT_TRUE(PressUntil(*tmux, "rc=")) << tmux->last_snapshot().Dump();
+  ASSERT_TRUE(PressUntilEnd(*tmux)) << tmux->last_snapshot().Dump();
   ASSERT_TRUE(tmux->WaitForPrompt()) << tmux->last_snapshot().Dump();
   PaneSnapshot after = tmux->last_snapshot();
   EXPECT_EQ(after.Row(11), "*Break*") << after.Dump();
@@ -130,7 +146,7 @@ TEST_P(BreakSignalTest, SignalWithOutputInFileEndsAtOnce) {
   ASSERT_GT(pid, 0);
   ASSERT_EQ(::kill(pid, signal_case.number), 0);
 
-  ASSERT_TRUE(tmux->WaitForText("rc=")) << tmux->last_snapshot().Dump();
+  ASSERT_TRUE(WaitForStatus(*tmux)) << tmux->last_snapshot().Dump();
   EXPECT_TRUE(tmux->last_snapshot().Contains("rc=0")) << tmux->last_snapshot().Dump();
   EXPECT_FALSE(tmux->last_snapshot().Contains(kHitAnyKey)) << tmux->last_snapshot().Dump();
   ASSERT_TRUE(tmux->WaitForPrompt()) << tmux->last_snapshot().Dump();
@@ -191,7 +207,7 @@ TEST_F(BreakTest, StopGivesTerminalBackAndResumeRedraws) {
     ASSERT_TRUE(tmux->WaitForRow(12, kFarewell)) << tmux->last_snapshot().Dump();
     ASSERT_TRUE(tmux->WaitForPrompt()) << tmux->last_snapshot().Dump();
     tmux->Run("echo \"rc=$?\"; stty -g >stty.after");
-    ASSERT_TRUE(tmux->WaitForText("rc=")) << tmux->last_snapshot().Dump();
+    ASSERT_TRUE(WaitForStatus(*tmux)) << tmux->last_snapshot().Dump();
     EXPECT_TRUE(tmux->last_snapshot().Contains("rc=0")) << tmux->last_snapshot().Dump();
     ASSERT_TRUE(tmux->WaitForPrompt()) << tmux->last_snapshot().Dump();
     EXPECT_EQ(ReadWorkFile("stty.after"), modes) << "terminal modes not restored at the end";
@@ -214,7 +230,7 @@ TEST_F(BreakTest, CtrlCAtKeyWaitIsOrdinaryKey) {
     tmux->Run(std::string(c.command) + "; echo \"rc=$?\"");
     ASSERT_TRUE(tmux->WaitForRow(c.continue_row, kPressExit)) << tmux->last_snapshot().Dump();
     tmux->SendKeys({"C-c"});
-    ASSERT_TRUE(tmux->WaitForText("rc=")) << tmux->last_snapshot().Dump();
+    ASSERT_TRUE(WaitForStatus(*tmux)) << tmux->last_snapshot().Dump();
     PaneSnapshot after = tmux->last_snapshot();
     EXPECT_EQ(after.Row(c.continue_row + 1), "") << after.Dump();
     EXPECT_EQ(after.Row(c.continue_row + 2), kFarewell) << after.Dump();

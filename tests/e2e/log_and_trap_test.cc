@@ -36,6 +36,19 @@ const std::regex kDiskFullReport(
 // A log that some earlier run left, ending in the old end-of-text mark.
 const std::string kOldLog = "Track: OLD.TRK\r\nVersion: 1.02\r\n\r\n\x1a";
 
+// The exit status that the pane's command line echoes: a row that begins
+// with "rc=" (the command line itself holds "rc=$?" further along).
+bool WaitForStatus(TmuxSession& tmux, std::chrono::milliseconds timeout = kDefaultWait) {
+  return tmux.WaitFor(
+      [](const PaneSnapshot& pane) {
+        for (const auto& row : pane.rows) {
+          if (row.rfind("rc=", 0) == 0) return true;
+        }
+        return false;
+      },
+      timeout);
+}
+
 std::string Record(const std::string& track_name, std::string_view log_line) {
   return "Track: " + track_name + "\r\n" + std::string(log_line) + "\r\n\r\n";
 }
@@ -447,7 +460,7 @@ TEST_F(LogAndTrapTest, MissingFileInTerminal) {
   for (int row = 7; row <= 25; ++row) EXPECT_EQ(waiting.Row(row), "") << waiting.Dump();
 
   tmux->SendKeys({"q"});
-  ASSERT_TRUE(tmux->WaitForText("rc=")) << tmux->last_snapshot().Dump();
+  ASSERT_TRUE(WaitForStatus(*tmux)) << tmux->last_snapshot().Dump();
   ASSERT_TRUE(tmux->WaitForPrompt()) << tmux->last_snapshot().Dump();
   PaneSnapshot after = tmux->last_snapshot();
   EXPECT_EQ(after.Row(7), "") << after.Dump();
@@ -477,7 +490,7 @@ TEST_F(LogAndTrapTest, DiskFullAtCloseInTerminal) {
       std::regex("Disk full in line 90 of module LAPSCOPE at address [0-9A-F]{4}:[0-9A-F]{4}")))
       << report.Dump();
   EXPECT_EQ(report.Row(15), "") << report.Dump();
-  EXPECT_FALSE(tmux->WaitForText("rc=", std::chrono::milliseconds(300)))
+  EXPECT_FALSE(WaitForStatus(*tmux, std::chrono::milliseconds(300)))
       << "no wait for a key after the report\n" << tmux->last_snapshot().Dump();
 
   // Keys typed during the short pause before the wait are discarded: press
@@ -485,7 +498,7 @@ TEST_F(LogAndTrapTest, DiskFullAtCloseInTerminal) {
   bool ended = false;
   for (int attempt = 0; attempt < 10 && !ended; ++attempt) {
     tmux->SendKeys({"x"});
-    ended = tmux->WaitForText("rc=", std::chrono::milliseconds(1000));
+    ended = WaitForStatus(*tmux, std::chrono::milliseconds(1000));
   }
   ASSERT_TRUE(ended) << tmux->last_snapshot().Dump();
   PaneSnapshot after = tmux->last_snapshot();
