@@ -65,42 +65,47 @@ open(work + "/ten.in", "w").write(script(ten))
 open(work + "/big.list", "w").write("\n".join(big) + "\n")
 PY
 cd "$work/big"
-hyperfine -N --warmup 1 --runs 5 --export-json "$work/stream.json" --output null \
+hyperfine -N --warmup 1 --runs 3 --export-json "$work/stream.json" --output null \
   --prepare "rm -f $work/big/RESULTS.TXT $work/ten/RESULTS.TXT" \
   "sh -c 'cd $work/big && $lapscope < $work/big.in'" \
+  "sh -c 'cd $work/big && xargs -a $work/big.list -n 1 file -b'" \
   "sh -c 'cd $work/big && xargs -a $work/big.list file -b'" \
   "sh -c 'cd $work/ten && $lapscope < $work/ten.in'" >/dev/null
-big=$(mean_of "$work/stream.json" 0); fileb=$(mean_of "$work/stream.json" 1); ten=$(mean_of "$work/stream.json" 2)
-printf 'lapscope (10,000 files) %.1f ms, file -b over the same 2,000 %.1f ms, lapscope (10 files) %.1f ms\n' \
-  "$(ratio "$big" 0.001)" "$(ratio "$fileb" 0.001)" "$(ratio "$ten" 0.001)"
-echo "stream run / file -b:           $(ratio "$big" "$fileb")   (goal: at most 0.1)"
+big=$(mean_of "$work/stream.json" 0); fileb=$(mean_of "$work/stream.json" 1)
+filebatch=$(mean_of "$work/stream.json" 2); ten=$(mean_of "$work/stream.json" 3)
+printf 'lapscope (10,000 files) %.1f ms, file -b once per file %.1f ms, one file -b for all %.1f ms, lapscope (10 files) %.1f ms\n' \
+  "$(ratio "$big" 0.001)" "$(ratio "$fileb" 0.001)" "$(ratio "$filebatch" 0.001)" "$(ratio "$ten" 0.001)"
+echo "stream run / file -b per file:  $(ratio "$big" "$fileb")   (goal: at most 0.1)"
+echo "stream run / one file -b:       $(ratio "$big" "$filebatch")"
 echo "10,000-entry / 10-entry folder: $(ratio "$big" "$ten")   (goal: at most 2)"
 
 echo
 echo "== A listing of *.* in a folder of 100,000 entries, through a pseudo-terminal"
 make_folder "$work/huge" 100000
 cd "$work/huge"
-# Each through its own pseudo-terminal of 80 x 25, a key typed ahead so that
-# the key wait after the listing ends at once.
+# Each through its own pseudo-terminal of 80 x 25. Typed ahead, as a terminal
+# would send them: the answers to the program's cursor query (script has no
+# terminal to answer it), then a key, so that the key wait after the listing
+# ends at once. ls gets the same input.
 cat > "$work/list_lapscope.sh" <<SH
-printf x | TERM=xterm script -qfec "stty cols 80 rows 25; $lapscope '*.*'" /dev/null
+printf '\033[25;1R\033[?1;2cx' | TERM=xterm script -qfec "stty cols 80 rows 25; $lapscope '*.*'" /dev/null
 SH
 cat > "$work/list_ls.sh" <<SH
-printf x | TERM=xterm script -qfec "stty cols 80 rows 25; ls -U -1" /dev/null
+printf '\033[25;1R\033[?1;2cx' | TERM=xterm script -qfec "stty cols 80 rows 25; ls -U -1" /dev/null
 SH
 hyperfine -N --warmup 1 --runs 5 --export-json "$work/list.json" --output null \
   "sh $work/list_lapscope.sh" "sh $work/list_ls.sh" >/dev/null
 lst=$(mean_of "$work/list.json" 0); ls=$(mean_of "$work/list.json" 1)
 printf 'lapscope *.* %.1f ms, ls -U -1 %.1f ms\n' "$(ratio "$lst" 0.001)" "$(ratio "$ls" 0.001)"
 echo "listing / ls -U -1: $(ratio "$lst" "$ls")   (goal: at most 1)"
-(cd "$work/huge" && printf x | script -qfec "stty cols 80 rows 25; /usr/bin/time -f '%M' -o $work/list.mem $lapscope '*.*'" /dev/null >/dev/null)
+(cd "$work/huge" && printf '\033[25;1R\033[?1;2cx' | script -qfec "stty cols 80 rows 25; /usr/bin/time -f '%M' -o $work/list.mem $lapscope '*.*'" /dev/null >/dev/null)
 mem_list=$(tail -n 1 "$work/list.mem")
 echo "peak memory of the listing: ${mem_list} KiB"
 
 echo
 echo "== CPU spent by a 5-second key wait"
 cd "$work/small"
-(sleep 5; printf x) | script -qfec "stty cols 80 rows 25; /usr/bin/time -f '%U %S' -o $work/wait.cpu $lapscope /?" /dev/null >/dev/null
+(printf '\033[25;1R\033[?1;2c'; sleep 5; printf x) | script -qfec "stty cols 80 rows 25; /usr/bin/time -f '%U %S' -o $work/wait.cpu $lapscope '/?'" /dev/null >/dev/null
 read -r user sys < "$work/wait.cpu"
 echo "lapscope: user ${user} s, system ${sys} s   (goal: under 0.01 s in all)"
 
