@@ -22,39 +22,43 @@ std::int64_t Nanos(HostTime t) { return t.sec * 1'000'000'000 + t.nsec; }
 
 }  // namespace
 
-DirIndex::DirIndex(std::vector<HostDirEntry> entries, bool utf8) {
-  std::vector<std::string> names;
+DirIndex::DirIndex(std::vector<HostDirEntry> entries, bool utf8)
+    : by_dos_(entries.size()), by_host_(entries.size()) {
+  std::vector<std::string_view> names;
   names.reserve(entries.size());
   for (const HostDirEntry& e : entries) names.push_back(e.name);
   std::vector<std::string> dos = AssignDosNames(names, utf8);
-  entries_.reserve(entries.size());
+  names.clear();  // the views end with the moves below
+  entries_.resize(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    DirEntry e;
+    DirEntry& e = entries_[i];
     e.host_name = std::move(entries[i].name);
     e.dos_name = std::move(dos[i]);
     e.type = entries[i].type;
     e.dot_entry = e.host_name == "." || e.host_name == "..";
     e.hidden = !e.dot_entry && !e.host_name.empty() && e.host_name[0] == '.';
-    entries_.push_back(std::move(e));
   }
-  // The views point into entries_, which no longer changes.
-  by_dos_.reserve(entries_.size());
-  by_host_.reserve(entries_.size());
+  auto host_of = [this](std::uint32_t k) -> std::string_view { return entries_[k].host_name; };
+  auto dos_of = [this](std::uint32_t k) -> std::string_view { return entries_[k].dos_name; };
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const DirEntry& e = entries_[i];
-    by_host_.emplace(e.host_name, static_cast<std::uint32_t>(i));
-    if (!e.dot_entry && !e.dos_name.empty()) by_dos_.emplace(e.dos_name, static_cast<std::uint32_t>(i));
+    auto index = static_cast<std::uint32_t>(i);
+    std::uint32_t& by_host = by_host_.Slot(e.host_name, host_of);
+    if (by_host == NameTable::kNone) by_host = index;
+    if (e.dot_entry || e.dos_name.empty()) continue;
+    std::uint32_t& by_dos = by_dos_.Slot(e.dos_name, dos_of);
+    if (by_dos == NameTable::kNone) by_dos = index;
   }
 }
 
 const DirEntry* DirIndex::FindDos(std::string_view dos_name) const {
-  auto it = by_dos_.find(dos_name);
-  return it == by_dos_.end() ? nullptr : &entries_[it->second];
+  std::uint32_t k = by_dos_.Find(dos_name, [this](std::uint32_t i) -> std::string_view { return entries_[i].dos_name; });
+  return k == NameTable::kNone ? nullptr : &entries_[k];
 }
 
 const DirEntry* DirIndex::FindHost(std::string_view host_name) const {
-  auto it = by_host_.find(host_name);
-  return it == by_host_.end() ? nullptr : &entries_[it->second];
+  std::uint32_t k = by_host_.Find(host_name, [this](std::uint32_t i) -> std::string_view { return entries_[i].host_name; });
+  return k == NameTable::kNone ? nullptr : &entries_[k];
 }
 
 int DirIndexCache::Get(int dir, const DirIndex*& index) {

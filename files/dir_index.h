@@ -7,10 +7,10 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "files/name_table.h"
 #include "host/host_files.h"
 
 namespace lapscope {
@@ -28,7 +28,7 @@ class DirIndex {
   DirIndex() = default;
   // From one read of a directory; entries stay in the order it gave them.
   DirIndex(std::vector<HostDirEntry> entries, bool utf8);
-  // The lookup views point into the entries: moves keep them, copies would not.
+  // The lookups refer to the entries by index: moves keep them valid.
   DirIndex(DirIndex&&) = default;
   DirIndex& operator=(DirIndex&&) = default;
   DirIndex(const DirIndex&) = delete;
@@ -41,8 +41,9 @@ class DirIndex {
 
  private:
   std::vector<DirEntry> entries_;
-  std::unordered_map<std::string_view, std::uint32_t> by_dos_;
-  std::unordered_map<std::string_view, std::uint32_t> by_host_;
+  // Indices into entries_, which hold the names.
+  NameTable by_dos_;
+  NameTable by_host_;
 };
 
 class DirIndexCache {

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
 #include <unordered_map>
-#include <unordered_set>
 
+#include "files/name_table.h"
 #include "host/cp437.h"
 
 namespace lapscope {
@@ -82,6 +81,18 @@ std::string AliasOf(const AliasParts& parts, unsigned number) {
 
 constexpr unsigned kMaxAliasNumber = 999999;
 
+// Printable ASCII is its own code page 437 character: such a name (nearly
+// every name) needs no conversion.
+bool IsPrintableAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+std::string_view Cp437View(std::string_view host_name, bool utf8, std::string& converted) {
+  if (!utf8 || IsPrintableAscii(host_name)) return host_name;
+  converted = HostNameToCp437(host_name, utf8);
+  return converted;
+}
+
 }  // namespace
 
 std::string HostNameToCp437(std::string_view host_name, bool utf8) {
@@ -144,45 +155,64 @@ AliasParts AliasPartsOf(std::string_view name) {
 }
 
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_names, bool utf8) {
-  std::vector<std::string> dos(host_names.size());
-  std::vector<std::size_t> order(host_names.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return host_names[a] < host_names[b]; });
+  std::vector<std::string_view> views(host_names.begin(), host_names.end());
+  return AssignDosNames(views, utf8);
+}
 
-  std::unordered_set<std::string> taken;
-  taken.reserve(host_names.size() * 2);
-  std::vector<std::size_t> need_alias;
-  std::vector<std::string> cp437(host_names.size());
-  // Valid short names first, in byte order: the first of two that give the
-  // same DOS name keeps it.
-  for (std::size_t i : order) {
-    const std::string& host = host_names[i];
+std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& host_names, bool utf8) {
+  const std::size_t n = host_names.size();
+  std::vector<std::string> dos(n);
+  // Every DOS name given so far, by the index that holds it.
+  NameTable taken(n);
+  auto name_of = [&dos](std::uint32_t k) -> std::string_view { return dos[k]; };
+  std::vector<std::uint32_t> need_alias;
+  std::string converted;
+  // Valid short names first. Most names are their own DOS name and need no
+  // order at all; of two that give the same DOS name the first in byte
+  // order keeps it, the other joins the names that need an alias.
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string_view host = host_names[i];
+    auto index = static_cast<std::uint32_t>(i);
     if (host == "." || host == "..") {
       dos[i] = host;
       continue;
     }
-    cp437[i] = HostNameToCp437(host, utf8);
-    std::string name = ValidShortName(cp437[i]);
-    if (!name.empty() && taken.insert(name).second) {
-      dos[i] = std::move(name);
+    dos[i] = ValidShortName(Cp437View(host, utf8, converted));
+    if (dos[i].empty()) {
+      need_alias.push_back(index);
+      continue;
+    }
+    std::uint32_t& holder = taken.Slot(dos[i], name_of);
+    if (holder == NameTable::kNone) {
+      holder = index;
+    } else if (host < host_names[holder]) {
+      dos[holder].clear();
+      need_alias.push_back(holder);
+      holder = index;
     } else {
-      need_alias.push_back(i);
+      dos[i].clear();
+      need_alias.push_back(index);
     }
   }
   // Then the aliases, numbered within each group of prefix and extension in
   // byte order, skipping numbers whose alias is already someone's name.
+  std::sort(need_alias.begin(), need_alias.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return host_names[a] < host_names[b] || (host_names[a] == host_names[b] && a < b);
+  });
   std::unordered_map<std::string, unsigned> next_number;
-  for (std::size_t i : need_alias) {
-    AliasParts parts = AliasPartsOf(cp437[i]);
+  next_number.reserve(need_alias.size());
+  for (std::uint32_t i : need_alias) {
+    AliasParts parts = AliasPartsOf(Cp437View(host_names[i], utf8, converted));
     unsigned& number = next_number[parts.base.substr(0, 6) + "." + parts.ext];
     if (number == 0) number = 1;
     while (number <= kMaxAliasNumber) {
-      std::string alias = AliasOf(parts, number++);
-      if (taken.insert(alias).second) {
-        dos[i] = std::move(alias);
+      dos[i] = AliasOf(parts, number++);
+      std::uint32_t& holder = taken.Slot(dos[i], name_of);
+      if (holder == NameTable::kNone) {
+        holder = i;
         break;
       }
+      dos[i].clear();
     }
   }
   return dos;

@@ -35,5 +35,6 @@ AliasParts AliasPartsOf(std::string_view cp437_name);
 // names; a name that cannot be given one (more than a million aliases of
 // one prefix) gets an empty text.
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_names, bool utf8);
+std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& host_names, bool utf8);
 
 }  // namespace lapscope

@@ -30,6 +30,10 @@ TEST(DosNamesTest, Table) {
       {{".", ".."}, {".", ".."}, true},
       // track.trk and TRACK.TRK: TRACK.TRK is first in byte order.
       {{"track.trk", "TRACK.TRK"}, {"TRACK~1.TRK", "TRACK.TRK"}, true},
+      // Three that give one DOS name: the first in byte order keeps it, however late it is read.
+      {{"track.trk", "Track.trk", "TRACK.TRK"}, {"TRACK~2.TRK", "TRACK~1.TRK", "TRACK.TRK"}, true},
+      // A valid name that is the alias a colliding name would get keeps it.
+      {{"track.trk", "TRACK.TRK", "TRACK~1.TRK"}, {"TRACK~2.TRK", "TRACK.TRK", "TRACK~1.TRK"}, true},
       // Numbers follow byte order, whatever the directory order.
       {{"longname2.txt", "longname1.txt", "longname3.txt"}, {"LONGNA~2.TXT", "LONGNA~1.TXT", "LONGNA~3.TXT"}, true},
       // A real file holds the alias a name would get: the next number.
