@@ -125,15 +125,13 @@ std::string ValidShortName(std::string_view name) {
   std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
   if (base.empty() || base.size() > 8) return {};
   if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return {};
-  std::string out;
-  for (char c : name) {
-    if (c == '.' && out.size() == base.size()) {
-      out += c;
-      continue;
-    }
+  for (std::size_t k = 0; k < name.size(); ++k) {
+    char c = name[k];
+    if (k == dot) continue;
     if (c == '.' || IsControl(c) || IsForbiddenInName(c)) return {};
-    out += Upper(c);
   }
+  std::string out(name);
+  for (char& c : out) c = Upper(c);
   return out;
 }
 

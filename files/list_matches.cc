@@ -1,7 +1,9 @@
 // The directory search: the current directory line, a cell for every match
 // in the order the directory yields them, and the free bytes.
 
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "errors/run_time_error.h"
 #include "files/file_layer_impl.h"
@@ -10,20 +12,22 @@
 namespace lapscope {
 namespace {
 
-constexpr int kCellWidth = 18;
+constexpr std::size_t kCellWidth = 18;
 
-std::string CellOf(const DirEntry& entry, bool directory) {
-  const std::string& name = entry.dos_name;
-  std::size_t dot = entry.dot_entry ? std::string::npos : name.find('.');
-  std::string cell = name.substr(0, dot);
-  cell.resize(8, ' ');
+using Cell = std::array<char, kCellWidth>;
+
+Cell CellOf(const DirEntry& entry, bool directory) {
+  Cell cell;
+  cell.fill(' ');
+  std::string_view name = entry.dos_name;
   if (entry.dot_entry) {
-    cell = std::string(8, ' ') + name;
-  } else if (dot != std::string::npos) {
-    cell += name.substr(dot);
+    name.copy(cell.data() + 8, 4);
+  } else {
+    std::size_t dot = name.find('.');
+    name.substr(0, dot).copy(cell.data(), 8);
+    if (dot != std::string_view::npos) name.substr(dot).copy(cell.data() + 8, 4);
   }
-  cell.resize(12, ' ');
-  cell += directory ? "<DIR> " : "      ";
+  if (directory) std::string_view("<DIR> ").copy(cell.data() + 12, 6);
   return cell;
 }
 
@@ -56,8 +60,9 @@ void FileLayer::ListMatches(std::string_view pattern) {
     if (entry.hidden || entry.dos_name.empty()) return;
     if (entry.dot_entry && parent.is_root) return;
     any = true;
-    s.out.PrintText(CellOf(entry, IsDirectory(s.host, parent.dir.get(), entry)));
-    if (s.out.Column() - 1 + kCellWidth >= s.out.Width()) s.out.PrintLine("");
+    Cell cell = CellOf(entry, IsDirectory(s.host, parent.dir.get(), entry));
+    s.out.PrintText(std::string_view(cell.data(), cell.size()));
+    if (s.out.Column() - 1 + static_cast<int>(kCellWidth) >= s.out.Width()) s.out.PrintLine("");
   };
   ShortPattern wanted(parent.last);
   std::string exact = wanted.Exact() ? wanted.ExactName() : std::string();
