@@ -51,6 +51,14 @@ DirIndex::DirIndex(std::vector<HostDirEntry> entries, bool utf8)
   }
 }
 
+bool DirIndex::SameEntries(const std::vector<HostDirEntry>& entries) const {
+  if (entries.size() != entries_.size()) return false;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].name != entries_[i].host_name || entries[i].type != entries_[i].type) return false;
+  }
+  return true;
+}
+
 const DirEntry* DirIndex::FindDos(std::string_view dos_name) const {
   std::uint32_t k = by_dos_.Find(dos_name, [this](std::uint32_t i) -> std::string_view { return entries_[i].dos_name; });
   return k == NameTable::kNone ? nullptr : &entries_[k];
@@ -91,7 +99,9 @@ int DirIndexCache::Get(int dir, const DirIndex*& index) {
   c.ctime = st.ctime;
   c.suspect = Nanos(read_at) - std::max(Nanos(st.mtime), Nanos(st.ctime)) <= TickNanos(st);
   c.used = ++uses_;
-  c.index = DirIndex(std::move(entries), utf8_);
+  // A read again within the tick of a change mostly finds what the index
+  // holds: then its names stand as they are.
+  if (!c.index.SameEntries(entries)) c.index = DirIndex(std::move(entries), utf8_);
   index = &c.index;
   return 0;
 }

@@ -38,6 +38,8 @@ class DirIndex {
   // The entry whose DOS name is dos_name ("." and ".." are never found).
   const DirEntry* FindDos(std::string_view dos_name) const;
   const DirEntry* FindHost(std::string_view host_name) const;
+  // Whether a read of the directory gave just these entries, in this order.
+  bool SameEntries(const std::vector<HostDirEntry>& entries) const;
 
  private:
   std::vector<DirEntry> entries_;

@@ -69,6 +69,22 @@ TEST_F(DirIndexTest, AnIndexBuiltWithinATickOfTheLastChangeIsReadAgain) {
   EXPECT_EQ(Reads(), 2);
 }
 
+TEST_F(DirIndexTest, AChangeWithinTheTickOfTheLastIsSeen) {
+  files_.now = st_.mtime;
+  DirIndexCache cache(files_, true);
+  const DirIndex* index = nullptr;
+  ASSERT_EQ(cache.Get(dir_, index), 0);
+  ASSERT_EQ(cache.Get(dir_, index), 0);  // read again: nothing new
+  EXPECT_EQ(index->FindDos("NEW.TRK"), nullptr);
+  std::ofstream(dir_path_ / "new.trk").put('x');
+  std::ofstream(dir_path_ / "Track.trk").put('x');  // shifts the alias of track.trk
+  ASSERT_EQ(cache.Get(dir_, index), 0);
+  EXPECT_EQ(Reads(), 3);
+  ASSERT_NE(index->FindDos("NEW.TRK"), nullptr);
+  EXPECT_EQ(index->FindHost("Track.trk")->dos_name, "TRACK~1.TRK");
+  EXPECT_EQ(index->FindHost("track.trk")->dos_name, "TRACK~2.TRK");
+}
+
 TEST_F(DirIndexTest, AChangeIsSeen) {
   // Stamped well before the change below, so that the change's stamp differs
   // even on a file system with whole-second stamps.
