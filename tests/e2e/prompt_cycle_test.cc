@@ -82,7 +82,9 @@ TEST_P(QuitWordTest, QuitWordEndsBelowPromptScreenOtherFormsAreNames) {
   EnterLine(*tmux, quit_case.typed);
 
   if (quit_case.quits) {
-    ASSERT_TRUE(tmux->WaitForRow(9, "rc=0")) << tmux->last_snapshot().Dump();
+    ASSERT_TRUE(tmux->WaitFor([](const PaneSnapshot& s) {
+      return s.Row(9) == "rc=0" && s.Row(10) == "$";
+    })) << tmux->last_snapshot().Dump();
     std::vector<std::string> rows = PromptScreenLines(notice);
     rows.push_back(TrimmedRight("? " + std::string(quit_case.typed)));
     rows.insert(rows.end(), {"", std::string(kFarewell), "rc=0"});
