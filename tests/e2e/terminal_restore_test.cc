@@ -1,0 +1,295 @@
+// The terminal after lapscope: whichever way a run ends (the farewell, a
+// fatal report, Ctrl+C in the line editor, a signal at a key wait or in the
+// middle of a long listing, a stop and a continue), the shell finds the
+// terminal modes it had before (`stty -g` equal) and a visible cursor.
+// Each way out is taken several times in one terminal, so that whatever one
+// run leaves behind shows in the next.
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "e2e_fixture.h"
+#include "expected_screens.h"
+
+namespace lapscope_e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kRepeats = 3;
+constexpr int kListingFiles = 50000;
+constexpr std::string_view kHitAnyKey = "Hit any key to return to system";
+
+enum class WayOut {
+  Farewell,     // a key at the verdict screen
+  FatalReport,  // disk full when the log is closed at the end
+  CtrlCInEditor,
+  SignalAtKeyWait,
+  SignalInListing,
+  StopAndContinue,
+};
+
+struct Case {
+  const char* name;
+  WayOut way;
+  int signal = 0;
+};
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The parent process id and the command name from /proc/<pid>/stat.
+bool ParentOf(pid_t pid, pid_t& parent) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return false;
+  char state = 0;
+  int ppid = 0;
+  if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2) return false;
+  parent = ppid;
+  return true;
+}
+
+bool DescendsFrom(pid_t pid, pid_t ancestor) {
+  for (int depth = 0; depth < 16 && pid > 1; ++depth) {
+    pid_t parent = 0;
+    if (!ParentOf(pid, parent)) return false;
+    if (parent == ancestor) return true;
+    pid = parent;
+  }
+  return false;
+}
+
+// The lapscope process below the pane's shell, once it has been exec'd;
+// 0 when there is none.
+pid_t FindLapscope(pid_t shell) {
+  static const std::filesystem::path binary = std::filesystem::canonical(LapscopeBinary());
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code link_error;
+    auto exe = std::filesystem::read_symlink(entry.path() / "exe", link_error);
+    if (link_error || exe != binary) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (DescendsFrom(pid, shell)) return pid;
+  }
+  return 0;
+}
+
+pid_t WaitForLapscope(pid_t shell, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (pid_t pid = FindLapscope(shell)) return pid;
+    if (std::chrono::steady_clock::now() >= deadline) return 0;
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
+// Whether the process has its own handler for the signal yet (SigCgt in
+// /proc/<pid>/status): before that, the signal would end it the default
+// way, as it would any program that has only just been started.
+bool Catches(pid_t pid, int signal_number) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    unsigned long long mask = 0;
+    if (std::sscanf(line.c_str(), "SigCgt: %llx", &mask) == 1) {
+      return ((mask >> (signal_number - 1)) & 1) != 0;
+    }
+  }
+  return false;
+}
+
+bool WaitUntilCatches(pid_t pid, int signal_number) {
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < 5s) {
+    if (Catches(pid, signal_number)) return true;
+    if (::kill(pid, 0) != 0) return false;
+    std::this_thread::sleep_for(200us);
+  }
+  return false;
+}
+
+// The system call the process sleeps in, from /proc/<pid>/syscall; -1
+// while it runs or once it is gone.
+long BlockedIn(pid_t pid) {
+  std::string text = ReadFile("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  if (std::sscanf(text.c_str(), "%ld", &number) != 1) return -1;
+  return number;
+}
+
+bool Sleeping(long call) { return call == SYS_nanosleep || call == SYS_clock_nanosleep; }
+bool Polling(long call) { return call == SYS_poll || call == SYS_ppoll; }
+
+// The closing key wait pauses, drops every key typed so far, then polls for
+// a key: a key sent before it polls is lost, as the user's would be. So wait
+// for the poll after the pause (or, should the pause have been missed, for
+// a poll that lasts longer than the pause).
+bool WaitForClosingKeyWait(pid_t pid) {
+  const auto start = std::chrono::steady_clock::now();
+  bool paused = false;
+  while (std::chrono::steady_clock::now() - start < 5s) {
+    if (::kill(pid, 0) != 0) return false;
+    const long call = BlockedIn(pid);
+    if (Sleeping(call)) paused = true;
+    if (Polling(call) && (paused || std::chrono::steady_clock::now() - start > 400ms)) return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
+class TerminalRestoreTest : public LapscopeE2eTest, public ::testing::WithParamInterface<Case> {
+ protected:
+  std::filesystem::path root() const { return bin_dir().parent_path(); }
+
+  // `stty -g` as the shell saw it, written by the shell into <root>/<name>.
+  std::string Modes(const std::string& name) { return ReadFile(root() / name); }
+  std::string ModesPath(const std::string& name) { return ShellQuote((root() / name).string()); }
+
+  void ExpectShellGotItsTerminalBack(TmuxSession& tmux, const std::string& after, int run) {
+    ASSERT_TRUE(tmux.WaitForPrompt()) << "run " << run << "\n" << tmux.last_snapshot().Dump();
+    const std::string before = Modes("s0");
+    ASSERT_FALSE(before.empty()) << "run " << run;
+    EXPECT_EQ(Modes(after), before) << "run " << run << "\n" << tmux.last_snapshot().Dump();
+    EXPECT_TRUE(tmux.last_snapshot().cursor.visible) << "run " << run << "\n" << tmux.last_snapshot().Dump();
+  }
+
+  // After a Break or a fatal report the program waits for one more key.
+  void AnswerHitAnyKey(TmuxSession& tmux, pid_t pid, int run) {
+    ASSERT_TRUE(tmux.WaitForText(kHitAnyKey)) << "run " << run << "\n" << tmux.last_snapshot().Dump();
+    ASSERT_TRUE(WaitForClosingKeyWait(pid)) << "run " << run;
+    tmux.SendKeys({"x"});
+  }
+};
+
+TEST_P(TerminalRestoreTest, ShellGetsItsTerminalBack) {
+  const Case& c = GetParam();
+  if (c.way == WayOut::SignalInListing) {
+    std::filesystem::create_directory(work_dir() / "BIG");
+    for (int i = 0; i < kListingFiles; ++i) {
+      std::ofstream(work_dir() / "BIG" / ("F" + std::to_string(i) + ".TRK")) << '\x05';
+    }
+  }
+  auto tmux = StartSession(80, 25);
+  ASSERT_TRUE(tmux);
+  const pid_t shell = static_cast<pid_t>(
+      std::stol(tmux->Tmux({"display-message", "-p", "#{pane_pid}"})));
+  if (c.way == WayOut::SignalInListing) {
+    tmux->Run("cd BIG");
+    ASSERT_TRUE(tmux->WaitForPrompt());
+  }
+
+  std::string command = "lapscope v105.trk";
+  if (c.way == WayOut::FatalReport) command = "(ulimit -f 0; lapscope v105.trk)";
+  if (c.way == WayOut::CtrlCInEditor) command = "lapscope";
+  if (c.way == WayOut::SignalInListing) command = "lapscope '*.*'";
+
+  for (int run = 1; run <= kRepeats; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    tmux->Run("clear; stty -g > " + ModesPath("s0") + "; " + command + "; stty -g > " + ModesPath("s1"));
+    switch (c.way) {
+      case WayOut::Farewell:
+        ASSERT_TRUE(tmux->WaitForText(kPressExit)) << tmux->last_snapshot().Dump();
+        tmux->SendKeys({"x"});
+        ASSERT_TRUE(tmux->WaitForText(kFarewell)) << tmux->last_snapshot().Dump();
+        break;
+      case WayOut::FatalReport:
+        ASSERT_TRUE(tmux->WaitForText(kPressExit)) << tmux->last_snapshot().Dump();
+        tmux->SendKeys({"x"});
+        AnswerHitAnyKey(*tmux, WaitForLapscope(shell, 5000ms), run);
+        break;
+      case WayOut::CtrlCInEditor:
+        ASSERT_TRUE(tmux->WaitFor([](const PaneSnapshot& s) {
+          return s.Row(6) == "?" && s.cursor.row == 6 && s.cursor.column == 3;
+        })) << tmux->last_snapshot().Dump();
+        tmux->SendLiteral("abc");
+        ASSERT_TRUE(tmux->WaitForRow(6, "? abc")) << tmux->last_snapshot().Dump();
+        tmux->SendKeys({"C-c"});
+        AnswerHitAnyKey(*tmux, WaitForLapscope(shell, 5000ms), run);
+        break;
+      case WayOut::SignalAtKeyWait: {
+        ASSERT_TRUE(tmux->WaitForText(kPressExit)) << tmux->last_snapshot().Dump();
+        const pid_t pid = WaitForLapscope(shell, 5000ms);
+        ASSERT_NE(pid, 0);
+        ASSERT_EQ(::kill(pid, c.signal), 0);
+        AnswerHitAnyKey(*tmux, pid, run);
+        break;
+      }
+      case WayOut::SignalInListing: {
+        // As soon as the program has taken the signal over, which it does
+        // before it touches the terminal.
+        const pid_t pid = WaitForLapscope(shell, 5000ms);
+        ASSERT_NE(pid, 0);
+        ASSERT_TRUE(WaitUntilCatches(pid, c.signal));
+        ASSERT_EQ(::kill(pid, c.signal), 0);
+        // However early the signal came, the run ends as a Break, taken
+        // once the listing (one step of the flow) is over.
+        AnswerHitAnyKey(*tmux, pid, run);
+        const PaneSnapshot& broken = tmux->last_snapshot();
+        const int break_row = broken.FindRow("*Break*");
+        EXPECT_GT(break_row, 1) << broken.Dump();
+        EXPECT_NE(broken.Row(break_row - 1).find("Bytes free"), std::string::npos) << broken.Dump();
+        break;
+      }
+      case WayOut::StopAndContinue: {
+        ASSERT_TRUE(tmux->WaitForText(kPressExit)) << tmux->last_snapshot().Dump();
+        const pid_t pid = WaitForLapscope(shell, 5000ms);
+        ASSERT_NE(pid, 0);
+        ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+        // Stopped: the shell has its terminal back (and goes on to s1).
+        ASSERT_TRUE(tmux->WaitForText("Stopped")) << tmux->last_snapshot().Dump();
+        ExpectShellGotItsTerminalBack(*tmux, "s1", run);
+        // Continued in the foreground: raw again, the screen drawn anew on
+        // the cleared pane, and a key still ends the wait.
+        tmux->Run("clear; fg; stty -g > " + ModesPath("s2"));
+        ASSERT_TRUE(tmux->WaitFor([](const PaneSnapshot& s) {
+          return s.Contains(kPressExit) && s.Contains(kSentence105) && !s.cursor.visible;
+        })) << tmux->last_snapshot().Dump();
+        tmux->SendKeys({"x"});
+        ASSERT_TRUE(tmux->WaitForText(kFarewell)) << tmux->last_snapshot().Dump();
+        ExpectShellGotItsTerminalBack(*tmux, "s2", run);
+        continue;
+      }
+    }
+    ExpectShellGotItsTerminalBack(*tmux, "s1", run);
+    if (HasFatalFailure()) return;
+  }
+}
+
+const Case kCases[] = {
+    {"Farewell", WayOut::Farewell},
+    {"FatalReport", WayOut::FatalReport},
+    {"CtrlCInEditor", WayOut::CtrlCInEditor},
+    {"SigintAtKeyWait", WayOut::SignalAtKeyWait, SIGINT},
+    {"SigtermAtKeyWait", WayOut::SignalAtKeyWait, SIGTERM},
+    {"SighupAtKeyWait", WayOut::SignalAtKeyWait, SIGHUP},
+    {"SigquitAtKeyWait", WayOut::SignalAtKeyWait, SIGQUIT},
+    {"SigintInListing", WayOut::SignalInListing, SIGINT},
+    {"SigtermInListing", WayOut::SignalInListing, SIGTERM},
+    {"SighupInListing", WayOut::SignalInListing, SIGHUP},
+    {"SigquitInListing", WayOut::SignalInListing, SIGQUIT},
+    {"StopAndContinue", WayOut::StopAndContinue},
+};
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& param_info) { return param_info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, TerminalRestoreTest, ::testing::ValuesIn(kCases), CaseName);
+
+}  // namespace
+}  // namespace lapscope_e2e
