@@ -20,6 +20,13 @@ std::int64_t TickNanos(const HostStat& st) {
 
 std::int64_t Nanos(HostTime t) { return t.sec * 1'000'000'000 + t.nsec; }
 
+// Read within a clock tick of the directory's last change: a change in the
+// same tick would leave the stamps as they are, so what was read is not
+// trusted beyond this use.
+bool Suspect(const HostStat& st, HostTime read_at) {
+  return Nanos(read_at) - std::max(Nanos(st.mtime), Nanos(st.ctime)) <= TickNanos(st);
+}
+
 }  // namespace
 
 DirIndex::DirIndex(std::vector<HostDirEntry> entries, bool utf8)
@@ -69,23 +76,47 @@ const DirEntry* DirIndex::FindHost(std::string_view host_name) const {
   return k == NameTable::kNone ? nullptr : &entries_[k];
 }
 
-int DirIndexCache::Get(int dir, const DirIndex*& index) {
-  HostStat st;
-  if (int err = host_.Stat(dir, st)) return err;
+namespace {
+
+bool IsAscii(std::string_view name) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+}  // namespace
+
+std::string OwnDosName(std::string_view host_name, const std::vector<HostDirEntry>& entries, bool utf8) {
+  std::string own = ValidShortName(HostNameToCp437(host_name, utf8));
+  if (own.empty()) return own;
+  const bool ascii = IsAscii(host_name);
+  for (const HostDirEntry& e : entries) {
+    if (!(std::string_view(e.name) < host_name)) continue;
+    // Two ASCII names give one DOS name only when they differ in case alone;
+    // past ASCII the code page decides.
+    if (ascii && IsAscii(e.name) && !EqualIgnoringAsciiCase(e.name, host_name)) continue;
+    if (ValidShortName(HostNameToCp437(e.name, utf8)) == own) return {};
+  }
+  return own;
+}
+
+const DirIndex* DirIndexCache::Fresh(const HostStat& st) {
+  auto it = cache_.find(std::make_pair(st.dev, st.ino));
+  if (it == cache_.end() || it->second.suspect || !(it->second.mtime == st.mtime) ||
+      !(it->second.ctime == st.ctime)) {
+    return nullptr;
+  }
+  it->second.used = ++uses_;
+  return &it->second.index;
+}
+
+const DirIndex& DirIndexCache::Store(const HostStat& st, HostTime read_at, std::vector<HostDirEntry> entries) {
   auto key = std::make_pair(st.dev, st.ino);
   auto it = cache_.find(key);
-  if (it != cache_.end() && !it->second.suspect && it->second.mtime == st.mtime &&
-      it->second.ctime == st.ctime) {
-    it->second.used = ++uses_;
-    index = &it->second.index;
-    return 0;
-  }
-  // A change within the same tick as this read would leave the stamps as
-  // they are now: such an index serves this call only and is read again on
-  // the next.
-  HostTime read_at = host_.Now();
-  std::vector<HostDirEntry> entries;
-  if (int err = host_.ReadDir(dir, entries)) return err;
   if (it == cache_.end()) {
     if (cache_.size() >= kMaxCached) {
       cache_.erase(std::min_element(cache_.begin(), cache_.end(), [](const auto& a, const auto& b) {
@@ -97,12 +128,52 @@ int DirIndexCache::Get(int dir, const DirIndex*& index) {
   Cached& c = it->second;
   c.mtime = st.mtime;
   c.ctime = st.ctime;
-  c.suspect = Nanos(read_at) - std::max(Nanos(st.mtime), Nanos(st.ctime)) <= TickNanos(st);
+  c.suspect = Suspect(st, read_at);
   c.used = ++uses_;
   // A read again within the tick of a change mostly finds what the index
   // holds: then its names stand as they are.
   if (!c.index.SameEntries(entries)) c.index = DirIndex(std::move(entries), utf8_);
-  index = &c.index;
+  return c.index;
+}
+
+int DirIndexCache::Get(int dir, const DirIndex*& index) {
+  HostStat st;
+  if (int err = host_.Stat(dir, st)) return err;
+  if ((index = Fresh(st)) != nullptr) return 0;
+  // A change within the same tick as this read would leave the stamps as
+  // they are now: such an index serves this call only and is read again on
+  // the next.
+  HostTime read_at = host_.Now();
+  std::vector<HostDirEntry> entries;
+  if (int err = host_.ReadDir(dir, entries)) return err;
+  index = &Store(st, read_at, std::move(entries));
+  return 0;
+}
+
+int DirIndexCache::DosNameOf(int dir, std::string_view host_name, std::string& dos) {
+  HostStat st;
+  if (int err = host_.Stat(dir, st)) return err;
+  const auto key = std::make_pair(st.dev, st.ino);
+  const DirIndex* index = Fresh(st);
+  if (index == nullptr) {
+    auto glance = glanced_.find(key);
+    if (glance != glanced_.end() && !glance->second.suspect && glance->second.mtime == st.mtime &&
+        glance->second.ctime == st.ctime && glance->second.host_name == host_name) {
+      dos = glance->second.dos_name;
+      return 0;
+    }
+    HostTime read_at = host_.Now();
+    std::vector<HostDirEntry> entries;
+    if (int err = host_.ReadDir(dir, entries)) return err;
+    dos = OwnDosName(host_name, entries, utf8_);
+    if (!dos.empty()) {
+      glanced_[key] = Glance{st.mtime, st.ctime, Suspect(st, read_at), std::string(host_name), dos};
+      return 0;
+    }
+    index = &Store(st, read_at, std::move(entries));
+  }
+  const DirEntry* entry = index->FindHost(host_name);
+  dos = entry == nullptr ? std::string() : entry->dos_name;
   return 0;
 }
 

@@ -48,9 +48,22 @@ class DirIndex {
   NameTable by_host_;
 };
 
+// The DOS name of one entry of a directory read as entries, where it can be
+// told without the whole index: the entry's own valid short name when no
+// other name before it in host byte order gives the same one. Empty when
+// only the index can tell (an alias, or a contested name).
+std::string OwnDosName(std::string_view host_name, const std::vector<HostDirEntry>& entries, bool utf8);
+
 class DirIndexCache {
  public:
   DirIndexCache(HostFiles& host, bool utf8) : host_(host), utf8_(utf8) {}
+
+  // The DOS name of the entry host_name of the open directory dir, through
+  // the index when one is at hand or needed, else by OwnDosName: the walk
+  // up the working directory needs one name of each of its ancestors, whose
+  // whole index a single check need not build. Empty when the entry has
+  // none; 0 or the errno of the failing host call.
+  int DosNameOf(int dir, std::string_view host_name, std::string& dos);
 
   // The index of the open directory dir, built again when the directory has
   // changed since. 0 or the errno of the failing host call. The pointer
@@ -58,6 +71,11 @@ class DirIndexCache {
   int Get(int dir, const DirIndex*& index);
 
  private:
+  struct Cached;
+  // The cached index of the directory if it is still good.
+  const DirIndex* Fresh(const HostStat& st);
+  const DirIndex& Store(const HostStat& st, HostTime read_at, std::vector<HostDirEntry> entries);
+
   struct Cached {
     HostTime mtime;
     HostTime ctime;
@@ -70,6 +88,15 @@ class DirIndexCache {
   bool utf8_;
   std::uint64_t uses_ = 0;
   std::map<std::pair<std::uint64_t, std::uint64_t>, Cached> cache_;
+  // One entry's own DOS name per directory, told without its index.
+  struct Glance {
+    HostTime mtime;
+    HostTime ctime;
+    bool suspect = false;
+    std::string host_name;
+    std::string dos_name;
+  };
+  std::map<std::pair<std::uint64_t, std::uint64_t>, Glance> glanced_;
 };
 
 }  // namespace lapscope

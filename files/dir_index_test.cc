@@ -101,3 +101,44 @@ TEST_F(DirIndexTest, AChangeIsSeen) {
 
 }  // namespace
 }  // namespace lapscope
+
+namespace lapscope {
+namespace {
+
+struct OwnNameCase {
+  std::vector<std::string> names;
+  bool utf8;
+  std::string name;
+  std::string own;  // empty: only the whole index can tell
+};
+
+TEST(OwnDosName, AgreesWithTheWholeIndexOrLeavesItToIt) {
+  const OwnNameCase cases[] = {
+      {{"tmp", "usr", "home"}, false, "tmp", "TMP"},
+      {{"TRACK.TRK", "track.trk"}, false, "TRACK.TRK", "TRACK.TRK"},
+      {{"TRACK.TRK", "track.trk"}, false, "track.trk", ""},
+      {{"Track.trk", "track.TRK", "TRACK.trk"}, false, "TRACK.trk", "TRACK.TRK"},
+      {{"Track.trk", "track.TRK", "TRACK.trk"}, false, "Track.trk", ""},
+      {{"longfoldername", "longfolderaaa"}, false, "longfoldername", ""},
+      {{"LONGFO~1", "longfoldername"}, false, "LONGFO~1", "LONGFO~1"},
+      {{"\xc3\x9f.trk", "\xce\xb2.trk"}, true, "\xc3\x9f.trk", "\xe1.TRK"},
+      {{"\xc3\x9f.trk", "\xce\xb2.trk"}, true, "\xce\xb2.trk", ""},
+      {{"\xc3\x9f.trk", "\xce\xb2.trk"}, false, "\xce\xb2.trk", "\xce\xb2.TRK"},
+      {{".hidden", "x"}, false, ".hidden", ""},
+      {{"a b", "ab"}, false, "ab", "AB"},
+  };
+  for (const auto& c : cases) {
+    std::vector<HostDirEntry> entries;
+    for (const auto& n : c.names) entries.push_back({n, HostFileType::Directory});
+    EXPECT_EQ(OwnDosName(c.name, entries, c.utf8), c.own) << c.name;
+    const DirIndex index(entries, c.utf8);
+    const DirEntry* entry = index.FindHost(c.name);
+    ASSERT_NE(entry, nullptr) << c.name;
+    if (!c.own.empty()) {
+      EXPECT_EQ(entry->dos_name, c.own) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lapscope

@@ -48,12 +48,10 @@ std::optional<std::string> Drive::DosFormOf(const std::string& host_path) {
   dir.Reset(fd);
   std::string dos;
   for (const std::string& part : HostComponents(host_path)) {
-    const DirIndex* index = nullptr;
-    if (cache_.Get(dir.get(), index) != 0) return std::nullopt;
-    const DirEntry* entry = index->FindHost(part);
-    if (entry == nullptr || entry->dos_name.empty()) return std::nullopt;
+    std::string name;
+    if (cache_.DosNameOf(dir.get(), part, name) != 0 || name.empty()) return std::nullopt;
     dos += '\\';
-    dos += entry->dos_name;
+    dos += name;
     if (dos.size() > kMaxCurrentDirectory) return std::nullopt;
     if (host_.OpenDirAt(dir.get(), part, fd) != 0) return std::nullopt;
     dir.Reset(fd);
