@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -75,11 +74,24 @@ std::string Visible(std::string_view bytes) {
 }
 
 // The sequences lapscope sends (see host/terminal.cc and host/renderer.cc),
-// written without their ESC.
-bool InCatalogue(const std::string& sequence) {
-  static const std::regex kCatalogue(
-      R"(7|8|\[(\?1036[hl]|6n|c|\?7[lh]|0;37;40m|0m|r|[0-9]+;[0-9]+[rH]|\?25[lh]|[024] q|\?[028]c|K))");
-  return std::regex_match(sequence, kCatalogue);
+// written without their ESC. (No std::regex here: g++ 12 warns falsely of
+// its internals under the sanitizers.)
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool InCatalogue(std::string_view sequence) {
+  static const std::set<std::string_view> kFixed = {
+      "7", "8", "[?1036h", "[?1036l", "[6n", "[c", "[?7l", "[?7h", "[0;37;40m", "[0m", "[r",
+      "[?25l", "[?25h", "[4 q", "[2 q", "[0 q", "[?2c", "[?8c", "[?0c", "[K"};
+  if (kFixed.count(sequence) != 0) return true;
+  // CSI row ; col H and CSI top ; bottom r.
+  if (sequence.size() < 5 || sequence[0] != '[') return false;
+  if (sequence.back() != 'H' && sequence.back() != 'r') return false;
+  std::string_view body = sequence.substr(1, sequence.size() - 2);
+  size_t semicolon = body.find(';');
+  return semicolon != std::string_view::npos && AllDigits(body.substr(0, semicolon)) &&
+         AllDigits(body.substr(semicolon + 1));
 }
 
 struct TerminalBytes {
@@ -169,18 +181,18 @@ std::string ProgramBytes(const std::filesystem::path& typescript) {
 // Every SGR in a capture-pane -e must be the program's light grey on black
 // or a reset.
 std::string ForeignSgr(const std::string& capture) {
-  static const std::regex kSgr("\x1b\\[([0-9;]*)m");
   static const std::set<std::string> kAllowed = {"", "0", "37", "40", "39", "49"};
-  for (auto it = std::sregex_iterator(capture.begin(), capture.end(), kSgr);
-       it != std::sregex_iterator(); ++it) {
-    std::string params = (*it)[1];
+  for (size_t at = capture.find("\x1b["); at != std::string::npos; at = capture.find("\x1b[", at + 1)) {
+    size_t end = capture.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || capture[end] != 'm') continue;
+    std::string params = capture.substr(at + 2, end - at - 2);
     size_t start = 0;
     for (;;) {
-      size_t end = params.find(';', start);
-      std::string one = params.substr(start, end == std::string::npos ? end : end - start);
+      size_t semicolon = params.find(';', start);
+      std::string one = params.substr(start, semicolon == std::string::npos ? semicolon : semicolon - start);
       if (kAllowed.count(one) == 0) return "SGR " + params;
-      if (end == std::string::npos) break;
-      start = end + 1;
+      if (semicolon == std::string::npos) break;
+      start = semicolon + 1;
     }
   }
   return "";
@@ -248,13 +260,16 @@ void MakeHostileFiles(const std::filesystem::path& dir, const std::vector<std::s
   for (const auto& name : names) WriteFile(dir / name, "\x05");
 }
 
-// The DOS names of the .TRK entries in a redirected listing.
+// The DOS names of the .TRK entries in a redirected listing: up to eight
+// printable ASCII characters, padding, then ".TRK".
 std::vector<std::string> ListedTracks(const std::string& stream) {
-  static const std::regex kEntry("([!-~]{1,8}) *\\.TRK");
   std::vector<std::string> names;
-  for (auto it = std::sregex_iterator(stream.begin(), stream.end(), kEntry);
-       it != std::sregex_iterator(); ++it) {
-    names.push_back((*it)[1].str() + ".TRK");
+  for (size_t at = stream.find(".TRK"); at != std::string::npos; at = stream.find(".TRK", at + 1)) {
+    size_t end = at;
+    while (end > 0 && stream[end - 1] == ' ') --end;
+    size_t start = end;
+    while (start > 0 && end - start < 8 && stream[start - 1] > ' ' && stream[start - 1] <= '~') --start;
+    if (start < end) names.push_back(stream.substr(start, end - start) + ".TRK");
   }
   return names;
 }
