@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -46,6 +47,9 @@ struct Case {
   WayOut way;
   int signal = 0;
 };
+
+// For the names ctest shows.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
