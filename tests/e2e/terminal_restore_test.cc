@@ -242,13 +242,18 @@ TEST_P(TerminalRestoreTest, ShellGetsItsTerminalBack) {
         ASSERT_NE(pid, 0);
         ASSERT_TRUE(WaitUntilCatches(pid, c.signal));
         ASSERT_EQ(::kill(pid, c.signal), 0);
-        // However early the signal came, the run ends as a Break, taken
-        // once the listing (one step of the flow) is over.
+        // However early the signal came, the run ends as a Break: at the
+        // first step when the signal came before the listing, else once the
+        // listing (one step of the flow) is over.
         AnswerHitAnyKey(*tmux, pid, run);
         const PaneSnapshot& broken = tmux->last_snapshot();
         const int break_row = broken.FindRow("*Break*");
-        EXPECT_GT(break_row, 1) << broken.Dump();
-        EXPECT_NE(broken.Row(break_row - 1).find("Bytes free"), std::string::npos) << broken.Dump();
+        if (broken.Contains(".TRK")) {
+          EXPECT_GT(break_row, 1) << broken.Dump();
+          EXPECT_NE(broken.Row(break_row - 1).find("Bytes free"), std::string::npos) << broken.Dump();
+        } else {
+          EXPECT_EQ(break_row, 1) << broken.Dump();
+        }
         break;
       }
       case WayOut::StopAndContinue: {
