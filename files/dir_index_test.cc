@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "host/posix_files.h"
 #include "host/testing/faulty_files.h"
@@ -24,7 +25,11 @@ class ClockedFiles : public FaultyFiles {
 class DirIndexTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_path_ = fs::temp_directory_path() / ("dir_index_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    // Each test apart: the suite runs its tests side by side.
+    std::random_device random;
+    dir_path_ = fs::temp_directory_path() /
+                ("dir_index_test_" + std::to_string(random()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_path_);
     fs::create_directory(dir_path_);
     std::ofstream(dir_path_ / "track.trk").put('x');
