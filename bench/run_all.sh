@@ -15,7 +15,9 @@ if [ ! -x "$build/app/lapscope" ]; then
   cmake --build "$build" >/dev/null
 fi
 lapscope=$build/app/lapscope
-work=$(mktemp -d)
+# A valid short name (LSB.xxx), as most users' folders are: the name of the
+# folder then needs no alias, whose making would read the whole of /tmp.
+work=$(mktemp -d /tmp/LSB.XXX)
 trap 'rm -rf "$work"' EXIT
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "n/a"; else printf "%.2f", a / b }'; }
@@ -57,7 +59,8 @@ python3 - "$work" <<'PY'
 import sys
 work = sys.argv[1]
 def script(names):
-    return "".join("%s\r \r" % n for n in names) + "quit\r"
+    # Each check: the name and Enter, then one key for its verdict screen.
+    return "".join("%s\r " % n for n in names) + "quit\r"
 big = ["T%d.TRK" % (i * 5) for i in range(2000)]
 ten = ["T%d.TRK" % (i % 10) for i in range(2000)]
 open(work + "/big.in", "w").write(script(big))
