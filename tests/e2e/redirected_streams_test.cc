@@ -57,5 +57,18 @@ TEST_F(RedirectedStreamsTest, NearMissOfHelpKeywordIsTakenAsFileName) {
   }
 }
 
+// A reader that goes away does not stop the run: the rest of the output is
+// lost, the check still ends in order and its record reaches the log.
+TEST_F(RedirectedStreamsTest, AClosedOutputPipeDoesNotStopTheRun) {
+  RunOptions options;
+  options.working_dir = work_dir();
+  // The key comes once the reader has gone, so the farewell meets a closed pipe.
+  const std::string script = ShellQuote(LapscopeBinary().string()) +
+                             " V105.TRK < <(sleep 0.3; printf x) | true; echo \"status ${PIPESTATUS[0]}\"";
+  RunResult run = RunRedirected({"/bin/bash", "-c", script}, options);
+  EXPECT_EQ(run.stdout_bytes, "status 0\n") << run.Describe() << "\n" << run.stderr_bytes;
+  EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), "Track: V105.TRK\r\nVersion: 1.05\r\n\r\n");
+}
+
 }  // namespace
 }  // namespace lapscope_e2e
