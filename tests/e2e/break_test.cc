@@ -24,19 +24,6 @@ namespace {
 
 constexpr std::string_view kHitAnyKey = "Hit any key to return to system";
 
-// The exit status that the pane's command line echoes: a row that begins
-// with "rc=" (the command line itself holds "rc=$?" further along).
-bool WaitForStatus(TmuxSession& tmux, std::chrono::milliseconds timeout = kDefaultWait) {
-  return tmux.WaitFor(
-      [](const PaneSnapshot& pane) {
-        for (const auto& row : pane.rows) {
-          if (row.rfind("rc=", 0) == 0) return true;
-        }
-        return false;
-      },
-      timeout);
-}
-
 class BreakTest : public LapscopeE2eTest {
  protected:
   void SetUp() override {

@@ -105,4 +105,15 @@ void LapscopeE2eTest::WriteWorkFile(const std::string& name, const std::string& 
   out << bytes;
 }
 
+bool WaitForStatus(TmuxSession& tmux, std::chrono::milliseconds timeout) {
+  return tmux.WaitFor(
+      [](const PaneSnapshot& pane) {
+        for (const auto& row : pane.rows) {
+          if (row.rfind("rc=", 0) == 0) return true;
+        }
+        return false;
+      },
+      timeout);
+}
+
 }  // namespace lapscope_e2e

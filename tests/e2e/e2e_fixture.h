@@ -32,6 +32,10 @@ std::filesystem::path SamplesDir();
 inline const std::vector<std::string> kSampleTracks = {"V102.TRK", "V103.TRK", "V105.TRK",
                                                        "BADTRACK.TRK"};
 
+// Waits for the exit status that a test's command line echoes: a row that
+// begins with "rc=" (the command line itself holds "rc=$?" further along).
+bool WaitForStatus(TmuxSession& tmux, std::chrono::milliseconds timeout = kDefaultWait);
+
 class LapscopeE2eTest : public ::testing::Test {
  protected:
   void SetUp() override;

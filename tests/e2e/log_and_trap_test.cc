@@ -36,19 +36,6 @@ const std::regex kDiskFullReport(
 // A log that some earlier run left, ending in the old end-of-text mark.
 const std::string kOldLog = "Track: OLD.TRK\r\nVersion: 1.02\r\n\r\n\x1a";
 
-// The exit status that the pane's command line echoes: a row that begins
-// with "rc=" (the command line itself holds "rc=$?" further along).
-bool WaitForStatus(TmuxSession& tmux, std::chrono::milliseconds timeout = kDefaultWait) {
-  return tmux.WaitFor(
-      [](const PaneSnapshot& pane) {
-        for (const auto& row : pane.rows) {
-          if (row.rfind("rc=", 0) == 0) return true;
-        }
-        return false;
-      },
-      timeout);
-}
-
 std::string Record(const std::string& track_name, std::string_view log_line) {
   return "Track: " + track_name + "\r\n" + std::string(log_line) + "\r\n\r\n";
 }
