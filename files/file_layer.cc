@@ -8,6 +8,7 @@
 #include "files/dos_names.h"
 #include "files/file_layer_impl.h"
 #include "files/host_errors.h"
+#include "files/wildcard.h"
 
 namespace lapscope {
 namespace {
@@ -20,13 +21,27 @@ HostAccess AccessOf(OpenMode mode) {
   return mode == OpenMode::ByteRead ? HostAccess::Read : HostAccess::ReadWrite;
 }
 
+// The DOS name that a last component names, read in fields as the directory
+// search reads it: "TRACK." and "TRACK " are TRACK, so that the open finds
+// the file that the existence test listed.
+std::string EntryName(std::string_view last) {
+  std::string exact = ShortPattern(last).ExactName();
+  return exact.empty() ? std::string(last) : exact;
+}
+
+std::string_view LastComponent(std::string_view path) {
+  const std::size_t cut = path.find_last_of("\\/");
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
 // Opens the last component of the path in its directory, creating it empty
 // when it does not exist.
 ScopedFd OpenEntry(FileLayer::Impl& s, const Drive::Parent& parent, HostAccess access) {
   const DirIndex* index = nullptr;
   if (int err = s.cache.Get(parent.dir.get(), index)) RaiseHostError(HostStep::OpenPath, err, "readdir");
-  const DirEntry* entry = index->FindDos(parent.last);
-  std::string host_name = entry ? entry->host_name : DosNameToHost(parent.last, s.utf8);
+  const std::string name = EntryName(parent.last);
+  const DirEntry* entry = index->FindDos(name);
+  std::string host_name = entry ? entry->host_name : DosNameToHost(name, s.utf8);
   bool created = false;
   for (;;) {
     if (!entry || created) {
@@ -103,11 +118,15 @@ void FileLayer::OpenFile(std::string_view name, int channel, OpenMode mode) {
   HostStat st;
   if (int err = s.host.Stat(file.get(), st)) RaiseHostError(HostStep::OpenFile, err, "fstat");
   if (st.type == HostFileType::Directory) RaiseError(ErrorCode::PathFileAccessError);
-  // The name resolves through aliases that other programs can shift between
-  // two resolutions, so the same file is also told by what it is.
+  // The directories of a path resolve through aliases that other programs
+  // can shift between two resolutions: the same name that reaches the same
+  // file is the same path. (Another name for the file, a link, is not.)
   if (mode == OpenMode::TextAppend) {
     for (const auto& open : s.channels) {
-      if (open && open->dev == st.dev && open->ino == st.ino) RaiseError(ErrorCode::FileAlreadyOpen);
+      if (open && open->dev == st.dev && open->ino == st.ino &&
+          LastComponent(open->path) == LastComponent(resolved.text)) {
+        RaiseError(ErrorCode::FileAlreadyOpen);
+      }
     }
   }
   record->regular = st.type == HostFileType::Regular;

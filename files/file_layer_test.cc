@@ -180,6 +180,30 @@ TEST_F(FileLayerTest, ASubdirectoryNamedAloneListsAsOneEntry) {
 
 // A name without a wildcard is looked up, not matched against every entry:
 // it must list what matching would list, hidden names and aliases alike.
+// The open reads a name in fields as the listing does: the file that the
+// existence test listed is the one opened, and no other is made.
+TEST_F(FileLayerTest, TheOpenFindsWhatTheListingFound) {
+  WriteFile("track", "\x05");
+  for (const char* name : {"track.", "track ", "TRACK.  ", "track"}) {
+    out_ = RecordingOutput();
+    files_.ListMatches(name);
+    EXPECT_EQ(out_.Lines().at(1), "TRACK             ") << "[" << name << "]";
+    files_.OpenFile(name, 1, OpenMode::ByteRead);
+    std::string probe = " ";
+    files_.ReadAt(1, 1, probe);
+    EXPECT_EQ(probe, "\x05") << "[" << name << "]";
+    files_.CloseFile(1);
+  }
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"track"});
+  // A missing name with an empty extension is made without its dot.
+  files_.OpenFile("new.", 2, OpenMode::ByteRead);
+  files_.CloseAll();
+  EXPECT_TRUE(fs::exists(dir_ / "NEW"));
+  EXPECT_FALSE(fs::exists(dir_ / "NEW."));
+}
+
 TEST_F(FileLayerTest, ANameWithoutWildcardListsWhatMatchingWould) {
   fs::create_directory("sprint tracks");
   WriteFile("t1", "x");
@@ -402,6 +426,14 @@ TEST_F(FileLayerTest, FileAlreadyOpen) {
   files_.OpenFile("RESULTS.TXT", 3, OpenMode::ByteRead);  // reading it beside is allowed
   files_.CloseAll();
   EXPECT_FALSE(files_.CloseNext());
+}
+
+TEST_F(FileLayerTest, ALinkToAnOpenFileIsAnotherName) {
+  WriteFile("RESULTS.TXT", "");
+  fs::create_symlink("RESULTS.TXT", dir_ / "LINK.TRK");
+  files_.OpenFile("link.trk", 1, OpenMode::ByteRead);
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend); }), 0);
+  files_.CloseAll();
 }
 
 TEST_F(FileLayerTest, ShiftedAliasesOfTheWorkingDirectoryChangeNothing) {
