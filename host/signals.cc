@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <iterator>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -29,8 +30,12 @@ std::atomic<int> g_snapshot_fd{-1};
 
 constexpr int kRequestSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGWINCH};
 constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kSignalCount = 13;
+// Every other signal whose default action ends the process: the terminal
+// is given back before it does.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,  SIGABRT, SIGUSR1, SIGUSR2,
+                                 SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS,  SIGPWR,  SIGSTKFLT};
+constexpr std::size_t kSignalCount =
+    std::size(kRequestSignals) + std::size(kIgnoredSignals) + std::size(kFatalSignals);
 struct sigaction g_saved[kSignalCount];
 
 std::size_t Index(Request request) { return static_cast<std::size_t>(request); }

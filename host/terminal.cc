@@ -58,6 +58,9 @@ constexpr std::string_view kCursorQuery = "\x1b[6n\x1b[c";
 constexpr Millis kQueryTimeout = 500;
 // Replies still owed at the end are waited for this long, no more.
 constexpr Millis kLateReplyTimeout = 100;
+// How long after the cursor query a position report still counts as its
+// answer when the fence has not come yet.
+constexpr Millis kLateReplyWindow = 5000;
 constexpr Millis kFrameInterval = 30;
 
 // Milliseconds until deadline for poll(): -1 without one, never negative.
@@ -253,6 +256,12 @@ void Terminal::StartScreen() {
   if (same) {
     answer = QueryCursor(STDOUT_FILENO, STDIN_FILENO, decoder_, &keys_, &signals_, kQueryTimeout);
     query_open_ = !answer.fenced;
+    // A slow terminal may still answer: until its fence comes (for a few
+    // seconds at most), a position report is its late answer, not a key.
+    if (query_open_) {
+      decoder_.ExpectCursorReport(true);
+      late_replies_until_ = NowMillis() + kLateReplyWindow;
+    }
   } else {
     answer = QueryThroughDevTty();
   }
@@ -343,9 +352,13 @@ void Terminal::Pump() {
       keys_.push_back(event->key);
     } else if (event->kind == InputEvent::Kind::Pause) {
       signals_.Raise(Request::Pause);
+    } else if (event->kind == InputEvent::Kind::DeviceAttributes && query_open_) {
+      query_open_ = false;
+      decoder_.ExpectCursorReport(false);
     }
     // A late answer to the cursor query is dropped.
   }
+  if (query_open_ && now >= late_replies_until_) decoder_.ExpectCursorReport(false);
 }
 
 std::optional<PcKey> Terminal::TakeKey() {

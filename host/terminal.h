@@ -165,6 +165,7 @@ class Terminal final : public Display, public KeySource, public TerminalControl 
   int start_row_ = 1;
   int start_col_ = 1;
   Millis last_frame_ = 0;
+  Millis late_replies_until_ = 0;
   bool query_open_ = false;  // the fence of the cursor query has not come yet
   bool hung_up_ = false;
   bool entered_ = false;

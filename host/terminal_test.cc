@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include <chrono>
+
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -299,6 +303,44 @@ TEST(HostConsoleTest, StartsAndEndsInAPseudoTerminal) {
   EXPECT_NE(seen.find("start 80 25 7 key 107 same"), std::string::npos) << seen;
   EXPECT_NE(seen.find("\x1b[35;1H\xe2\x86\x90"), std::string::npos) << seen;
   EXPECT_NE(seen.find("\x1b[0 q\x1b[r\x1b[0m\x1b[?7h\x1b[35;2H\x1b[?25h\x1b[?1036l"), std::string::npos) << seen;
+}
+
+// A terminal that answers the cursor query after its deadline: the late
+// report is dropped, never taken for the modified F3 it looks like.
+TEST(HostConsoleTest, ALateCursorReportIsNoKey) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("TERM", "xterm", 1);
+    auto host = HostConsole::Start();
+    std::optional<PcKey> key;
+    for (int i = 0; i < 300 && !key; ++i) {
+      key = host->keys().TakeKey();
+      if (!key) host->keys().Wait();
+    }
+    host->control().Restore();
+    const std::string line = "\r\nkey " + std::string(key && key->extended ? "extended " : "char ") +
+                             std::to_string(key ? key->code : 0) + "\r\n";
+    WriteAll(STDOUT_FILENO, line);
+    _exit(0);
+  }
+  std::string seen = ReadMaster(master, 2000);
+  ASSERT_NE(seen.find("\x1b[6n\x1b[c"), std::string::npos);
+  // Past the program's deadline of 500 ms.
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  WriteAll(master, "\x1b[1;1R");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  WriteAll(master, "k");
+  for (std::string more; (more = ReadMaster(master, 2000)).size() > 0;) seen += more;
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(master);
+  EXPECT_NE(seen.find("key char 107"), std::string::npos) << seen;
 }
 
 }  // namespace
