@@ -58,7 +58,10 @@ void Console::HideCursor() { state_.cursor_visible = false; }
 std::string Console::PollKey() {
   if (state_.input_route == InputRoute::Keyboard) {
     const std::optional<PcKey> key = keys_.TakeKey();
-    return key ? KeyText(*key) : std::string();
+    if (key) return KeyText(*key);
+    // A terminal that hung up gives no more keys: the end, as for a stream.
+    if (keys_.Ended()) throw ProgramEnd{ProgramEnd::Kind::Orderly};
+    return {};
   }
   for (;;) {
     if (const std::optional<PcKey> key = keys_.TakeKey()) return KeyText(*key);
@@ -70,7 +73,7 @@ std::string Console::PollKey() {
 
 std::optional<PcKey> Console::TakeKey() { return keys_.TakeKey(); }
 
-bool Console::InputEnded() { return state_.input_route == InputRoute::Stream && keys_.Ended(); }
+bool Console::InputEnded() { return keys_.Ended(); }
 
 void Console::WaitForKey() {
   Flush();

@@ -49,7 +49,7 @@ class Console : public TextOutput {
   void ClearScreen();
 
   // Keyboard route: returns at once: "", one character byte, or 0 and an
-  // extended code. Stream route: waits for one byte; at the end of the input
+  // extended code (a keyboard whose terminal hung up ends the program). Stream route: waits for one byte; at the end of the input
   // it throws ProgramEnd{Orderly} and never returns.
   std::string PollKey();
 
@@ -71,7 +71,8 @@ class Console : public TextOutput {
   // The oldest waiting key, never blocking. On the Stream input route each
   // byte is the character key of that byte.
   std::optional<PcKey> TakeKey();
-  // True once a Stream input has ended (a keyboard never ends).
+  // True once a Stream input has ended, or the terminal of the keyboard hung
+  // up; then PollKey ends the program as at the end of a stream.
   bool InputEnded();
   // Sends a frame (or flushes the stream), then sleeps until a key may be
   // waiting or a signal arrived. May return without a key.

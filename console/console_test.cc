@@ -132,10 +132,16 @@ TEST(PollKeyKeyboard, ReturnsAtOnceWithTheKeyText) {
 
 TEST(PollKeyKeyboard, NoKeyGivesTheEmptyTextWithoutWaiting) {
   ConsoleRig rig;
-  rig.keys.stream_ends = true;  // a keyboard never ends, whatever the source says
   EXPECT_EQ(rig.console.PollKey(), "");
   EXPECT_EQ(rig.keys.waits, 0);
   EXPECT_FALSE(rig.console.InputEnded());
+}
+
+TEST(PollKeyKeyboard, AKeyboardWhoseTerminalHungUpEndsTheProgram) {
+  ConsoleRig rig;
+  rig.keys.stream_ends = true;  // the fake's "no more keys, ever"
+  EXPECT_TRUE(rig.console.InputEnded());
+  EXPECT_THROW(rig.console.PollKey(), ProgramEnd);
 }
 
 TEST(PollKeyKeyboard, KeysComeInTheOrderTyped) {

@@ -179,7 +179,9 @@ void Console::EchoToStream(std::string_view text) {
 
 void Console::Beep() {
   if (state_.output_route == OutputRoute::Stream) {
-    StreamChar(kBell);
+    // A line edited with the echo off leaves a clean transcript: its bells
+    // would stand before the text they rang for.
+    if (stream_echo_) StreamChar(kBell);
   } else {
     display_.Bell();
   }

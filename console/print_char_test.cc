@@ -227,7 +227,15 @@ TEST(Beep, RingsTheDisplayOrWritesTheBellByte) {
   EXPECT_EQ(stream.display.bells, 0);
   EXPECT_EQ(stream.out.bytes, "\x07");
   EXPECT_EQ(stream.console.GetCursor(), (CursorPos{1, 1}));
+
+  // While a line is edited with the echo off, its bells stay out of the
+  // transcript too.
+  stream.console.SetStreamEcho(false);
+  stream.console.Beep();
+  stream.console.SetStreamEcho(true);
+  EXPECT_EQ(stream.out.bytes, "\x07");
 }
+
 
 }  // namespace
 }  // namespace lapscope

@@ -15,7 +15,7 @@
 //                Ctrl+Right/Left
 //   Home/End     ESC [ H/F, ESC O H/F, ESC [ 1~/4~, ESC [ 7~/8~ (rxvt)
 //   Ins Del PgUp PgDn  ESC [ 2~ 3~ 5~ 6~, with ;m or an rxvt suffix
-//   Shift+Tab    ESC [ Z
+//   Shift+Tab    ESC [ Z; the Linux console ESC TAB
 //   Keypad in application mode  ESC O M (Enter), ESC O j..y, ESC O X
 //   Alt          ESC before a key or before a whole sequence (ESC ESC [ A)
 //   Pause        ESC [ P (Linux console)
@@ -478,6 +478,8 @@ Unit ScanEsc(std::string_view b, bool utf8, bool cursor_report_pending) {
     return inner;
   }
   if (c >= 0x20 && c <= 0x7E) return Done(2, AltKey(c));
+  // The Linux console's Shift+Tab (its keymap from kbd 1.14 on).
+  if (c == '\t') return Done(2, Ext(15));
   if (utf8 && c >= 0x80) {
     Unit ch = ScanUtf8(b.substr(1));
     if (ch.status == Status::Incomplete) return ch;

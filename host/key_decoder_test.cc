@@ -188,6 +188,7 @@ TEST(KeyDecoder, AcceptedKeys) {
       {"rxvt Ctrl+PgUp", "\x1b[5^", Ext(132)},
       {"rxvt Ctrl+PgDn", "\x1b[6^", Ext(118)},
       {"Shift+Tab", "\x1b[Z", Ext(15)},
+      {"Linux console Shift+Tab", "\x1b\t", Ext(15)},
       // Alt with letters, digits, minus and equals.
       {"Alt+q", "\x1bq", Ext(16)},
       {"Alt+p", "\x1bp", Ext(25)},
@@ -287,7 +288,6 @@ TEST(KeyDecoder, DroppedWhole) {
       {"Shift+Tab with a modifier", "\x1b[1;5Z"},
       {"Alt+Enter", "\x1b\r"},
       {"Alt+Backspace", "\x1b\x7f"},
-      {"Alt+Tab", "\x1b\t"},
       {"Alt+comma", "\x1b,"},
       {"Alt+bracket then more", "\x1b[]"},
       {"Alt+Esc", "\x1b\x1b"},
