@@ -101,4 +101,37 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t c) {
   return std::nullopt;
 }
 
+std::string Utf8ToCp437(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 1;
+    if (lead < 0x80 || length == 1 || i + length > text.size()) {
+      out += text[i++];
+      continue;
+    }
+    char32_t c = lead & (0x7F >> length);
+    bool valid = true;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      valid = valid && (next & 0xC0) == 0x80;
+      c = (c << 6) | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past the last one are no
+    // characters.
+    valid = valid && !(length == 3 && c < 0x800) && !(length == 4 && (c < 0x10000 || c > 0x10FFFF)) &&
+            !(c >= 0xD800 && c <= 0xDFFF);
+    const std::optional<std::uint8_t> byte = valid ? UnicodeToCp437(c) : std::nullopt;
+    if (byte && *byte >= 0x80) {
+      out += static_cast<char>(*byte);
+      i += length;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
 }  // namespace lapscope

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace lapscope {
@@ -16,5 +17,10 @@ std::string_view Cp437ToUtf8(std::uint8_t b);
 // The byte whose glyph is the character c, alternates of disputed glyphs
 // included; nothing when code page 437 has no such glyph.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t c);
+
+// Text from the host in UTF-8 (a command line) as code page 437: each
+// character that has a glyph there becomes its byte; ASCII, characters
+// without one and bytes that are no UTF-8 stay as they are.
+std::string Utf8ToCp437(std::string_view text);
 
 }  // namespace lapscope

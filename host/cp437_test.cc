@@ -44,5 +44,23 @@ TEST(Cp437, AlternatesAreAcceptedOnInput) {
   EXPECT_EQ(UnicodeToCp437(0x4E00), std::nullopt);
 }
 
+TEST(Cp437, Utf8TextBecomesCodePageBytesWhereItHasThem) {
+  const struct {
+    const char* utf8;
+    const char* cp437;
+  } cases[] = {
+      {"track.trk", "track.trk"},
+      {"\xc3\xa9t\xc3\xa9.trk", "\x82t\x82.trk"},     // é
+      {"\xce\xb2", "\xe1"},                          // β, the alternate of ß
+      {"\xe2\x96\x91", "\xb0"},                      // ░
+      {"\xe4\xb8\x80x", "\xe4\xb8\x80x"},             // no glyph: the bytes stay
+      {"\xe9t\xe9", "\xe9t\xe9"},                    // no UTF-8: the bytes stay
+      {"\xc3", "\xc3"},                               // cut short
+      {"\xe2\x86\x90", "\xe2\x86\x90"},                // the glyph of ESC stays text
+      {"\xc0\xae", "\xc0\xae"},                       // overlong
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf8ToCp437(c.utf8), c.cp437) << c.utf8;
+}
+
 }  // namespace
 }  // namespace lapscope

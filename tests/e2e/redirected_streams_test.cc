@@ -70,5 +70,18 @@ TEST_F(RedirectedStreamsTest, AClosedOutputPipeDoesNotStopTheRun) {
   EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), "Track: V105.TRK\r\nVersion: 1.05\r\n\r\n");
 }
 
+// Under a UTF-8 locale a name on the command line is read as the terminal
+// shows it, so it finds the host file of that name.
+TEST_F(RedirectedStreamsTest, ANonAsciiNameOnTheCommandLineFindsItsFile) {
+  WriteWorkFile("\xc3\xa9t\xc3\xa9.trk", "\x05");
+  RunOptions options;
+  options.working_dir = work_dir();
+  options.stdin_bytes = " ";
+  options.set_env = {{"LC_ALL", "C.UTF-8"}};
+  RunResult run = RunRedirected({LapscopeBinary().string(), "\xc3\xa9t\xc3\xa9.trk"}, options);
+  EXPECT_NE(run.stdout_bytes.find("Current track file: \x82T\x82.TRK\r\n"), std::string::npos) << run.stdout_bytes;
+  EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), "Track: \x82T\x82.TRK\r\nVersion: 1.05\r\n\r\n");
+}
+
 }  // namespace
 }  // namespace lapscope_e2e
