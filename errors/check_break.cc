@@ -10,17 +10,21 @@ constexpr std::uint8_t kInsertKey = 82;
 }  // namespace
 
 void BreakCheck::operator()() {
-  if (signals_.Take(Request::Suspend)) {
-    console_.Flush();
-    terminal_.Suspend();
-    console_.Flush();
-  }
+  SuspendIfAsked();
   if (signals_.Take(Request::Break)) throw ProgramEnd{ProgramEnd::Kind::Break};
   if (signals_.Take(Request::Pause)) Pause();
 }
 
+void BreakCheck::SuspendIfAsked() {
+  if (!signals_.Take(Request::Suspend)) return;
+  console_.Flush();
+  terminal_.Suspend();
+  console_.Flush();
+}
+
 void BreakCheck::Pause() {
   for (;;) {
+    SuspendIfAsked();
     if (signals_.Take(Request::Break)) throw ProgramEnd{ProgramEnd::Kind::Break};
     if (auto key = console_.TakeKey()) {
       if (!(key->extended && key->code == kInsertKey)) return;

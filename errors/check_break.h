@@ -22,6 +22,7 @@ class BreakCheck {
 
  private:
   void Pause();
+  void SuspendIfAsked();
 
   SignalFlags& signals_;
   Console& console_;

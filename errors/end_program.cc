@@ -23,6 +23,7 @@ void ExitKeyWait(ProgramEnding& ending) {
   std::this_thread::sleep_for(kExitPause);
   console.DiscardKeys();
   while (!console.TakeKey() && !ending.signals.Take(Request::Break) && !console.InputEnded()) {
+    if (ending.signals.Take(Request::Suspend)) ending.terminal.Suspend();
     console.WaitForKey();
   }
   console.WriteStraight("\r\n");

@@ -173,6 +173,16 @@ TEST(BreakCheck, BreakPauseAndSuspend) {
   ASSERT_EQ(rig.keys.keys.size(), 1u);
   EXPECT_EQ(rig.keys.keys.front().code, 'n');
 
+  // A stop during the pause stops the process at once; the pause goes on.
+  rig.keys.keys.clear();
+  rig.signals.Raise(Request::Pause);
+  rig.keys.on_wait = [&rig] {
+    if (rig.terminal.suspends == 1) rig.signals.Raise(Request::Suspend);
+    if (rig.terminal.suspends == 2) rig.keys.PushChar('k');
+  };
+  check();
+  EXPECT_EQ(rig.terminal.suspends, 2);
+
   // A Break during the pause acts at once.
   rig.keys.keys.clear();
   rig.signals.Raise(Request::Pause);
