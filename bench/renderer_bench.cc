@@ -14,7 +14,7 @@ namespace {
 
 void FillRow(CellGrid& grid, int row, int seed) {
   for (int col = 1; col <= grid.Width(); ++col) {
-    grid.At(row, col).ch = static_cast<std::uint8_t>(0x20 + (seed * 7 + col) % 0xDF);
+    grid.At(row, col) = Cell{static_cast<std::uint8_t>(0x20 + (seed * 7 + col) % 0xDF), kConsoleColour};
   }
 }
 

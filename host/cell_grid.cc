@@ -7,7 +7,7 @@ namespace lapscope {
 CellGrid::CellGrid(int width, int height)
     : width_(width),
       height_(height),
-      cells_(static_cast<std::size_t>(width * height)),
+      cells_(static_cast<std::size_t>(width * height), Cell{' ', kUntouched}),
       row_blanked_(static_cast<std::size_t>(height)) {}
 
 void CellGrid::ScrollRegionUp() {

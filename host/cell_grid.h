@@ -10,6 +10,9 @@ namespace lapscope {
 
 // Light grey on black, the one colour of the console.
 inline constexpr std::uint8_t kConsoleColour = 0x07;
+// The attribute of a cell the program has neither written nor blanked: the
+// terminal still shows there what it showed before the run.
+inline constexpr std::uint8_t kUntouched = 0x00;
 
 struct Cell {
   std::uint8_t ch = ' ';
@@ -19,6 +22,7 @@ struct Cell {
 
 // A grid of Height() rows by Width() columns, rows and columns counted from 1.
 // The scrolling region is rows 1 to Height() - 1; the last row never scrolls.
+// It starts untouched: blanks of the attribute kUntouched.
 class CellGrid {
  public:
   CellGrid(int width, int height);

@@ -202,7 +202,9 @@ bool Renderer::NeedsWrite(const Shown& shown, const Cell& cell) const {
   switch (shown.state) {
     case State::Known: return shown.ch != cell.ch;
     case State::Unknown: return true;
-    case State::Foreign: return cell.ch != ' ';
+    // What the terminal showed before the run stays until the program
+    // writes the cell, a space included.
+    case State::Foreign: return cell.attr != kUntouched;
   }
   return true;
 }

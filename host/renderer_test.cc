@@ -60,7 +60,7 @@ TEST(RendererTest, FirstFrameOfABlankGridLeavesWhatTheTerminalShowed) {
 TEST(RendererTest, UnchangedGridSendsNothing) {
   CellGrid grid(80, 25);
   Renderer renderer(MakeSetup({25, 80}, 80, 1));
-  grid.At(3, 3).ch = 'x';
+  grid.At(3, 3) = Cell{'x', kConsoleColour};
   renderer.Frame(grid, {});
   EXPECT_EQ(renderer.Frame(grid, {}), "");
 }
@@ -69,7 +69,7 @@ TEST(RendererTest, OneChangedCellIsACursorMoveAndItsGlyph) {
   CellGrid grid(80, 25);
   Renderer renderer(MakeSetup({25, 80}, 80, 1));
   renderer.Frame(grid, {});
-  grid.At(3, 5).ch = 'A';
+  grid.At(3, 5) = Cell{'A', kConsoleColour};
   EXPECT_EQ(Printable(renderer.Frame(grid, {})), Printable("\x1b[3;5HA\x1b[1;1H"));
 }
 
@@ -77,17 +77,17 @@ TEST(RendererTest, NearbyChangesGoOutAsOneRun) {
   CellGrid grid(80, 25);
   Renderer renderer(MakeSetup({25, 80}, 80, 1));
   renderer.Frame(grid, {});
-  grid.At(2, 1).ch = 'a';
-  grid.At(2, 4).ch = 'b';
-  grid.At(2, 40).ch = 'c';
+  grid.At(2, 1) = Cell{'a', kConsoleColour};
+  grid.At(2, 4) = Cell{'b', kConsoleColour};
+  grid.At(2, 40) = Cell{'c', kConsoleColour};
   EXPECT_EQ(Printable(renderer.Frame(grid, {})), Printable("\x1b[2;1Ha  b\x1b[2;40Hc\x1b[1;1H"));
 }
 
 TEST(RendererTest, ScrollsGoOutAsScrollsNotAsARepaint) {
   CellGrid grid(80, 25);
   Renderer renderer(MakeSetup({25, 80}, 80, 1));
-  grid.At(5, 1).ch = 'X';
-  grid.At(25, 1).ch = 'L';
+  grid.At(5, 1) = Cell{'X', kConsoleColour};
+  grid.At(25, 1) = Cell{'L', kConsoleColour};
   renderer.Frame(grid, {});
   for (int i = 0; i < 3; ++i) grid.ScrollRegionUp();
   EXPECT_EQ(Printable(renderer.Frame(grid, {})), Printable("\x1b[1;24r\x1b[24;1H\n\n\n\x1b[r\x1b[1;1H"));
@@ -98,7 +98,7 @@ TEST(RendererTest, ScrollOfAnOffsetWindowUsesItsTerminalRows) {
   Renderer renderer(MakeSetup({40, 80}, 80, 35));
   renderer.Frame(grid, {25, 1});
   grid.ScrollRegionUp();
-  grid.At(24, 1).ch = 'p';
+  grid.At(24, 1) = Cell{'p', kConsoleColour};
   EXPECT_EQ(Printable(renderer.Frame(grid, {24, 2})),
             Printable("\x1b[11;34r\x1b[34;1H\n\x1b[r\x1b[34;1Hp\x1b[34;2H"));
 }
@@ -153,7 +153,7 @@ TEST(RendererTest, NoCellByteReachesTheTerminalAsAControl) {
       expected += "\x1b[" + std::to_string(row) + ";1H";
       for (int col = 1; col <= 64; ++col) {
         const auto b = static_cast<std::uint8_t>((row - 1) * 64 + col - 1);
-        grid.At(row, col).ch = b;
+        grid.At(row, col) = Cell{b, kConsoleColour};
         if (utf8) {
           expected += Cp437ToUtf8(b);
         } else {
@@ -228,17 +228,17 @@ TEST(RendererTest, WindowOnA40RowTerminalIsOffset) {
   CellGrid grid(80, 25);
   Renderer renderer(MakeSetup({40, 80}, 80, 35));
   renderer.Frame(grid, {25, 1});
-  grid.At(1, 1).ch = 'T';
-  grid.At(25, 80).ch = 'B';
+  grid.At(1, 1) = Cell{'T', kConsoleColour};
+  grid.At(25, 80) = Cell{'B', kConsoleColour};
   EXPECT_EQ(Printable(renderer.Frame(grid, {25, 1})), Printable("\x1b[11;1HT\x1b[35;80HB\x1b[35;1H"));
 }
 
 TEST(RendererTest, A24RowTerminalNeverShowsRow25) {
   CellGrid grid(80, 25);
   Renderer renderer(MakeSetup({24, 80}, 80, 24));
-  for (int col = 1; col <= 80; ++col) grid.At(25, col).ch = 'K';
+  for (int col = 1; col <= 80; ++col) grid.At(25, col) = Cell{'K', kConsoleColour};
   grid.BlankRows(25, 25);
-  for (int col = 1; col <= 80; ++col) grid.At(25, col).ch = 'K';
+  for (int col = 1; col <= 80; ++col) grid.At(25, col) = Cell{'K', kConsoleColour};
   grid.ScrollRegionUp();
   const std::string frame = renderer.Frame(grid, {25, 1});
   EXPECT_EQ(frame.find('K'), std::string::npos) << Printable(frame);
@@ -254,11 +254,23 @@ TEST(RendererTest, ANarrowTerminalIsNeverWrittenPastItsLastColumn) {
   for (const Case c : {Case{60, 40}, Case{30, 30}}) {
     CellGrid grid(40, 25);
     Renderer renderer(MakeSetup({25, c.cols}, ScreenWidth(c.cols), 1));
-    for (int col = 1; col <= 40; ++col) grid.At(1, col).ch = 'w';
+    for (int col = 1; col <= 40; ++col) grid.At(1, col) = Cell{'w', kConsoleColour};
     const std::string frame = renderer.Frame(grid, {1, 40, true});
     EXPECT_EQ(std::count(frame.begin(), frame.end(), 'w'), c.shown) << c.cols;
     for (auto [row, col] : Cups(frame)) EXPECT_LE(col, c.shown) << c.cols << " " << Printable(frame);
   }
+}
+
+TEST(RendererTest, AWrittenSpaceCoversWhatTheTerminalShowedBefore) {
+  CellGrid grid(80, 25);
+  Renderer renderer(MakeSetup({25, 80}, 80, 1));
+  renderer.Frame(grid, {});
+  // "a b" over the terminal's old text: the space is the program's too.
+  grid.At(2, 1) = Cell{'a', kConsoleColour};
+  grid.At(2, 2) = Cell{' ', kConsoleColour};
+  grid.At(2, 3) = Cell{'b', kConsoleColour};
+  grid.At(2, 10) = Cell{' ', kConsoleColour};
+  EXPECT_EQ(Printable(renderer.Frame(grid, {})), Printable("\x1b[2;1Ha b\x1b[2;10H \x1b[1;1H"));
 }
 
 TEST(RendererTest, BlankedRowsAlsoEraseWhatLiesRightOfTheScreen) {
@@ -268,7 +280,7 @@ TEST(RendererTest, BlankedRowsAlsoEraseWhatLiesRightOfTheScreen) {
   grid.BlankRows(3, 3);
   EXPECT_EQ(Printable(renderer.Frame(grid, {})),
             Printable("\x1b[3;1H" + std::string(80, ' ') + "\x1b[3;81H\x1b[K\x1b[1;1H"));
-  grid.At(3, 1).ch = 'u';
+  grid.At(3, 1) = Cell{'u', kConsoleColour};
   EXPECT_EQ(Printable(renderer.Frame(grid, {})), Printable("\x1b[3;1Hu\x1b[1;1H"));
 }
 
@@ -276,7 +288,7 @@ TEST(RendererTest, AShortTerminalFollowsTheCursor) {
   CellGrid grid(80, 25);
   Renderer renderer(MakeSetup({10, 80}, 80, 5));
   renderer.Frame(grid, {5, 1});
-  grid.At(15, 3).ch = 'z';
+  grid.At(15, 3) = Cell{'z', kConsoleColour};
   const std::string frame = renderer.Frame(grid, {15, 4});
   EXPECT_EQ(renderer.window(), (Window{-5, 6, 15, 80}));
   // The whole window is drawn again, rows 6 to 15 on terminal rows 1 to 10.
@@ -313,7 +325,7 @@ TEST(RendererTest, AVisibleCursorIsHiddenWhileCellsAreDrawn) {
   CellGrid grid(80, 25);
   Renderer renderer(MakeSetup({25, 80}, 80, 1));
   renderer.Frame(grid, {2, 2, true});
-  grid.At(1, 1).ch = 'q';
+  grid.At(1, 1) = Cell{'q', kConsoleColour};
   EXPECT_EQ(Printable(renderer.Frame(grid, {2, 2, true})), Printable("\x1b[?25l\x1b[1;1Hq\x1b[2;2H\x1b[?25h"));
 }
 

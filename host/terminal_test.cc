@@ -278,7 +278,7 @@ TEST(HostConsoleTest, StartsAndEndsInAPseudoTerminal) {
     auto host = HostConsole::Start();
     const HostStart& start = host->start();
     CellGrid grid(start.width, 25);
-    grid.At(start.start_row, 1).ch = 0x1b;
+    grid.At(start.start_row, 1) = Cell{0x1b, kConsoleColour};
     host->display().Present(grid, {start.start_row, 2});
     auto key = host->keys().TakeKey();
     host->control().Restore();
