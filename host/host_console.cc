@@ -36,7 +36,7 @@ std::unique_ptr<HostConsole> HostConsole::Start() {
   start.utf8 = LocaleIsUtf8();
 
   host->signals_ = std::make_unique<Signals>();
-  host->signals_->Install();
+  host->signals_->Install(start.stdout_is_console || start.stdin_is_console);
   host->out_ = std::make_unique<FdSink>(STDOUT_FILENO);
 
   TerminalSetup setup;

@@ -106,12 +106,14 @@ Signals::~Signals() {
   if (wake_write_ >= 0) close(wake_write_);
 }
 
-void Signals::Install() {
+void Signals::Install(bool terminal_in_use) {
   if (installed_) return;
   installed_ = true;
+  fatal_installed_ = terminal_in_use;
   int slot = 0;
   for (int sig : kRequestSignals) SetAction(sig, OnRequestSignal, SA_RESTART, &g_saved[slot++]);
   for (int sig : kIgnoredSignals) SetAction(sig, SIG_IGN, 0, &g_saved[slot++]);
+  if (!fatal_installed_) return;
   for (int sig : kFatalSignals) SetAction(sig, OnFatalSignal, static_cast<int>(SA_RESETHAND | SA_NODEFER), &g_saved[slot++]);
 }
 
@@ -121,6 +123,7 @@ void Signals::Uninstall() {
   int slot = 0;
   for (int sig : kRequestSignals) sigaction(sig, &g_saved[slot++], nullptr);
   for (int sig : kIgnoredSignals) sigaction(sig, &g_saved[slot++], nullptr);
+  if (!fatal_installed_) return;
   for (int sig : kFatalSignals) sigaction(sig, &g_saved[slot++], nullptr);
 }
 

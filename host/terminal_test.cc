@@ -163,7 +163,7 @@ TEST(FdSinkTest, FlushHandsOverEverythingInOrder) {
 
 TEST(FdSinkTest, AClosedPipeLosesTheBytesQuietly) {
   Signals signals;
-  signals.Install();  // SIGPIPE ignored
+  signals.Install(true);  // SIGPIPE ignored
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   close(fds[0]);
@@ -206,7 +206,7 @@ TEST(SignalsTest, SignalsBecomeRequestsAndWakeTheWait) {
       {SIGQUIT, Request::Break},  {SIGTSTP, Request::Suspend}, {SIGWINCH, Request::Resize},
   };
   Signals signals;
-  signals.Install();
+  signals.Install(true);
   for (const SignalCase& c : cases) {
     ASSERT_EQ(raise(c.sig), 0);
     pollfd p{signals.wake_fd(), POLLIN, 0};
@@ -241,7 +241,7 @@ TEST_F(PtyTest, AFatalSignalRestoresTheTerminalAndStillKills) {
     Signals signals;
     Signals::SetFatalTermios(slave_, mode_.snapshot());
     Signals::SetFatalReset(report[1], "RESET");
-    signals.Install();
+    signals.Install(true);
     raise(SIGABRT);
     _exit(0);
   }
