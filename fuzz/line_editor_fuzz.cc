@@ -7,7 +7,8 @@
 // - to ReadInputLine on a console over the fakes (both routes Stream), and
 //   then checks the screen against a second console that is simply sent the
 //   clean transcript: when edits never scrolled more than the final lines
-//   did, every cell of rows 1 to 24 and the cursor must be the same.
+//   did, every cell of rows 1 to 24 must look the same and the cursor be
+//   at the same place.
 //
 // Input: byte 0 picks the width (bit 0) and the start row; byte 1 the start
 // column; then keys: a byte b is the character key b, except 0, which makes
@@ -26,6 +27,7 @@
 #include "console/line_editor.h"
 #include "console/testing/fakes.h"
 #include "errors/run_time_error.h"
+#include "host/cell_grid.h"
 
 namespace {
 
@@ -103,6 +105,13 @@ void FuzzModel(const std::vector<Batch>& batches) {
   CheckFieldRules(line.Text());
 }
 
+// A cell as the screen shows it: a blank the editor wrote to erase what it
+// drew there looks as a cell never written does.
+Cell Shown(Cell cell) {
+  if (cell.attr == kUntouched) cell.attr = kConsoleColour;
+  return cell;
+}
+
 struct Rig {
   explicit Rig(const ConsoleSetup& setup) : console(setup, display, out, keys) {}
   FakeDisplay display;
@@ -157,7 +166,7 @@ void FuzzReader(const ConsoleSetup& setup, const std::vector<Batch>& batches) {
   // Row 25 is left out: Ctrl+T draws the key labels there, and the
   // transcript does not carry them.
   for (int row = 1; row < got.Height(); ++row) {
-    for (int col = 1; col <= got.Width(); ++col) Check(got.At(row, col) == want.At(row, col));
+    for (int col = 1; col <= got.Width(); ++col) Check(Shown(got.At(row, col)) == Shown(want.At(row, col)));
   }
 }
 
