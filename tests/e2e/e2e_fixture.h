@@ -65,6 +65,20 @@ class LapscopeE2eTest : public ::testing::Test {
   std::filesystem::path bin_dir_;
 };
 
+// A test run in terminals of 25 rows and of the common 24, where the
+// screen's row 25 is not shown: StartSession(80, rows()).
+class TerminalRowsTest : public LapscopeE2eTest, public ::testing::WithParamInterface<int> {
+ protected:
+  int rows() const { return GetParam(); }
+};
+
+inline std::string RowsName(const ::testing::TestParamInfo<int>& param_info) {
+  return std::to_string(param_info.param) + "rows";
+}
+
+#define LAPSCOPE_AT_25_AND_24_ROWS(suite) \
+  INSTANTIATE_TEST_SUITE_P(Terminals, suite, ::testing::Values(25, 24), RowsName)
+
 }  // namespace lapscope_e2e
 
 #endif  // LAPSCOPE_TESTS_E2E_E2E_FIXTURE_H_

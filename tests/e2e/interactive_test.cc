@@ -11,6 +11,7 @@ namespace lapscope_e2e {
 namespace {
 
 using InteractiveTest = LapscopeE2eTest;
+using InteractiveInTerminalTest = TerminalRowsTest;
 
 std::vector<std::string> PromptScreenRows(const std::string& notice) {
   // The 80-character line fills its row; "? " opens the row after the
@@ -18,8 +19,8 @@ std::vector<std::string> PromptScreenRows(const std::string& notice) {
   return {std::string(kBanner), notice, "", std::string(kPromptLine), "", "?"};
 }
 
-TEST_F(InteractiveTest, PromptScreenThenQuitSaysFarewellBelowIt) {
-  auto tmux = StartSession(80, 25);
+TEST_P(InteractiveInTerminalTest, PromptScreenThenQuitSaysFarewellBelowIt) {
+  auto tmux = StartSession(80, rows());
   ASSERT_TRUE(tmux);
   tmux->Run("lapscope; echo \"rc=$?\"");
   ASSERT_TRUE(tmux->WaitFor([](const PaneSnapshot& s) {
@@ -45,8 +46,8 @@ TEST_F(InteractiveTest, PromptScreenThenQuitSaysFarewellBelowIt) {
   EXPECT_FALSE(WorkFileExists("RESULTS.TXT"));
 }
 
-TEST_F(InteractiveTest, TypedNameIsCheckedAsTypedAndPromptComesBack) {
-  auto tmux = StartSession(80, 25);
+TEST_P(InteractiveInTerminalTest, TypedNameIsCheckedAsTypedAndPromptComesBack) {
+  auto tmux = StartSession(80, rows());
   ASSERT_TRUE(tmux);
   tmux->Run("lapscope");
   ASSERT_TRUE(tmux->WaitForRow(6, "?")) << tmux->last_snapshot().Dump();
@@ -74,6 +75,8 @@ TEST_F(InteractiveTest, TypedNameIsCheckedAsTypedAndPromptComesBack) {
   ASSERT_TRUE(tmux->WaitForPrompt()) << tmux->last_snapshot().Dump();
   EXPECT_EQ(tmux->last_snapshot().Row(8), kFarewell) << tmux->last_snapshot().Dump();
 }
+
+LAPSCOPE_AT_25_AND_24_ROWS(InteractiveInTerminalTest);
 
 TEST_F(InteractiveTest, RedirectedSessionReadsNamesAndKeysFromInput) {
   // A name, the key for its verdict screen, then a quit word.

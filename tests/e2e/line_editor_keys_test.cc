@@ -305,9 +305,12 @@ TEST_F(LineEditorKeysTest, LongLineWrapsAndStaysEditableAcrossRows) {
 
 // Six rejected lines bring the prompt down to row 24, the last row of the
 // scrolling region: a line running past it scrolls rows 1 to 24 up, and
-// row 25, outside the region, stays blank.
-TEST_F(LineEditorKeysTest, LongLineOnLastRowScrollsRegionOnly) {
-  auto tmux = StartSession(80, 25);
+// row 25, outside the region, stays blank. On a terminal of 24 rows row 24
+// is its last row, and the same scroll moves the whole terminal.
+using LineEditorBottomTest = TerminalRowsTest;
+
+TEST_P(LineEditorBottomTest, LongLineOnLastRowScrollsRegionOnly) {
+  auto tmux = StartSession(80, rows());
   ASSERT_TRUE(tmux);
   std::string notice;
   ASSERT_TRUE(StartAtPrompt(*tmux, &notice));
@@ -334,7 +337,9 @@ TEST_F(LineEditorKeysTest, LongLineOnLastRowScrollsRegionOnly) {
     EXPECT_EQ(scrolled.Row(static_cast<int>(i) + 1), expected[i])
         << "row " << i + 1 << "\n" << scrolled.Dump();
   }
-  EXPECT_EQ(scrolled.Row(25), "") << scrolled.Dump();
+  if (rows() >= 25) {
+    EXPECT_EQ(scrolled.Row(25), "") << scrolled.Dump();
+  }
 
   // Back across the boundary at the bottom: index 77 is the last cell of
   // row 23.
@@ -343,13 +348,17 @@ TEST_F(LineEditorKeysTest, LongLineOnLastRowScrollsRegionOnly) {
   std::string replaced = line.substr(0, 77) + "X" + line.substr(78);
   ASSERT_TRUE(tmux->WaitFor([&](const PaneSnapshot& s) { return ShowsEditLine(s, 23, replaced, 78); }))
       << DescribeEditLine(replaced, 78) << " from row 23\n" << tmux->last_snapshot().Dump();
-  EXPECT_EQ(tmux->last_snapshot().Row(25), "") << tmux->last_snapshot().Dump();
+  if (rows() >= 25) {
+    EXPECT_EQ(tmux->last_snapshot().Row(25), "") << tmux->last_snapshot().Dump();
+  }
   EXPECT_EQ(tmux->last_snapshot().Row(1), notice) << "scrolled once only\n" << tmux->last_snapshot().Dump();
 
   tmux->SendKeys({"Enter"});
   EXPECT_TRUE(WaitForScreen(*tmux, NotFoundScreenLines(notice, replaced, kPressContinue)))
       << tmux->last_snapshot().Dump();
 }
+
+LAPSCOPE_AT_25_AND_24_ROWS(LineEditorBottomTest);
 
 // Ctrl+C in the middle of a line: the cursor goes to its end, "*Break*"
 // follows the text on that row, the closing line comes below, a key ends the

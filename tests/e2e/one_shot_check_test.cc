@@ -73,8 +73,10 @@ TEST_F(OneShotCheckTest, MissingFileGetsNotFoundScreenAndNoRecord) {
   EXPECT_FALSE(WorkFileExists("nosuch.trk"));
 }
 
-TEST_F(OneShotCheckTest, VerdictScreenInTerminal) {
-  auto tmux = StartSession(80, 25);
+using OneShotInTerminalTest = TerminalRowsTest;
+
+TEST_P(OneShotInTerminalTest, VerdictScreen) {
+  auto tmux = StartSession(80, rows());
   ASSERT_TRUE(tmux);
   tmux->Run("lapscope v105.trk; echo \"rc=$?\"");
   ASSERT_TRUE(tmux->WaitForText(kPressExit)) << tmux->last_snapshot().Dump();
@@ -95,8 +97,8 @@ TEST_F(OneShotCheckTest, VerdictScreenInTerminal) {
   EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), "Track: V105.TRK\r\nVersion: 1.05\r\n\r\n");
 }
 
-TEST_F(OneShotCheckTest, NotFoundScreenInTerminal) {
-  auto tmux = StartSession(80, 25);
+TEST_P(OneShotInTerminalTest, NotFoundScreen) {
+  auto tmux = StartSession(80, rows());
   ASSERT_TRUE(tmux);
   tmux->Run("lapscope nosuch.trk; echo \"rc=$?\"");
   ASSERT_TRUE(tmux->WaitForText(kPressExit)) << tmux->last_snapshot().Dump();
@@ -115,6 +117,8 @@ TEST_F(OneShotCheckTest, NotFoundScreenInTerminal) {
   EXPECT_EQ(after.Row(9), "rc=0") << after.Dump();
   EXPECT_FALSE(WorkFileExists("RESULTS.TXT"));
 }
+
+LAPSCOPE_AT_25_AND_24_ROWS(OneShotInTerminalTest);
 
 }  // namespace
 }  // namespace lapscope_e2e
