@@ -23,7 +23,13 @@ trap 'rm -rf "$work"' EXIT
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "n/a"; else printf "%.2f", a / b }'; }
 # The mean of command number $2 (0-based) in hyperfine's JSON export $1, in seconds.
 mean_of() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]["mean"])' "$1" "$2"; }
-peak_kib() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null </dev/null | tail -n 1; }
+# The median of five peak memory figures (KiB) of CMD with standard input from
+# INPUT: the peak moves by a few pages from run to run.
+median_peak() {  # median_peak INPUT CMD...
+  local input=$1
+  shift
+  for _ in 1 2 3 4 5; do /usr/bin/time -f '%M' "$@" <"$input" 2>&1 >/dev/null | tail -n 1; done | sort -n | sed -n 3p
+}
 
 echo "== One-shot check, small folder, redirected streams"
 mkdir -p "$work/small" && cd "$work/small"
@@ -31,14 +37,30 @@ printf '\005track' > TRACK.TRK
 printf ' ' > key
 # Through the shell (whose start hyperfine subtracts), so that each gets the
 # same redirection: one key on standard input ends the key wait at once.
-hyperfine --warmup 20 --runs 300 --export-json "$work/oneshot.json" --output null \
-  "$lapscope TRACK.TRK < key" "head -c 1 TRACK.TRK < key" "file -b TRACK.TRK < key" >/dev/null
-one=$(mean_of "$work/oneshot.json" 0); head=$(mean_of "$work/oneshot.json" 1); file=$(mean_of "$work/oneshot.json" 2)
-printf 'lapscope %.3f ms, head -c 1 %.3f ms, file -b %.3f ms\n' "$(ratio "$one" 0.001)" "$(ratio "$head" 0.001)" "$(ratio "$file" 0.001)"
-echo "one-shot / head -c 1: $(ratio "$one" "$head")   (goal: at most 1)"
-echo "one-shot / file -b:   $(ratio "$one" "$file")"
-mem_one=$(cd "$work/small" && /usr/bin/time -f '%M' "$lapscope" TRACK.TRK <key 2>&1 >/dev/null | tail -n 1)
-mem_head=$(cd "$work/small" && /usr/bin/time -f '%M' head -c 1 TRACK.TRK 2>&1 >/dev/null | tail -n 1)
+# Runs of about a millisecond drift with the machine by more than the gap
+# between the two: seven rounds, the order swapped every other one, and the
+# median of the rounds' ratios.
+ratios=()
+for round in 1 2 3 4 5 6 7; do
+  if [ $((round % 2)) = 1 ]; then
+    hyperfine --warmup 20 --runs 200 --export-json "$work/oneshot.json" --output null \
+      "$lapscope TRACK.TRK < key" "head -c 1 TRACK.TRK < key" "file -b TRACK.TRK < key" >/dev/null 2>&1
+    one=$(mean_of "$work/oneshot.json" 0); head=$(mean_of "$work/oneshot.json" 1)
+  else
+    hyperfine --warmup 20 --runs 200 --export-json "$work/oneshot.json" --output null \
+      "head -c 1 TRACK.TRK < key" "$lapscope TRACK.TRK < key" "file -b TRACK.TRK < key" >/dev/null 2>&1
+    head=$(mean_of "$work/oneshot.json" 0); one=$(mean_of "$work/oneshot.json" 1)
+  fi
+  file=$(mean_of "$work/oneshot.json" 2)
+  ratios+=("$(ratio "$one" "$head")")
+  printf 'round %d: lapscope %.3f ms, head -c 1 %.3f ms, file -b %.3f ms\n' "$round" \
+    "$(ratio "$one" 0.001)" "$(ratio "$head" 0.001)" "$(ratio "$file" 0.001)"
+done
+median=$(printf '%s\n' "${ratios[@]}" | sort -n | sed -n 4p)
+echo "one-shot / head -c 1: median $median of ${ratios[*]}   (goal: at most 1)"
+echo "one-shot / file -b:   $(ratio "$one" "$file") (last round)"
+mem_one=$(median_peak key "$lapscope" TRACK.TRK)
+mem_head=$(median_peak key head -c 1 TRACK.TRK)
 echo "peak memory: lapscope ${mem_one} KiB, head -c 1 ${mem_head} KiB, ratio $(ratio "$mem_one" "$mem_head")   (goal: at most 1.5)"
 
 echo

@@ -29,6 +29,8 @@ bool Suspect(const HostStat& st, HostTime read_at) {
 
 }  // namespace
 
+bool StampsSettled(const HostStat& st, HostTime at) { return !Suspect(st, at); }
+
 DirIndex::DirIndex(std::vector<HostDirEntry> entries, bool utf8)
     : by_dos_(entries.size()), by_host_(entries.size()) {
   std::vector<std::string_view> names;
@@ -150,9 +152,10 @@ int DirIndexCache::Get(int dir, const DirIndex*& index) {
   return 0;
 }
 
-int DirIndexCache::DosNameOf(int dir, std::string_view host_name, std::string& dos) {
+int DirIndexCache::DosNameOf(int dir, std::string_view host_name, std::string& dos, HostStat* dir_stat) {
   HostStat st;
   if (int err = host_.Stat(dir, st)) return err;
+  if (dir_stat != nullptr) *dir_stat = st;
   const auto key = std::make_pair(st.dev, st.ino);
   const DirIndex* index = Fresh(st);
   if (index == nullptr) {

@@ -54,6 +54,11 @@ class DirIndex {
 // only the index can tell (an alias, or a contested name).
 std::string OwnDosName(std::string_view host_name, const std::vector<HostDirEntry>& entries, bool utf8);
 
+// Whether what was read of a directory with these stamps at the time `at`
+// can be trusted for as long as the stamps stay: its last change was more
+// than a clock tick of its file system before.
+bool StampsSettled(const HostStat& st, HostTime at);
+
 class DirIndexCache {
  public:
   DirIndexCache(HostFiles& host, bool utf8) : host_(host), utf8_(utf8) {}
@@ -62,8 +67,9 @@ class DirIndexCache {
   // the index when one is at hand or needed, else by OwnDosName: the walk
   // up the working directory needs one name of each of its ancestors, whose
   // whole index a single check need not build. Empty when the entry has
-  // none; 0 or the errno of the failing host call.
-  int DosNameOf(int dir, std::string_view host_name, std::string& dos);
+  // none; 0 or the errno of the failing host call. dir_stat, when given,
+  // receives the directory's status as the lookup found it.
+  int DosNameOf(int dir, std::string_view host_name, std::string& dos, HostStat* dir_stat = nullptr);
 
   // The index of the open directory dir, built again when the directory has
   // changed since. 0 or the errno of the failing host call. The pointer

@@ -25,6 +25,7 @@ void Drive::Refresh() {
     current_.reset();
     return;
   }
+  if (current_ && cwd == current_host_ && AncestorsUnchanged()) return;
   if (std::optional<std::string> dos = DosFormOf(cwd)) {
     root_.assign(1, '/');
     current_ = std::move(dos);
@@ -40,23 +41,47 @@ std::optional<std::string> Drive::CurrentDirectoryOf(char drive) const {
   return current_;
 }
 
+bool Drive::AncestorsUnchanged() {
+  if (!ancestors_settled_) return false;
+  for (const Ancestor& a : ancestors_) {
+    HostStat now;
+    if (host_.StatPath(a.path, now) != 0) return false;
+    if (now.dev != a.st.dev || now.ino != a.st.ino || !(now.mtime == a.st.mtime) ||
+        !(now.ctime == a.st.ctime)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The DOS names of the path's components, each found in its parent's index.
 std::optional<std::string> Drive::DosFormOf(const std::string& host_path) {
+  ancestors_.clear();
+  ancestors_settled_ = false;
+  const HostTime walk_start = host_.Now();
+  bool settled = true;
   ScopedFd dir(host_);
   int fd = -1;
   if (host_.OpenDir("/", fd) != 0) return std::nullopt;
   dir.Reset(fd);
   std::string dos;
+  std::string path = "/";
   for (const std::string& part : HostComponents(host_path)) {
     std::string name;
-    if (cache_.DosNameOf(dir.get(), part, name) != 0 || name.empty()) return std::nullopt;
+    HostStat st;
+    if (cache_.DosNameOf(dir.get(), part, name, &st) != 0 || name.empty()) return std::nullopt;
+    settled = settled && StampsSettled(st, walk_start);
+    ancestors_.push_back({path, st});
     dos += '\\';
     dos += name;
     if (dos.size() > kMaxCurrentDirectory) return std::nullopt;
     if (host_.OpenDirAt(dir.get(), part, fd) != 0) return std::nullopt;
     dir.Reset(fd);
+    if (path.size() > 1) path += '/';
+    path += part;
   }
   if (dos.empty()) dos.assign(1, '\\');
+  ancestors_settled_ = settled;
   return dos;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/dir_index.h"
 #include "files/scoped_fd.h"
@@ -41,6 +42,7 @@ class Drive {
 
  private:
   std::optional<std::string> DosFormOf(const std::string& host_path);
+  bool AncestorsUnchanged();
 
   HostFiles& host_;
   DirIndexCache& cache_;
@@ -50,6 +52,17 @@ class Drive {
   // the current directory is found from it, not again through the DOS names
   // of its ancestors, whose aliases another program may shift meanwhile.
   std::string current_host_;
+  // The directories whose entries gave the working directory's components
+  // their DOS names ("/", "/home", ...), as they were when the names were
+  // taken, and only when they had settled by then. While getcwd gives the
+  // same path and a stat of each finds the same stamps, the DOS form stands
+  // without the walk.
+  struct Ancestor {
+    std::string path;
+    HostStat st;
+  };
+  std::vector<Ancestor> ancestors_;
+  bool ancestors_settled_ = false;
 };
 
 }  // namespace lapscope

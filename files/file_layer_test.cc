@@ -10,6 +10,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "errors/run_time_error.h"
 #include "host/posix_files.h"
@@ -274,6 +275,34 @@ TEST_F(FileLayerTest, TheCurrentDirectoryShowsByItsDosNames) {
   fs::current_path("sprint tracks");
   files_.ListMatches("");
   EXPECT_EQ(out_.Lines().at(0), dos_dir_ + "\\SPRINT~1");
+}
+
+// The DOS form of the working directory is kept between operations while
+// its ancestors are unchanged; another program's change to one of them, or a
+// rename of the directory itself, shows at the next operation.
+TEST_F(FileLayerTest, TheCurrentDirectoryFollowsChangesOfItsAncestors) {
+  fs::create_directory("longtrackfolder");
+  fs::current_path("longtrackfolder");
+  // Past the clock tick of the folders' last change, so that the names
+  // taken now may be kept.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  files_.ListMatches("");
+  EXPECT_EQ(out_.Lines().at(0), dos_dir_ + "\\LONGTR~1");
+  out_ = RecordingOutput();
+  files_.ListMatches("");
+  EXPECT_EQ(out_.Lines().at(0), dos_dir_ + "\\LONGTR~1");
+
+  // A folder that sorts first takes the alias's number.
+  fs::create_directory(dir_ / "longtrackaaaa");
+  out_ = RecordingOutput();
+  files_.ListMatches("");
+  EXPECT_EQ(out_.Lines().at(0), dos_dir_ + "\\LONGTR~2");
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  fs::rename(dir_ / "longtrackfolder", dir_ / "pits");
+  out_ = RecordingOutput();
+  files_.ListMatches("");
+  EXPECT_EQ(out_.Lines().at(0), dos_dir_ + "\\PITS");
 }
 
 TEST_F(FileLayerTest, ADeepWorkingDirectoryBecomesTheRoot) {

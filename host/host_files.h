@@ -63,6 +63,8 @@ class HostFiles {
   virtual int Stat(int fd, HostStat& st) = 0;
   // The entry's own status, symbolic links followed.
   virtual int StatAt(int dir, std::string_view name, HostStat& st) = 0;
+  // The same by an absolute path.
+  virtual int StatPath(std::string_view path, HostStat& st) = 0;
   // Every entry of the directory, "." and ".." included, in the order the
   // directory yields them.
   virtual int ReadDir(int dir, std::vector<HostDirEntry>& entries) = 0;

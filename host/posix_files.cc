@@ -116,6 +116,13 @@ int PosixFiles::StatAt(int dir, std::string_view name, HostStat& st) {
   return 0;
 }
 
+int PosixFiles::StatPath(std::string_view path, HostStat& st) {
+  struct stat s {};
+  if (::stat(Terminated(path).c_str(), &s) < 0) return errno;
+  FillStat(s, st);
+  return 0;
+}
+
 int PosixFiles::ReadDir(int dir, std::vector<HostDirEntry>& entries) {
   // fdopendir takes the descriptor over; the caller keeps its own.
   int own = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);

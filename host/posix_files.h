@@ -18,6 +18,7 @@ class PosixFiles : public HostFiles {
   int SetBlocking(int fd) override;
   int Stat(int fd, HostStat& st) override;
   int StatAt(int dir, std::string_view name, HostStat& st) override;
+  int StatPath(std::string_view path, HostStat& st) override;
   int ReadDir(int dir, std::vector<HostDirEntry>& entries) override;
   int ReadAt(int fd, std::int64_t offset, char* buf, std::size_t len, std::size_t& got) override;
   int WriteAt(int fd, std::int64_t offset, const char* buf, std::size_t len,

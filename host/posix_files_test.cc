@@ -79,6 +79,13 @@ TEST_F(PosixFilesTest, DirectoryEntriesAndTypes) {
   HostStat st;
   ASSERT_EQ(files_.StatAt(dir_, "link", st), 0);
   EXPECT_EQ(st.type, HostFileType::Directory);
+  // By path: the directory the descriptor holds, its stamps included.
+  HostStat by_path, by_fd;
+  ASSERT_EQ(files_.StatPath(root_.string(), by_path), 0);
+  ASSERT_EQ(files_.Stat(dir_, by_fd), 0);
+  EXPECT_EQ(by_path.ino, by_fd.ino);
+  EXPECT_EQ(by_path.mtime, by_fd.mtime);
+  EXPECT_EQ(files_.StatPath((root_ / "missing").string(), by_path), ENOENT);
   // Read twice from one descriptor: the same entries again.
   std::vector<HostDirEntry> again;
   ASSERT_EQ(files_.ReadDir(dir_, again), 0);

@@ -15,7 +15,7 @@ namespace lapscope {
 class FaultyFiles : public HostFiles {
  public:
   enum class Call {
-    GetCwd, OpenDir, OpenDirAt, OpenAt, CreateAt, SetBlocking, Stat, StatAt, ReadDir,
+    GetCwd, OpenDir, OpenDirAt, OpenAt, CreateAt, SetBlocking, Stat, StatAt, StatPath, ReadDir,
     ReadAt, WriteAt, Truncate, Close, FreeBytes, ProbeLock, TryLockExclusive, Unlock,
     kCount
   };
@@ -49,6 +49,9 @@ class FaultyFiles : public HostFiles {
   int Stat(int fd, HostStat& st) override { return Hit(Call::Stat) ? err_ : base_.Stat(fd, st); }
   int StatAt(int dir, std::string_view name, HostStat& st) override {
     return Hit(Call::StatAt) ? err_ : base_.StatAt(dir, name, st);
+  }
+  int StatPath(std::string_view path, HostStat& st) override {
+    return Hit(Call::StatPath) ? err_ : base_.StatPath(path, st);
   }
   int ReadDir(int dir, std::vector<HostDirEntry>& entries) override {
     return Hit(Call::ReadDir) ? err_ : base_.ReadDir(dir, entries);
