@@ -66,7 +66,9 @@ std::optional<std::string> Drive::DosFormOf(const std::string& host_path) {
   dir.Reset(fd);
   std::string dos;
   std::string path = "/";
-  for (const std::string& part : HostComponents(host_path)) {
+  const std::vector<std::string> parts = HostComponents(host_path);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
     std::string name;
     HostStat st;
     if (cache_.DosNameOf(dir.get(), part, name, &st) != 0 || name.empty()) return std::nullopt;
@@ -75,6 +77,7 @@ std::optional<std::string> Drive::DosFormOf(const std::string& host_path) {
     dos += '\\';
     dos += name;
     if (dos.size() > kMaxCurrentDirectory) return std::nullopt;
+    if (i + 1 == parts.size()) break;  // the working directory itself names nothing here
     if (host_.OpenDirAt(dir.get(), part, fd) != 0) return std::nullopt;
     dir.Reset(fd);
     if (path.size() > 1) path += '/';
