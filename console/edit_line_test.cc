@@ -5,27 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "console/testing/key_sequences.h"
+
 namespace lapscope {
 namespace {
 
-using Keys = std::vector<PcKey>;
-
-Keys Type(std::string_view text) {
-  Keys keys;
-  for (char c : text) keys.push_back({false, static_cast<std::uint8_t>(c)});
-  return keys;
-}
 PcKey Byte(std::uint8_t b) { return {false, b}; }
 PcKey Ext(std::uint8_t code) { return {true, code}; }
-
-Keys operator+(Keys a, const Keys& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-Keys operator+(Keys a, PcKey b) {
-  a.push_back(b);
-  return a;
-}
 
 const PcKey kHome = Ext(71), kEnd = Ext(79), kLeft = Ext(75), kRight = Ext(77), kIns = Ext(82),
             kDel = Ext(83), kCtrlLeft = Ext(115), kCtrlRight = Ext(116), kCtrlEnd = Ext(117),

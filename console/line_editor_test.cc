@@ -8,26 +8,11 @@
 
 #include "console/field_rules.h"
 #include "console/testing/console_rig.h"
+#include "console/testing/key_sequences.h"
 #include "errors/run_time_error.h"
 
 namespace lapscope {
 namespace {
-
-using Keys = std::vector<PcKey>;
-
-Keys Type(std::string_view text) {
-  Keys keys;
-  for (char c : text) keys.push_back({false, static_cast<std::uint8_t>(c)});
-  return keys;
-}
-Keys operator+(Keys a, const Keys& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-Keys operator+(Keys a, PcKey b) {
-  a.push_back(b);
-  return a;
-}
 
 const PcKey kHome{true, 71}, kLeft{true, 75}, kIns{true, 82}, kDel{true, 83}, kUp{true, 72},
     kEnter{false, 13}, kCtrlC{false, 3}, kCtrlT{false, 20};

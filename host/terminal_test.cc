@@ -261,18 +261,27 @@ TEST_F(PtyTest, AFatalSignalRestoresTheTerminalAndStillKills) {
   EXPECT_TRUE(SameSettings(now, mode_.snapshot()));
 }
 
-// The whole start and end in a pseudo-terminal of 40 rows: the questions,
-// the window below the command line, one frame, and everything given back.
-TEST(HostConsoleTest, StartsAndEndsInAPseudoTerminal) {
+// Forks a child on a new pseudo-terminal of rows x cols, as a UTF-8 xterm;
+// master receives the other side. Returns 0 in the child, as forkpty does.
+pid_t ForkInXterm(unsigned short rows, unsigned short cols, int& master) {
   winsize size{};
-  size.ws_row = 40;
-  size.ws_col = 100;
-  int master = -1;
+  size.ws_row = rows;
+  size.ws_col = cols;
   const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  ASSERT_GE(child, 0);
   if (child == 0) {
     setenv("LC_ALL", "C.UTF-8", 1);
     setenv("TERM", "xterm", 1);
+  }
+  return child;
+}
+
+// The whole start and end in a pseudo-terminal of 40 rows: the questions,
+// the window below the command line, one frame, and everything given back.
+TEST(HostConsoleTest, StartsAndEndsInAPseudoTerminal) {
+  int master = -1;
+  const pid_t child = ForkInXterm(40, 100, master);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
     termios before{};
     tcgetattr(STDIN_FILENO, &before);
     auto host = HostConsole::Start();
@@ -308,15 +317,10 @@ TEST(HostConsoleTest, StartsAndEndsInAPseudoTerminal) {
 // A terminal that answers the cursor query after its deadline: the late
 // report is dropped, never taken for the modified F3 it looks like.
 TEST(HostConsoleTest, ALateCursorReportIsNoKey) {
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
   int master = -1;
-  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  const pid_t child = ForkInXterm(25, 80, master);
   ASSERT_GE(child, 0);
   if (child == 0) {
-    setenv("LC_ALL", "C.UTF-8", 1);
-    setenv("TERM", "xterm", 1);
     auto host = HostConsole::Start();
     std::optional<PcKey> key;
     for (int i = 0; i < 300 && !key; ++i) {
