@@ -45,7 +45,7 @@ void BM_FirstLookup(benchmark::State& state) {
   for (auto _ : state) {
     DirIndexCache cache(host, true);
     const DirIndex* index = nullptr;
-    if (cache.Get(dir, index) != 0) state.SkipWithError("readdir failed");
+    if (!cache.Get(dir, index).ok()) state.SkipWithError("readdir failed");
     benchmark::DoNotOptimize(index->FindDos(kWanted));
   }
   host.Close(dir);

@@ -34,14 +34,19 @@ FailureLocation LocationOf(const RaisePlace& where);
 
 class RunTimeError : public std::exception {
  public:
-  RunTimeError(std::uint16_t number, FailureLocation location) : number_(number), location_(location) {}
+  // host_call: the host's system call whose failure this is ("openat"), a
+  // string literal; empty when the failure is the program's own finding.
+  RunTimeError(std::uint16_t number, FailureLocation location, const char* host_call = "")
+      : number_(number), location_(location), host_call_(host_call) {}
   std::uint16_t number() const { return number_; }
   FailureLocation location() const { return location_; }
+  const char* host_call() const { return host_call_; }
   const char* what() const noexcept override;
 
  private:
   std::uint16_t number_;
   FailureLocation location_;
+  const char* host_call_;
 };
 
 [[noreturn]] void RaiseError(ErrorCode code,

@@ -18,9 +18,8 @@ std::size_t ReadSome(HostFiles& host, int fd, std::int64_t offset, char* buf, st
   std::size_t total = 0;
   while (total < len) {
     std::size_t got = 0;
-    if (int err = host.ReadAt(fd, offset + static_cast<std::int64_t>(total), buf + total, len - total, got)) {
-      RaiseHostError(HostStep::Read, err, "pread");
-    }
+    HostStatus r = host.ReadAt(fd, offset + static_cast<std::int64_t>(total), buf + total, len - total, got);
+    if (!r.ok()) RaiseHostError(HostStep::Read, r);
     if (got == 0) break;
     total += got;
   }
@@ -31,7 +30,7 @@ void LockForWriteOut(HostFiles& host, int fd) {
   auto deadline = std::chrono::steady_clock::now() + kLockPatience;
   for (;;) {
     bool busy = false;
-    if (int err = host.TryLockExclusive(fd, busy)) RaiseHostError(HostStep::Lock, err, "F_OFD_SETLK");
+    if (HostStatus r = host.TryLockExclusive(fd, busy); !r.ok()) RaiseHostError(HostStep::Lock, r);
     if (!busy) return;
     if (std::chrono::steady_clock::now() >= deadline) RaiseError(ErrorCode::PermissionDenied);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -50,14 +49,13 @@ class WriteOutLock {
   int fd_;
 };
 
-bool IsDiskFull(int err) { return ErrorForErrno(HostStep::Write, err) == ErrorCode::DiskFull; }
+bool IsDiskFull(const HostStatus& r) { return ErrorForHostFailure(HostStep::Write, r.failure) == ErrorCode::DiskFull; }
 
 // Special files take what they take; there is nothing to lock or put back.
 void WriteOutSpecial(HostFiles& host, FileChannel& channel) {
   std::size_t put = 0;
-  if (int err = host.WriteAt(channel.fd, 0, channel.buffer.data(), channel.pending, put)) {
-    RaiseHostError(HostStep::Write, err, "write");
-  }
+  HostStatus r = host.WriteAt(channel.fd, 0, channel.buffer.data(), channel.pending, put);
+  if (!r.ok()) RaiseHostError(HostStep::Write, r);
   if (put < channel.pending) RaiseError(ErrorCode::DiskFull);
   channel.pending = 0;
 }
@@ -89,7 +87,7 @@ void WriteOut(HostFiles& host, FileChannel& channel) {
   }
   WriteOutLock lock(host, channel.fd);
   HostStat st;
-  if (int err = host.Stat(channel.fd, st)) RaiseHostError(HostStep::Write, err, "fstat");
+  if (HostStatus r = host.Stat(channel.fd, st); !r.ok()) RaiseHostError(HostStep::Write, r);
   if (!channel.written_out) {
     // Another run may have appended since the open: start after its record.
     channel.write_position = AppendPosition(host, channel.fd, st.size);
@@ -101,13 +99,13 @@ void WriteOut(HostFiles& host, FileChannel& channel) {
   std::size_t kept_len = ReadSome(host, channel.fd, channel.write_position, kept.data(), channel.pending);
 
   std::size_t put = 0;
-  int err = host.WriteAt(channel.fd, channel.write_position, channel.buffer.data(), channel.pending, put);
-  if (err == 0 && put == channel.pending) {
+  HostStatus written = host.WriteAt(channel.fd, channel.write_position, channel.buffer.data(), channel.pending, put);
+  if (written.ok() && put == channel.pending) {
     channel.write_position += static_cast<std::int64_t>(put);
     channel.pending = 0;
     return;
   }
-  if (err != 0 && !IsDiskFull(err)) RaiseHostError(HostStep::Write, err, "pwrite");
+  if (!written.ok() && !IsDiskFull(written)) RaiseHostError(HostStep::Write, written);
   if (put > 0) {
     std::size_t back = 0;
     host.WriteAt(channel.fd, channel.write_position, kept.data(), kept_len, back);

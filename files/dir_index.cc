@@ -138,23 +138,23 @@ const DirIndex& DirIndexCache::Store(const HostStat& st, HostTime read_at, std::
   return c.index;
 }
 
-int DirIndexCache::Get(int dir, const DirIndex*& index) {
+HostStatus DirIndexCache::Get(int dir, const DirIndex*& index) {
   HostStat st;
-  if (int err = host_.Stat(dir, st)) return err;
-  if ((index = Fresh(st)) != nullptr) return 0;
+  if (HostStatus r = host_.Stat(dir, st); !r.ok()) return r;
+  if ((index = Fresh(st)) != nullptr) return {};
   // A change within the same tick as this read would leave the stamps as
   // they are now: such an index serves this call only and is read again on
   // the next.
   HostTime read_at = host_.Now();
   std::vector<HostDirEntry> entries;
-  if (int err = host_.ReadDir(dir, entries)) return err;
+  if (HostStatus r = host_.ReadDir(dir, entries); !r.ok()) return r;
   index = &Store(st, read_at, std::move(entries));
-  return 0;
+  return {};
 }
 
-int DirIndexCache::DosNameOf(int dir, std::string_view host_name, std::string& dos, HostStat* dir_stat) {
+HostStatus DirIndexCache::DosNameOf(int dir, std::string_view host_name, std::string& dos, HostStat* dir_stat) {
   HostStat st;
-  if (int err = host_.Stat(dir, st)) return err;
+  if (HostStatus r = host_.Stat(dir, st); !r.ok()) return r;
   if (dir_stat != nullptr) *dir_stat = st;
   const auto key = std::make_pair(st.dev, st.ino);
   const DirIndex* index = Fresh(st);
@@ -163,21 +163,21 @@ int DirIndexCache::DosNameOf(int dir, std::string_view host_name, std::string& d
     if (glance != glanced_.end() && !glance->second.suspect && glance->second.mtime == st.mtime &&
         glance->second.ctime == st.ctime && glance->second.host_name == host_name) {
       dos = glance->second.dos_name;
-      return 0;
+      return {};
     }
     HostTime read_at = host_.Now();
     std::vector<HostDirEntry> entries;
-    if (int err = host_.ReadDir(dir, entries)) return err;
+    if (HostStatus r = host_.ReadDir(dir, entries); !r.ok()) return r;
     dos = OwnDosName(host_name, entries, utf8_);
     if (!dos.empty()) {
       glanced_[key] = Glance{st.mtime, st.ctime, Suspect(st, read_at), std::string(host_name), dos};
-      return 0;
+      return {};
     }
     index = &Store(st, read_at, std::move(entries));
   }
   const DirEntry* entry = index->FindHost(host_name);
   dos = entry == nullptr ? std::string() : entry->dos_name;
-  return 0;
+  return {};
 }
 
 }  // namespace lapscope

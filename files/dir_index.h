@@ -67,14 +67,14 @@ class DirIndexCache {
   // the index when one is at hand or needed, else by OwnDosName: the walk
   // up the working directory needs one name of each of its ancestors, whose
   // whole index a single check need not build. Empty when the entry has
-  // none; 0 or the errno of the failing host call. dir_stat, when given,
-  // receives the directory's status as the lookup found it.
-  int DosNameOf(int dir, std::string_view host_name, std::string& dos, HostStat* dir_stat = nullptr);
+  // none; fails as the host call failed. dir_stat, when given, receives the
+  // directory's status as the lookup found it.
+  HostStatus DosNameOf(int dir, std::string_view host_name, std::string& dos, HostStat* dir_stat = nullptr);
 
   // The index of the open directory dir, built again when the directory has
-  // changed since. 0 or the errno of the failing host call. The pointer
-  // stays valid until the next Get.
-  int Get(int dir, const DirIndex*& index);
+  // changed since; fails as the host call failed. The pointer stays valid
+  // until the next Get.
+  HostStatus Get(int dir, const DirIndex*& index);
 
  private:
   struct Cached;

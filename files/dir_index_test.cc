@@ -34,8 +34,8 @@ class DirIndexTest : public ::testing::Test {
     fs::create_directory(dir_path_);
     std::ofstream(dir_path_ / "track.trk").put('x');
     std::ofstream(dir_path_ / "TRACK.TRK").put('x');
-    ASSERT_EQ(posix_.OpenDir(dir_path_.string(), dir_), 0);
-    ASSERT_EQ(posix_.Stat(dir_, st_), 0);
+    ASSERT_EQ(posix_.OpenDir(dir_path_.string(), dir_), HostFailure::None);
+    ASSERT_EQ(posix_.Stat(dir_, st_), HostFailure::None);
   }
   void TearDown() override {
     posix_.Close(dir_);
@@ -54,8 +54,8 @@ TEST_F(DirIndexTest, AnUnchangedDirectoryIsReadOnce) {
   files_.now = {st_.mtime.sec + 5, 0};
   DirIndexCache cache(files_, true);
   const DirIndex* index = nullptr;
-  ASSERT_EQ(cache.Get(dir_, index), 0);
-  ASSERT_EQ(cache.Get(dir_, index), 0);
+  ASSERT_EQ(cache.Get(dir_, index), HostFailure::None);
+  ASSERT_EQ(cache.Get(dir_, index), HostFailure::None);
   EXPECT_EQ(Reads(), 1);
   ASSERT_NE(index->FindDos("TRACK.TRK"), nullptr);
   EXPECT_EQ(index->FindDos("TRACK.TRK")->host_name, "TRACK.TRK");
@@ -67,10 +67,10 @@ TEST_F(DirIndexTest, AnIndexBuiltWithinATickOfTheLastChangeIsReadAgain) {
   files_.now = st_.mtime;  // the read happens in the tick of the last change
   DirIndexCache cache(files_, true);
   const DirIndex* index = nullptr;
-  ASSERT_EQ(cache.Get(dir_, index), 0);
+  ASSERT_EQ(cache.Get(dir_, index), HostFailure::None);
   files_.now = {st_.mtime.sec + 5, 0};
-  ASSERT_EQ(cache.Get(dir_, index), 0);
-  ASSERT_EQ(cache.Get(dir_, index), 0);
+  ASSERT_EQ(cache.Get(dir_, index), HostFailure::None);
+  ASSERT_EQ(cache.Get(dir_, index), HostFailure::None);
   EXPECT_EQ(Reads(), 2);
 }
 
@@ -78,12 +78,12 @@ TEST_F(DirIndexTest, AChangeWithinTheTickOfTheLastIsSeen) {
   files_.now = st_.mtime;
   DirIndexCache cache(files_, true);
   const DirIndex* index = nullptr;
-  ASSERT_EQ(cache.Get(dir_, index), 0);
-  ASSERT_EQ(cache.Get(dir_, index), 0);  // read again: nothing new
+  ASSERT_EQ(cache.Get(dir_, index), HostFailure::None);
+  ASSERT_EQ(cache.Get(dir_, index), HostFailure::None);  // read again: nothing new
   EXPECT_EQ(index->FindDos("NEW.TRK"), nullptr);
   std::ofstream(dir_path_ / "new.trk").put('x');
   std::ofstream(dir_path_ / "Track.trk").put('x');  // shifts the alias of track.trk
-  ASSERT_EQ(cache.Get(dir_, index), 0);
+  ASSERT_EQ(cache.Get(dir_, index), HostFailure::None);
   EXPECT_EQ(Reads(), 3);
   ASSERT_NE(index->FindDos("NEW.TRK"), nullptr);
   EXPECT_EQ(index->FindHost("Track.trk")->dos_name, "TRACK~1.TRK");
@@ -94,13 +94,13 @@ TEST_F(DirIndexTest, AChangeIsSeen) {
   // Stamped well before the change below, so that the change's stamp differs
   // even on a file system with whole-second stamps.
   fs::last_write_time(dir_path_, fs::file_time_type::clock::now() - std::chrono::seconds(10));
-  ASSERT_EQ(posix_.Stat(dir_, st_), 0);
+  ASSERT_EQ(posix_.Stat(dir_, st_), HostFailure::None);
   files_.now = {std::max(st_.mtime.sec, st_.ctime.sec) + 5, 0};
   DirIndexCache cache(files_, true);
   const DirIndex* index = nullptr;
-  ASSERT_EQ(cache.Get(dir_, index), 0);
+  ASSERT_EQ(cache.Get(dir_, index), HostFailure::None);
   std::ofstream(dir_path_ / "new.trk").put('x');
-  ASSERT_EQ(cache.Get(dir_, index), 0);
+  ASSERT_EQ(cache.Get(dir_, index), HostFailure::None);
   EXPECT_NE(index->FindDos("NEW.TRK"), nullptr);
 }
 

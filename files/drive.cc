@@ -21,7 +21,7 @@ std::vector<std::string> HostComponents(std::string_view path) {
 
 void Drive::Refresh() {
   std::string cwd;
-  if (host_.GetCwd(cwd) != 0) {
+  if (!host_.GetCwd(cwd).ok()) {
     current_.reset();
     return;
   }
@@ -45,7 +45,7 @@ bool Drive::AncestorsUnchanged() {
   if (!ancestors_settled_) return false;
   for (const Ancestor& a : ancestors_) {
     HostStat now;
-    if (host_.StatPath(a.path, now) != 0) return false;
+    if (!host_.StatPath(a.path, now).ok()) return false;
     if (now.dev != a.st.dev || now.ino != a.st.ino || !(now.mtime == a.st.mtime) ||
         !(now.ctime == a.st.ctime)) {
       return false;
@@ -62,7 +62,7 @@ std::optional<std::string> Drive::DosFormOf(const std::string& host_path) {
   bool settled = true;
   ScopedFd dir(host_);
   int fd = -1;
-  if (host_.OpenDir("/", fd) != 0) return std::nullopt;
+  if (!host_.OpenDir("/", fd).ok()) return std::nullopt;
   dir.Reset(fd);
   std::string dos;
   std::string path = "/";
@@ -71,14 +71,14 @@ std::optional<std::string> Drive::DosFormOf(const std::string& host_path) {
     const std::string& part = parts[i];
     std::string name;
     HostStat st;
-    if (cache_.DosNameOf(dir.get(), part, name, &st) != 0 || name.empty()) return std::nullopt;
+    if (!cache_.DosNameOf(dir.get(), part, name, &st).ok() || name.empty()) return std::nullopt;
     settled = settled && StampsSettled(st, walk_start);
     ancestors_.push_back({path, st});
     dos += '\\';
     dos += name;
     if (dos.size() > kMaxCurrentDirectory) return std::nullopt;
     if (i + 1 == parts.size()) break;  // the working directory itself names nothing here
-    if (host_.OpenDirAt(dir.get(), part, fd) != 0) return std::nullopt;
+    if (!host_.OpenDirAt(dir.get(), part, fd).ok()) return std::nullopt;
     dir.Reset(fd);
     if (path.size() > 1) path += '/';
     path += part;
@@ -89,7 +89,7 @@ std::optional<std::string> Drive::DosFormOf(const std::string& host_path) {
 }
 
 Drive::Parent Drive::OpenParent(std::string_view resolved) {
-  Parent p{0, false, ScopedFd(host_), false, {}};
+  Parent p{{}, false, ScopedFd(host_), false, {}};
   std::vector<std::string_view> parts;
   std::size_t i = 3;  // after "C:\"
   for (;;) {
@@ -126,7 +126,7 @@ Drive::Parent Drive::OpenParent(std::string_view resolved) {
   }
 
   int fd = -1;
-  if ((p.err = host_.OpenDir(start, fd)) != 0) return p;
+  if (!(p.status = host_.OpenDir(start, fd)).ok()) return p;
   p.dir.Reset(fd);
   p.is_root = skip == 0;
   for (std::string_view part : parts) {
@@ -136,13 +136,13 @@ Drive::Parent Drive::OpenParent(std::string_view resolved) {
     }
     if (part.empty()) continue;
     const DirIndex* index = nullptr;
-    if ((p.err = cache_.Get(p.dir.get(), index)) != 0) return p;
+    if (!(p.status = cache_.Get(p.dir.get(), index)).ok()) return p;
     const DirEntry* entry = index->FindDos(part);
     if (entry == nullptr) {
       p.missing = true;
       return p;
     }
-    if ((p.err = host_.OpenDirAt(p.dir.get(), entry->host_name, fd)) != 0) return p;
+    if (!(p.status = host_.OpenDirAt(p.dir.get(), entry->host_name, fd)).ok()) return p;
     p.dir.Reset(fd);
     p.is_root = false;
   }

@@ -32,7 +32,7 @@ class Drive {
 
   // The directory that holds the last component of a resolved path on C:.
   struct Parent {
-    int err = 0;           // a host call failed (errno; ENOTDIR: a file named as a directory)
+    HostStatus status;     // a host call failed (MissingDirectory: a file named as a directory)
     bool missing = false;  // a directory of the path has no entry of that DOS name
     ScopedFd dir;
     bool is_root = false;  // dir is the drive's root

@@ -38,26 +38,26 @@ std::string_view LastComponent(std::string_view path) {
 // when it does not exist.
 ScopedFd OpenEntry(FileLayer::Impl& s, const Drive::Parent& parent, HostAccess access) {
   const DirIndex* index = nullptr;
-  if (int err = s.cache.Get(parent.dir.get(), index)) RaiseHostError(HostStep::OpenPath, err, "readdir");
+  if (HostStatus r = s.cache.Get(parent.dir.get(), index); !r.ok()) RaiseHostError(HostStep::OpenPath, r);
   const std::string name = EntryName(parent.last);
   const DirEntry* entry = index->FindDos(name);
   std::string host_name = entry ? entry->host_name : DosNameToHost(name, s.utf8);
   bool created = false;
   for (;;) {
     if (!entry || created) {
-      int err = s.host.CreateAt(parent.dir.get(), host_name);
-      if (err != 0 && !IsAlreadyThere(err)) RaiseHostError(HostStep::CreateFile, err, "open O_CREAT");
+      HostStatus r = s.host.CreateAt(parent.dir.get(), host_name);
+      if (!r.ok() && r.failure != HostFailure::Exists) RaiseHostError(HostStep::CreateFile, r);
       created = true;
     }
     int fd = -1;
-    int err = s.host.OpenAt(parent.dir.get(), host_name, access, fd);
-    if (err == 0) return ScopedFd(s.host, fd);
+    HostStatus r = s.host.OpenAt(parent.dir.get(), host_name, access, fd);
+    if (r.ok()) return ScopedFd(s.host, fd);
     // Gone between the read of the directory and the open: create it.
-    if (IsMissing(err) && !created && entry) {
+    if (r.failure == HostFailure::Missing && !created && entry) {
       created = true;
       continue;
     }
-    RaiseHostError(HostStep::OpenFile, err, "open");
+    RaiseHostError(HostStep::OpenFile, r);
   }
 }
 
@@ -65,7 +65,7 @@ void RefuseIfLocked(HostFiles& host, int fd, HostAccess access) {
   auto deadline = std::chrono::steady_clock::now() + kLockRetry;
   for (;;) {
     bool conflict = false;
-    if (int err = host.ProbeLock(fd, access, conflict)) RaiseHostError(HostStep::OpenFile, err, "F_OFD_GETLK");
+    if (HostStatus r = host.ProbeLock(fd, access, conflict); !r.ok()) RaiseHostError(HostStep::OpenFile, r);
     if (!conflict) return;
     if (std::chrono::steady_clock::now() >= deadline) RaiseError(ErrorCode::PermissionDenied);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -110,13 +110,13 @@ void FileLayer::OpenFile(std::string_view name, int channel, OpenMode mode) {
   if (resolved.text[0] != kCurrentDrive) RaiseError(ErrorCode::DeviceUnavailable);
   Drive::Parent parent = s.drive.OpenParent(resolved.text);
   if (parent.missing) RaiseError(ErrorCode::PathNotFound);
-  if (parent.err != 0) RaiseHostError(HostStep::OpenPath, parent.err, "open directory");
+  if (!parent.status.ok()) RaiseHostError(HostStep::OpenPath, parent.status);
   if (parent.last.empty()) RaiseError(ErrorCode::PathFileAccessError);  // a directory named as the file
 
   HostAccess access = AccessOf(mode);
   ScopedFd file = OpenEntry(s, parent, access);
   HostStat st;
-  if (int err = s.host.Stat(file.get(), st)) RaiseHostError(HostStep::OpenFile, err, "fstat");
+  if (HostStatus r = s.host.Stat(file.get(), st); !r.ok()) RaiseHostError(HostStep::OpenFile, r);
   if (st.type == HostFileType::Directory) RaiseError(ErrorCode::PathFileAccessError);
   // The directories of a path resolve through aliases that other programs
   // can shift between two resolutions: the same name that reaches the same
@@ -132,7 +132,7 @@ void FileLayer::OpenFile(std::string_view name, int channel, OpenMode mode) {
   record->regular = st.type == HostFileType::Regular;
   // Only a special file stays non-blocking: it gives what it holds at once.
   if (record->regular) {
-    if (int err = s.host.SetBlocking(file.get())) RaiseHostError(HostStep::OpenFile, err, "F_SETFL");
+    if (HostStatus r = s.host.SetBlocking(file.get()); !r.ok()) RaiseHostError(HostStep::OpenFile, r);
   }
   RefuseIfLocked(s.host, file.get(), access);
   if (mode == OpenMode::TextAppend && record->regular) {
@@ -207,7 +207,7 @@ void FileLayer::CloseFile(int channel) {
     s.host.Close(record->fd);
     throw;
   }
-  if (int err = s.host.Close(record->fd)) RaiseHostError(HostStep::Write, err, "close");
+  if (HostStatus r = s.host.Close(record->fd); !r.ok()) RaiseHostError(HostStep::Write, r);
 }
 
 bool FileLayer::CloseNext() {

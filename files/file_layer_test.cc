@@ -529,7 +529,7 @@ TEST_F(DiskFullTest, NoSpaceOnAFullBufferFreesTheChannel) {
   WriteFile("RESULTS.TXT", "old");
   faulty_files_.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend);
   faulty_files_.WriteText(2, std::string(512, 'a'));
-  faulty_.Fail(FaultyFiles::Call::WriteAt, 1, ENOSPC);
+  faulty_.Fail(FaultyFiles::Call::WriteAt, 1, HostFailure::NoSpace);
   EXPECT_EQ(ErrorOf([&] { faulty_files_.WriteText(2, "b"); }), Number(ErrorCode::DiskFull));
   EXPECT_EQ(ReadFile("RESULTS.TXT"), "old");
   EXPECT_EQ(ErrorOf([&] { faulty_files_.WriteText(2, "b"); }), Number(ErrorCode::BadFileNameOrNumber));
@@ -538,7 +538,7 @@ TEST_F(DiskFullTest, NoSpaceOnAFullBufferFreesTheChannel) {
 TEST_F(DiskFullTest, OtherWriteFailuresOfAFullBufferLeaveTheChannelOpen) {
   faulty_files_.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend);
   faulty_files_.WriteText(2, std::string(512, 'a'));
-  faulty_.Fail(FaultyFiles::Call::WriteAt, 1, EIO);
+  faulty_.Fail(FaultyFiles::Call::WriteAt, 1, HostFailure::Failed);
   EXPECT_EQ(ErrorOf([&] { faulty_files_.WriteText(2, "b"); }), Number(ErrorCode::PathFileAccessError));
   faulty_files_.WriteText(2, "b");
   faulty_files_.CloseFile(2);
@@ -547,29 +547,76 @@ TEST_F(DiskFullTest, OtherWriteFailuresOfAFullBufferLeaveTheChannelOpen) {
 
 struct OpenFaultCase {
   FaultyFiles::Call call;
-  int err;
+  HostFailure failure;
   std::uint16_t error;
 };
 
 TEST_F(DiskFullTest, HostRefusalsOfTheOpen) {
   const OpenFaultCase cases[] = {
-      {FaultyFiles::Call::CreateAt, ENOSPC, Number(ErrorCode::TooManyFiles)},
-      {FaultyFiles::Call::CreateAt, EDQUOT, Number(ErrorCode::TooManyFiles)},
-      {FaultyFiles::Call::CreateAt, EMLINK, Number(ErrorCode::TooManyFiles)},
-      {FaultyFiles::Call::CreateAt, EROFS, Number(ErrorCode::PermissionDenied)},
-      {FaultyFiles::Call::CreateAt, EACCES, Number(ErrorCode::PathFileAccessError)},
-      {FaultyFiles::Call::OpenAt, EACCES, Number(ErrorCode::PathFileAccessError)},
-      {FaultyFiles::Call::OpenAt, EMFILE, Number(ErrorCode::PathFileAccessError)},
-      {FaultyFiles::Call::OpenAt, ETXTBSY, Number(ErrorCode::PermissionDenied)},
-      {FaultyFiles::Call::OpenAt, EAGAIN, Number(ErrorCode::PermissionDenied)},
-      {FaultyFiles::Call::OpenAt, ENOMEM, Number(ErrorCode::OutOfMemory)},
+      {FaultyFiles::Call::CreateAt, HostFailure::NoSpace, Number(ErrorCode::TooManyFiles)},
+      {FaultyFiles::Call::CreateAt, HostFailure::TooManyLinks, Number(ErrorCode::TooManyFiles)},
+      {FaultyFiles::Call::CreateAt, HostFailure::ReadOnly, Number(ErrorCode::PermissionDenied)},
+      {FaultyFiles::Call::CreateAt, HostFailure::Refused, Number(ErrorCode::PathFileAccessError)},
+      {FaultyFiles::Call::CreateAt, HostFailure::TooLarge, Number(ErrorCode::PathFileAccessError)},
+      {FaultyFiles::Call::OpenAt, HostFailure::Refused, Number(ErrorCode::PathFileAccessError)},
+      {FaultyFiles::Call::OpenAt, HostFailure::NoDescriptors, Number(ErrorCode::PathFileAccessError)},
+      {FaultyFiles::Call::OpenAt, HostFailure::Locked, Number(ErrorCode::PermissionDenied)},
+      {FaultyFiles::Call::OpenAt, HostFailure::MissingDirectory, Number(ErrorCode::PathNotFound)},
+      {FaultyFiles::Call::OpenAt, HostFailure::NoMemory, Number(ErrorCode::OutOfMemory)},
+      {FaultyFiles::Call::OpenAt, HostFailure::Failed, Number(ErrorCode::PathFileAccessError)},
   };
   for (const OpenFaultCase& c : cases) {
-    SCOPED_TRACE(c.err);
+    SCOPED_TRACE(static_cast<int>(c.failure));
     fs::remove("NEW.TRK");
-    faulty_.Fail(c.call, 1, c.err);
+    faulty_.Fail(c.call, 1, c.failure);
     EXPECT_EQ(ErrorOf([&] { faulty_files_.OpenFile("new.trk", 2, OpenMode::TextAppend); }), c.error);
     EXPECT_FALSE(faulty_files_.CloseNext());
+  }
+}
+
+struct TracedCase {
+  FaultyFiles::Call call;
+  HostFailure failure;
+  const char* traced;
+};
+
+// The error of a failed host call keeps the call's name, so that a report
+// can be traced to the call that failed.
+TEST_F(DiskFullTest, TheFailingCallReachesTheError) {
+  const TracedCase cases[] = {
+      {FaultyFiles::Call::CreateAt, HostFailure::NoSpace, "openat"},
+      {FaultyFiles::Call::OpenAt, HostFailure::Refused, "openat"},
+      {FaultyFiles::Call::SetBlocking, HostFailure::Failed, "fcntl F_SETFL"},
+      {FaultyFiles::Call::ProbeLock, HostFailure::Failed, "fcntl F_OFD_GETLK"},
+      {FaultyFiles::Call::ReadAt, HostFailure::Failed, "pread"},
+  };
+  for (const TracedCase& c : cases) {
+    SCOPED_TRACE(c.traced);
+    fs::remove("NEW.TRK");
+    if (c.call == FaultyFiles::Call::ReadAt) WriteFile("NEW.TRK", "some bytes");
+    faulty_.Fail(c.call, 1, c.failure);
+    std::string traced = "nothing raised";
+    try {
+      faulty_files_.OpenFile("new.trk", 2, OpenMode::TextAppend);
+    } catch (const RunTimeError& e) {
+      traced = e.host_call();
+    }
+    EXPECT_EQ(traced, c.traced);
+    faulty_files_.CloseAll();
+  }
+  faulty_files_.OpenFile("new.trk", 2, OpenMode::TextAppend);
+  faulty_files_.WriteText(2, "x");
+  faulty_.Fail(FaultyFiles::Call::WriteAt, 1, HostFailure::Failed);
+  try {
+    faulty_files_.CloseFile(2);
+    ADD_FAILURE() << "the write-out did not fail";
+  } catch (const RunTimeError& e) {
+    EXPECT_STREQ(e.host_call(), "pwrite");
+  }
+  try {
+    RaiseError(ErrorCode::FileNotFound);
+  } catch (const RunTimeError& e) {
+    EXPECT_STREQ(e.host_call(), "") << "no host call failed";
   }
 }
 

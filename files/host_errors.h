@@ -1,10 +1,11 @@
 #pragma once
-// The one place where the host's errno values become the system's error
-// numbers. The step says what was being done, since the same errno means
-// different things there (ENOSPC: "Too many files" on a create, "Disk full"
-// on a write).
+// The one place where the host's kinds of failure become the system's error
+// numbers. The step says what was being done, since the same kind means
+// different things there (no space: "Too many files" on a create, "Disk
+// full" on a write).
 
 #include "errors/run_time_error.h"
+#include "host/host_files.h"
 
 namespace lapscope {
 
@@ -17,15 +18,11 @@ enum class HostStep {
   Write,       // writing out, truncating, closing
 };
 
-ErrorCode ErrorForErrno(HostStep step, int err);
+ErrorCode ErrorForHostFailure(HostStep step, HostFailure failure);
 
-// The file is not there (to be created), or is there already (created by
-// someone else meanwhile).
-bool IsMissing(int err);
-bool IsAlreadyThere(int err);
-
-// Raises the error of a failed host call; `call` names it for a debugger.
-[[noreturn]] void RaiseHostError(HostStep step, int err, const char* call,
+// Raises the error of a failed host call; the RunTimeError keeps the name of
+// the call, so that a failure can be traced to it.
+[[noreturn]] void RaiseHostError(HostStep step, const HostStatus& failed,
                                  const RaisePlace& where = RaisePlace::Here());
 
 }  // namespace lapscope

@@ -35,7 +35,7 @@ Cell CellOf(const DirEntry& entry, bool directory) {
 bool IsDirectory(HostFiles& host, int dir, const DirEntry& entry) {
   if (entry.type != HostFileType::Unknown) return entry.type == HostFileType::Directory;
   HostStat st;
-  if (host.StatAt(dir, entry.host_name, st) != 0) return false;
+  if (!host.StatAt(dir, entry.host_name, st).ok()) return false;
   return st.type == HostFileType::Directory;
 }
 
@@ -51,9 +51,9 @@ void FileLayer::ListMatches(std::string_view pattern) {
   std::string path = resolved.text;
   if (IsSeparator(path.back())) path += "*.*";
   Drive::Parent parent = s.drive.OpenParent(path);
-  if (parent.err != 0 || parent.missing) RaiseError(ErrorCode::FileNotFound);
+  if (!parent.status.ok() || parent.missing) RaiseError(ErrorCode::FileNotFound);
   const DirIndex* index = nullptr;
-  if (s.cache.Get(parent.dir.get(), index) != 0) RaiseError(ErrorCode::FileNotFound);
+  if (!s.cache.Get(parent.dir.get(), index).ok()) RaiseError(ErrorCode::FileNotFound);
 
   bool any = false;
   auto list = [&](const DirEntry& entry) {

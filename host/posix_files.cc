@@ -12,7 +12,44 @@
 #include <ctime>
 
 namespace lapscope {
+
+HostFailure FailureOfErrno(int err) {
+  switch (err) {
+    case 0: return HostFailure::None;
+    case ENOENT: return HostFailure::Missing;
+    case ENOTDIR:
+    case ELOOP: return HostFailure::MissingDirectory;
+    case EEXIST: return HostFailure::Exists;
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+    case ETXTBSY:
+    case EDEADLK: return HostFailure::Locked;
+    case EROFS: return HostFailure::ReadOnly;
+    case ENOSPC:
+    case EDQUOT: return HostFailure::NoSpace;
+    case EFBIG: return HostFailure::TooLarge;
+    case EMLINK: return HostFailure::TooManyLinks;
+    case EINVAL:
+    case EOVERFLOW: return HostFailure::OutOfRange;
+    case ENOMEM: return HostFailure::NoMemory;
+    case EMFILE:
+    case ENFILE: return HostFailure::NoDescriptors;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return HostFailure::Refused;
+    default: return HostFailure::Failed;
+  }
+}
+
 namespace {
+
+HostStatus Ok() { return {}; }
+
+// The failure of `call` as errno tells it; read right after the call.
+HostStatus Failure(const char* call) { return {FailureOfErrno(errno), call}; }
+HostStatus Failure(const char* call, int err) { return {FailureOfErrno(err), call}; }
 
 // The names the layer above hands down are byte strings without a NUL.
 std::string Terminated(std::string_view s) { return std::string(s); }
@@ -44,11 +81,11 @@ void FillStat(const struct stat& s, HostStat& st) {
   st.ctime = {static_cast<std::int64_t>(s.st_ctim.tv_sec), static_cast<std::int64_t>(s.st_ctim.tv_nsec)};
 }
 
-int OpenRetrying(int dir, const std::string& name, int flags, mode_t mode, int& fd) {
+HostStatus OpenRetrying(int dir, const std::string& name, int flags, mode_t mode, int& fd) {
   do {
     fd = ::openat(dir, name.c_str(), flags, mode);
   } while (fd < 0 && errno == EINTR);
-  return fd < 0 ? errno : 0;
+  return fd < 0 ? Failure("openat") : Ok();
 }
 
 struct flock WholeFile(short type) {
@@ -62,76 +99,75 @@ struct flock WholeFile(short type) {
 
 }  // namespace
 
-int PosixFiles::GetCwd(std::string& path) {
+HostStatus PosixFiles::GetCwd(std::string& path) {
   std::string buf(PATH_MAX, '\0');
   while (::getcwd(buf.data(), buf.size()) == nullptr) {
-    if (errno != ERANGE) return errno;
+    if (errno != ERANGE) return Failure("getcwd");
     buf.resize(buf.size() * 2);
   }
   buf.resize(std::char_traits<char>::length(buf.c_str()));
   path = std::move(buf);
-  return 0;
+  return Ok();
 }
 
-int PosixFiles::OpenDir(std::string_view path, int& fd) {
+HostStatus PosixFiles::OpenDir(std::string_view path, int& fd) {
   return OpenRetrying(AT_FDCWD, Terminated(path), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, fd);
 }
 
-int PosixFiles::OpenDirAt(int dir, std::string_view name, int& fd) {
+HostStatus PosixFiles::OpenDirAt(int dir, std::string_view name, int& fd) {
   return OpenRetrying(dir, Terminated(name), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, fd);
 }
 
-int PosixFiles::OpenAt(int dir, std::string_view name, HostAccess access, int& fd) {
+HostStatus PosixFiles::OpenAt(int dir, std::string_view name, HostAccess access, int& fd) {
   int flags = (access == HostAccess::Read ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   return OpenRetrying(dir, Terminated(name), flags, 0, fd);
 }
 
-int PosixFiles::CreateAt(int dir, std::string_view name) {
+HostStatus PosixFiles::CreateAt(int dir, std::string_view name) {
   int fd = -1;
-  if (int err = OpenRetrying(dir, Terminated(name),
-                             O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666, fd)) {
-    return err;
-  }
+  HostStatus opened = OpenRetrying(dir, Terminated(name),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666, fd);
+  if (!opened.ok()) return opened;
   return Close(fd);
 }
 
-int PosixFiles::SetBlocking(int fd) {
+HostStatus PosixFiles::SetBlocking(int fd) {
   int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0) return errno;
-  if (::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return errno;
-  return 0;
+  if (flags < 0) return Failure("fcntl F_GETFL");
+  if (::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return Failure("fcntl F_SETFL");
+  return Ok();
 }
 
-int PosixFiles::Stat(int fd, HostStat& st) {
+HostStatus PosixFiles::Stat(int fd, HostStat& st) {
   struct stat s {};
-  if (::fstat(fd, &s) < 0) return errno;
+  if (::fstat(fd, &s) < 0) return Failure("fstat");
   FillStat(s, st);
-  return 0;
+  return Ok();
 }
 
-int PosixFiles::StatAt(int dir, std::string_view name, HostStat& st) {
+HostStatus PosixFiles::StatAt(int dir, std::string_view name, HostStat& st) {
   struct stat s {};
-  if (::fstatat(dir, Terminated(name).c_str(), &s, 0) < 0) return errno;
+  if (::fstatat(dir, Terminated(name).c_str(), &s, 0) < 0) return Failure("fstatat");
   FillStat(s, st);
-  return 0;
+  return Ok();
 }
 
-int PosixFiles::StatPath(std::string_view path, HostStat& st) {
+HostStatus PosixFiles::StatPath(std::string_view path, HostStat& st) {
   struct stat s {};
-  if (::stat(Terminated(path).c_str(), &s) < 0) return errno;
+  if (::stat(Terminated(path).c_str(), &s) < 0) return Failure("stat");
   FillStat(s, st);
-  return 0;
+  return Ok();
 }
 
-int PosixFiles::ReadDir(int dir, std::vector<HostDirEntry>& entries) {
+HostStatus PosixFiles::ReadDir(int dir, std::vector<HostDirEntry>& entries) {
   // fdopendir takes the descriptor over; the caller keeps its own.
   int own = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
-  if (own < 0) return errno;
+  if (own < 0) return Failure("fcntl F_DUPFD_CLOEXEC");
   DIR* d = ::fdopendir(own);
   if (d == nullptr) {
-    int err = errno;
+    HostStatus failed = Failure("fdopendir");
     ::close(own);
-    return err;
+    return failed;
   }
   ::rewinddir(d);
   entries.clear();
@@ -146,78 +182,82 @@ int PosixFiles::ReadDir(int dir, std::vector<HostDirEntry>& entries) {
     entries.push_back({e->d_name, TypeOfDirent(e->d_type)});
   }
   ::closedir(d);
-  return err;
+  return err != 0 ? Failure("readdir", err) : Ok();
 }
 
-int PosixFiles::ReadAt(int fd, std::int64_t offset, char* buf, std::size_t len, std::size_t& got) {
+HostStatus PosixFiles::ReadAt(int fd, std::int64_t offset, char* buf, std::size_t len, std::size_t& got) {
   got = 0;
   ssize_t n;
   do {
     n = ::pread(fd, buf, len, static_cast<off_t>(offset));
   } while (n < 0 && errno == EINTR);
+  const char* call = "pread";
   if (n < 0 && errno == ESPIPE) {
+    call = "read";
     do {
       n = ::read(fd, buf, len);
     } while (n < 0 && errno == EINTR);
   }
   if (n < 0) {
     // A FIFO or a device opened without waiting that has nothing now.
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-    return errno;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return Ok();
+    return Failure(call);
   }
   got = static_cast<std::size_t>(n);
-  return 0;
+  return Ok();
 }
 
-int PosixFiles::WriteAt(int fd, std::int64_t offset, const char* buf, std::size_t len,
+HostStatus PosixFiles::WriteAt(int fd, std::int64_t offset, const char* buf, std::size_t len,
                         std::size_t& put) {
   put = 0;
   ssize_t n;
   do {
     n = ::pwrite(fd, buf, len, static_cast<off_t>(offset));
   } while (n < 0 && errno == EINTR);
+  const char* call = "pwrite";
   if (n < 0 && errno == ESPIPE) {
+    call = "write";
     do {
       n = ::write(fd, buf, len);
     } while (n < 0 && errno == EINTR);
   }
-  if (n < 0) return errno;
+  if (n < 0) return Failure(call);
   put = static_cast<std::size_t>(n);
-  return 0;
+  return Ok();
 }
 
-int PosixFiles::Truncate(int fd, std::int64_t length) {
+HostStatus PosixFiles::Truncate(int fd, std::int64_t length) {
   int r;
   do {
     r = ::ftruncate(fd, static_cast<off_t>(length));
   } while (r < 0 && errno == EINTR);
-  return r < 0 ? errno : 0;
+  return r < 0 ? Failure("ftruncate") : Ok();
 }
 
-int PosixFiles::Close(int fd) {
+HostStatus PosixFiles::Close(int fd) {
   // After EINTR the descriptor is gone on Linux: closing again could hit a
   // descriptor opened meanwhile.
-  if (::close(fd) < 0 && errno != EINTR) return errno;
-  return 0;
+  if (::close(fd) < 0 && errno != EINTR) return Failure("close");
+  return Ok();
 }
 
-int PosixFiles::FreeBytes(int fd, std::uint64_t& bytes) {
+HostStatus PosixFiles::FreeBytes(int fd, std::uint64_t& bytes) {
   struct statvfs v {};
-  if (::fstatvfs(fd, &v) < 0) return errno;
+  if (::fstatvfs(fd, &v) < 0) return Failure("fstatvfs");
   bytes = static_cast<std::uint64_t>(v.f_bavail) * static_cast<std::uint64_t>(v.f_frsize);
-  return 0;
+  return Ok();
 }
 
-int PosixFiles::ProbeLock(int fd, HostAccess access, bool& conflict) {
+HostStatus PosixFiles::ProbeLock(int fd, HostAccess access, bool& conflict) {
   conflict = false;
   // F_OFD_GETLK reports classic fcntl locks and OFD locks of other open
   // files; flock locks live apart and need a probe of their own.
   struct flock lock = WholeFile(access == HostAccess::Read ? F_RDLCK : F_WRLCK);
   if (::fcntl(fd, F_OFD_GETLK, &lock) < 0) {
-    if (errno != EINVAL && errno != ENOLCK && errno != EOPNOTSUPP) return errno;
+    if (errno != EINVAL && errno != ENOLCK && errno != EOPNOTSUPP) return Failure("fcntl F_OFD_GETLK");
   } else if (lock.l_type != F_UNLCK) {
     conflict = true;
-    return 0;
+    return Ok();
   }
   int op = (access == HostAccess::Read ? LOCK_SH : LOCK_EX) | LOCK_NB;
   int r;
@@ -226,13 +266,13 @@ int PosixFiles::ProbeLock(int fd, HostAccess access, bool& conflict) {
   } while (r < 0 && errno == EINTR);
   if (r < 0) {
     if (errno == EWOULDBLOCK) conflict = true;
-    return 0;  // a file system without flock has no flock holders either
+    return Ok();  // a file system without flock has no flock holders either
   }
   ::flock(fd, LOCK_UN);
-  return 0;
+  return Ok();
 }
 
-int PosixFiles::TryLockExclusive(int fd, bool& busy) {
+HostStatus PosixFiles::TryLockExclusive(int fd, bool& busy) {
   busy = false;
   struct flock lock = WholeFile(F_WRLCK);
   int r;
@@ -242,19 +282,19 @@ int PosixFiles::TryLockExclusive(int fd, bool& busy) {
   if (r < 0) {
     if (errno == EAGAIN || errno == EACCES) {
       busy = true;
-      return 0;
+      return Ok();
     }
     // Where the file system has no such locks, the write goes out unlocked.
-    if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP) return 0;
-    return errno;
+    if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP) return Ok();
+    return Failure("fcntl F_OFD_SETLK");
   }
-  return 0;
+  return Ok();
 }
 
-int PosixFiles::Unlock(int fd) {
+HostStatus PosixFiles::Unlock(int fd) {
   struct flock lock = WholeFile(F_UNLCK);
-  if (::fcntl(fd, F_OFD_SETLK, &lock) < 0) return errno;
-  return 0;
+  if (::fcntl(fd, F_OFD_SETLK, &lock) < 0) return Failure("fcntl F_OFD_SETLK");
+  return Ok();
 }
 
 HostTime PosixFiles::Now() {

@@ -23,7 +23,7 @@ class PosixFilesTest : public ::testing::Test {
     std::string tmpl = (fs::temp_directory_path() / "posix_files_XXXXXX").string();
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     root_ = tmpl;
-    ASSERT_EQ(files_.OpenDir(root_.string(), dir_), 0);
+    ASSERT_EQ(files_.OpenDir(root_.string(), dir_), HostFailure::None);
   }
   void TearDown() override {
     files_.Close(dir_);
@@ -35,35 +35,83 @@ class PosixFilesTest : public ::testing::Test {
 };
 
 TEST_F(PosixFilesTest, CreateOpenWriteRead) {
-  EXPECT_EQ(files_.CreateAt(dir_, "a.trk"), 0);
-  EXPECT_EQ(files_.CreateAt(dir_, "a.trk"), EEXIST);
+  EXPECT_EQ(files_.CreateAt(dir_, "a.trk"), HostFailure::None);
+  EXPECT_EQ(files_.CreateAt(dir_, "a.trk"), HostFailure::Exists);
   int fd = -1;
-  ASSERT_EQ(files_.OpenAt(dir_, "a.trk", HostAccess::ReadWrite, fd), 0);
-  EXPECT_EQ(files_.SetBlocking(fd), 0);
+  ASSERT_EQ(files_.OpenAt(dir_, "a.trk", HostAccess::ReadWrite, fd), HostFailure::None);
+  EXPECT_EQ(files_.SetBlocking(fd), HostFailure::None);
   std::size_t put = 0;
-  EXPECT_EQ(files_.WriteAt(fd, 3, "xyz", 3, put), 0);
+  EXPECT_EQ(files_.WriteAt(fd, 3, "xyz", 3, put), HostFailure::None);
   EXPECT_EQ(put, 3u);
   char buf[8] = {};
   std::size_t got = 0;
-  EXPECT_EQ(files_.ReadAt(fd, 0, buf, sizeof buf, got), 0);
+  EXPECT_EQ(files_.ReadAt(fd, 0, buf, sizeof buf, got), HostFailure::None);
   EXPECT_EQ(std::string(buf, got), std::string("\0\0\0xyz", 6));
-  EXPECT_EQ(files_.ReadAt(fd, 100, buf, sizeof buf, got), 0);
+  EXPECT_EQ(files_.ReadAt(fd, 100, buf, sizeof buf, got), HostFailure::None);
   EXPECT_EQ(got, 0u);
-  EXPECT_EQ(files_.Truncate(fd, 2), 0);
+  EXPECT_EQ(files_.Truncate(fd, 2), HostFailure::None);
   HostStat st;
-  EXPECT_EQ(files_.Stat(fd, st), 0);
+  EXPECT_EQ(files_.Stat(fd, st), HostFailure::None);
   EXPECT_EQ(st.size, 2);
   EXPECT_EQ(st.type, HostFileType::Regular);
-  EXPECT_EQ(files_.Close(fd), 0);
+  EXPECT_EQ(files_.Close(fd), HostFailure::None);
 }
 
 TEST_F(PosixFilesTest, Refusals) {
   int fd = -1;
-  EXPECT_EQ(files_.OpenAt(dir_, "missing", HostAccess::Read, fd), ENOENT);
-  EXPECT_EQ(files_.CreateAt(dir_, "a"), 0);
-  EXPECT_EQ(files_.OpenDirAt(dir_, "a", fd), ENOTDIR);
+  EXPECT_EQ(files_.OpenAt(dir_, "missing", HostAccess::Read, fd), HostFailure::Missing);
+  EXPECT_EQ(files_.CreateAt(dir_, "a"), HostFailure::None);
+  EXPECT_EQ(files_.OpenDirAt(dir_, "a", fd), HostFailure::MissingDirectory);
   fs::create_directory(root_ / "d");
-  EXPECT_EQ(files_.OpenAt(dir_, "d", HostAccess::ReadWrite, fd), EISDIR);
+  EXPECT_EQ(files_.OpenAt(dir_, "d", HostAccess::ReadWrite, fd), HostFailure::Refused);
+}
+
+TEST_F(PosixFilesTest, AFailureNamesItsCall) {
+  int fd = -1;
+  EXPECT_STREQ(files_.OpenAt(dir_, "missing", HostAccess::Read, fd).call, "openat");
+  HostStat st;
+  EXPECT_STREQ(files_.StatAt(dir_, "missing", st).call, "fstatat");
+  EXPECT_STREQ(files_.StatPath((root_ / "missing").string(), st).call, "stat");
+  EXPECT_STREQ(files_.Stat(-1, st).call, "fstat");
+  EXPECT_STREQ(files_.CreateAt(dir_, "x").call, "");
+}
+
+struct ErrnoCase {
+  int err;
+  HostFailure failure;
+};
+
+TEST(FailureOfErrno, EachErrnoFallsInItsKind) {
+  const ErrnoCase cases[] = {
+      {0, HostFailure::None},
+      {ENOENT, HostFailure::Missing},
+      {ENOTDIR, HostFailure::MissingDirectory},
+      {ELOOP, HostFailure::MissingDirectory},
+      {EEXIST, HostFailure::Exists},
+      {EAGAIN, HostFailure::Locked},
+      {EWOULDBLOCK, HostFailure::Locked},
+      {ETXTBSY, HostFailure::Locked},
+      {EDEADLK, HostFailure::Locked},
+      {EROFS, HostFailure::ReadOnly},
+      {ENOSPC, HostFailure::NoSpace},
+      {EDQUOT, HostFailure::NoSpace},
+      {EFBIG, HostFailure::TooLarge},
+      {EMLINK, HostFailure::TooManyLinks},
+      {EINVAL, HostFailure::OutOfRange},
+      {EOVERFLOW, HostFailure::OutOfRange},
+      {ENOMEM, HostFailure::NoMemory},
+      {EMFILE, HostFailure::NoDescriptors},
+      {ENFILE, HostFailure::NoDescriptors},
+      {EACCES, HostFailure::Refused},
+      {EPERM, HostFailure::Refused},
+      {EISDIR, HostFailure::Refused},
+      {EIO, HostFailure::Failed},
+      {ENXIO, HostFailure::Failed},
+  };
+  for (const ErrnoCase& c : cases) {
+    SCOPED_TRACE(c.err);
+    EXPECT_EQ(FailureOfErrno(c.err), c.failure);
+  }
 }
 
 TEST_F(PosixFilesTest, DirectoryEntriesAndTypes) {
@@ -71,24 +119,24 @@ TEST_F(PosixFilesTest, DirectoryEntriesAndTypes) {
   files_.CreateAt(dir_, "file");
   fs::create_symlink("sub", root_ / "link");
   std::vector<HostDirEntry> entries;
-  ASSERT_EQ(files_.ReadDir(dir_, entries), 0);
+  ASSERT_EQ(files_.ReadDir(dir_, entries), HostFailure::None);
   std::map<std::string, HostFileType> types;
   for (const auto& e : entries) types[e.name] = e.type;
   EXPECT_EQ(types.size(), 5u);
   EXPECT_TRUE(types.count(".") && types.count(".."));
   HostStat st;
-  ASSERT_EQ(files_.StatAt(dir_, "link", st), 0);
+  ASSERT_EQ(files_.StatAt(dir_, "link", st), HostFailure::None);
   EXPECT_EQ(st.type, HostFileType::Directory);
   // By path: the directory the descriptor holds, its stamps included.
   HostStat by_path, by_fd;
-  ASSERT_EQ(files_.StatPath(root_.string(), by_path), 0);
-  ASSERT_EQ(files_.Stat(dir_, by_fd), 0);
+  ASSERT_EQ(files_.StatPath(root_.string(), by_path), HostFailure::None);
+  ASSERT_EQ(files_.Stat(dir_, by_fd), HostFailure::None);
   EXPECT_EQ(by_path.ino, by_fd.ino);
   EXPECT_EQ(by_path.mtime, by_fd.mtime);
-  EXPECT_EQ(files_.StatPath((root_ / "missing").string(), by_path), ENOENT);
+  EXPECT_EQ(files_.StatPath((root_ / "missing").string(), by_path), HostFailure::Missing);
   // Read twice from one descriptor: the same entries again.
   std::vector<HostDirEntry> again;
-  ASSERT_EQ(files_.ReadDir(dir_, again), 0);
+  ASSERT_EQ(files_.ReadDir(dir_, again), HostFailure::None);
   EXPECT_EQ(again.size(), entries.size());
 }
 
@@ -96,34 +144,34 @@ TEST_F(PosixFilesTest, LocksOfOtherOpenFiles) {
   files_.CreateAt(dir_, "f");
   std::string path = (root_ / "f").string();
   int fd = -1;
-  ASSERT_EQ(files_.OpenAt(dir_, "f", HostAccess::ReadWrite, fd), 0);
+  ASSERT_EQ(files_.OpenAt(dir_, "f", HostAccess::ReadWrite, fd), HostFailure::None);
   bool conflict = true;
-  EXPECT_EQ(files_.ProbeLock(fd, HostAccess::ReadWrite, conflict), 0);
+  EXPECT_EQ(files_.ProbeLock(fd, HostAccess::ReadWrite, conflict), HostFailure::None);
   EXPECT_FALSE(conflict);
 
   int held = testing::HoldLock(path, testing::HeldLock::OfdRead);
   ASSERT_GE(held, 0);
-  EXPECT_EQ(files_.ProbeLock(fd, HostAccess::Read, conflict), 0);
+  EXPECT_EQ(files_.ProbeLock(fd, HostAccess::Read, conflict), HostFailure::None);
   EXPECT_FALSE(conflict);
-  EXPECT_EQ(files_.ProbeLock(fd, HostAccess::ReadWrite, conflict), 0);
+  EXPECT_EQ(files_.ProbeLock(fd, HostAccess::ReadWrite, conflict), HostFailure::None);
   EXPECT_TRUE(conflict);
   bool busy = false;
-  EXPECT_EQ(files_.TryLockExclusive(fd, busy), 0);
+  EXPECT_EQ(files_.TryLockExclusive(fd, busy), HostFailure::None);
   EXPECT_TRUE(busy);
   testing::DropLock(held);
 
-  EXPECT_EQ(files_.TryLockExclusive(fd, busy), 0);
+  EXPECT_EQ(files_.TryLockExclusive(fd, busy), HostFailure::None);
   EXPECT_FALSE(busy);
   int other = -1;
-  ASSERT_EQ(files_.OpenAt(dir_, "f", HostAccess::Read, other), 0);
-  EXPECT_EQ(files_.ProbeLock(other, HostAccess::Read, conflict), 0);
+  ASSERT_EQ(files_.OpenAt(dir_, "f", HostAccess::Read, other), HostFailure::None);
+  EXPECT_EQ(files_.ProbeLock(other, HostAccess::Read, conflict), HostFailure::None);
   EXPECT_TRUE(conflict);
-  EXPECT_EQ(files_.Unlock(fd), 0);
-  EXPECT_EQ(files_.ProbeLock(other, HostAccess::Read, conflict), 0);
+  EXPECT_EQ(files_.Unlock(fd), HostFailure::None);
+  EXPECT_EQ(files_.ProbeLock(other, HostAccess::Read, conflict), HostFailure::None);
   EXPECT_FALSE(conflict);
 
   held = testing::HoldLock(path, testing::HeldLock::FlockExclusive);
-  EXPECT_EQ(files_.ProbeLock(other, HostAccess::Read, conflict), 0);
+  EXPECT_EQ(files_.ProbeLock(other, HostAccess::Read, conflict), HostFailure::None);
   EXPECT_TRUE(conflict);
   testing::DropLock(held);
   files_.Close(other);
@@ -133,23 +181,23 @@ TEST_F(PosixFilesTest, LocksOfOtherOpenFiles) {
 TEST_F(PosixFilesTest, AFifoOpensAndReadsWithoutWaiting) {
   ASSERT_TRUE(testing::MakeFifo((root_ / "p").string()));
   int fd = -1;
-  ASSERT_EQ(files_.OpenAt(dir_, "p", HostAccess::Read, fd), 0);
+  ASSERT_EQ(files_.OpenAt(dir_, "p", HostAccess::Read, fd), HostFailure::None);
   HostStat st;
-  EXPECT_EQ(files_.Stat(fd, st), 0);
+  EXPECT_EQ(files_.Stat(fd, st), HostFailure::None);
   EXPECT_EQ(st.type, HostFileType::Other);
   char buf[4];
   std::size_t got = 1;
-  EXPECT_EQ(files_.ReadAt(fd, 0, buf, sizeof buf, got), 0);
+  EXPECT_EQ(files_.ReadAt(fd, 0, buf, sizeof buf, got), HostFailure::None);
   EXPECT_EQ(got, 0u);
   files_.Close(fd);
 }
 
 TEST_F(PosixFilesTest, FreeBytesAndTheWorkingDirectory) {
   std::uint64_t bytes = 0;
-  EXPECT_EQ(files_.FreeBytes(dir_, bytes), 0);
+  EXPECT_EQ(files_.FreeBytes(dir_, bytes), HostFailure::None);
   EXPECT_GT(bytes, 0u);
   std::string cwd;
-  EXPECT_EQ(files_.GetCwd(cwd), 0);
+  EXPECT_EQ(files_.GetCwd(cwd), HostFailure::None);
   EXPECT_EQ(fs::path(cwd), fs::current_path());
   HostTime now = files_.Now();
   EXPECT_GT(now.sec, 1'600'000'000);

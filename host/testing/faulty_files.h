@@ -1,7 +1,8 @@
 #pragma once
 // A HostFiles that forwards every call to another one but fails a chosen
-// call: the nth call of a kind (counting from 1) returns a chosen errno, or,
-// for WriteAt, takes only some of the bytes. For tests of the error paths
+// call: the nth call of a kind (counting from 1) fails with a chosen kind of
+// failure, named as the POSIX host names its call, or, for WriteAt, takes
+// only some of the bytes. For tests of the error paths
 // that a real disk will not produce on demand.
 
 #include <array>
@@ -22,74 +23,84 @@ class FaultyFiles : public HostFiles {
 
   explicit FaultyFiles(HostFiles& base) : base_(base) {}
 
-  // The nth call of the kind from now on fails with err; the others pass.
-  void Fail(Call call, int nth, int err) { faults_[Index(call)] = Fault{Count(call) + nth, err, 0}; }
+  // The nth call of the kind from now on fails so; the others pass.
+  void Fail(Call call, int nth, HostFailure failure) {
+    faults_[Index(call)] = Fault{Count(call) + nth, {failure, SystemCallOf(call)}, 0};
+  }
   // The nth WriteAt from now on takes only `bytes` bytes (and reports no error).
   void ShortWrite(int nth, std::size_t bytes) {
-    faults_[Index(Call::WriteAt)] = Fault{Count(Call::WriteAt) + nth, 0, bytes};
+    faults_[Index(Call::WriteAt)] = Fault{Count(Call::WriteAt) + nth, {}, bytes};
+  }
+  // The system call that a failure of the kind names.
+  static const char* SystemCallOf(Call call) {
+    static constexpr std::array<const char*, static_cast<std::size_t>(Call::kCount)> kNames = {
+        "getcwd", "openat", "openat", "openat", "openat", "fcntl F_SETFL", "fstat", "fstatat", "stat",
+        "readdir", "pread", "pwrite", "ftruncate", "close", "fstatvfs", "fcntl F_OFD_GETLK",
+        "fcntl F_OFD_SETLK", "fcntl F_OFD_SETLK"};
+    return kNames[Index(call)];
   }
   int Count(Call call) const { return counts_[Index(call)]; }
 
-  int GetCwd(std::string& path) override {
+  HostStatus GetCwd(std::string& path) override {
     return Hit(Call::GetCwd) ? err_ : base_.GetCwd(path);
   }
-  int OpenDir(std::string_view path, int& fd) override {
+  HostStatus OpenDir(std::string_view path, int& fd) override {
     return Hit(Call::OpenDir) ? err_ : base_.OpenDir(path, fd);
   }
-  int OpenDirAt(int dir, std::string_view name, int& fd) override {
+  HostStatus OpenDirAt(int dir, std::string_view name, int& fd) override {
     return Hit(Call::OpenDirAt) ? err_ : base_.OpenDirAt(dir, name, fd);
   }
-  int OpenAt(int dir, std::string_view name, HostAccess access, int& fd) override {
+  HostStatus OpenAt(int dir, std::string_view name, HostAccess access, int& fd) override {
     return Hit(Call::OpenAt) ? err_ : base_.OpenAt(dir, name, access, fd);
   }
-  int CreateAt(int dir, std::string_view name) override {
+  HostStatus CreateAt(int dir, std::string_view name) override {
     return Hit(Call::CreateAt) ? err_ : base_.CreateAt(dir, name);
   }
-  int SetBlocking(int fd) override { return Hit(Call::SetBlocking) ? err_ : base_.SetBlocking(fd); }
-  int Stat(int fd, HostStat& st) override { return Hit(Call::Stat) ? err_ : base_.Stat(fd, st); }
-  int StatAt(int dir, std::string_view name, HostStat& st) override {
+  HostStatus SetBlocking(int fd) override { return Hit(Call::SetBlocking) ? err_ : base_.SetBlocking(fd); }
+  HostStatus Stat(int fd, HostStat& st) override { return Hit(Call::Stat) ? err_ : base_.Stat(fd, st); }
+  HostStatus StatAt(int dir, std::string_view name, HostStat& st) override {
     return Hit(Call::StatAt) ? err_ : base_.StatAt(dir, name, st);
   }
-  int StatPath(std::string_view path, HostStat& st) override {
+  HostStatus StatPath(std::string_view path, HostStat& st) override {
     return Hit(Call::StatPath) ? err_ : base_.StatPath(path, st);
   }
-  int ReadDir(int dir, std::vector<HostDirEntry>& entries) override {
+  HostStatus ReadDir(int dir, std::vector<HostDirEntry>& entries) override {
     return Hit(Call::ReadDir) ? err_ : base_.ReadDir(dir, entries);
   }
-  int ReadAt(int fd, std::int64_t offset, char* buf, std::size_t len, std::size_t& got) override {
+  HostStatus ReadAt(int fd, std::int64_t offset, char* buf, std::size_t len, std::size_t& got) override {
     return Hit(Call::ReadAt) ? err_ : base_.ReadAt(fd, offset, buf, len, got);
   }
-  int WriteAt(int fd, std::int64_t offset, const char* buf, std::size_t len,
+  HostStatus WriteAt(int fd, std::int64_t offset, const char* buf, std::size_t len,
               std::size_t& put) override {
     if (!Hit(Call::WriteAt)) return base_.WriteAt(fd, offset, buf, len, put);
-    if (err_ != 0) return err_;
+    if (!err_.ok()) return err_;
     return base_.WriteAt(fd, offset, buf, len < short_ ? len : short_, put);
   }
-  int Truncate(int fd, std::int64_t length) override {
+  HostStatus Truncate(int fd, std::int64_t length) override {
     return Hit(Call::Truncate) ? err_ : base_.Truncate(fd, length);
   }
-  int Close(int fd) override {
+  HostStatus Close(int fd) override {
     // The descriptor is given back even when the call is made to fail.
     if (!Hit(Call::Close)) return base_.Close(fd);
     base_.Close(fd);
     return err_;
   }
-  int FreeBytes(int fd, std::uint64_t& bytes) override {
+  HostStatus FreeBytes(int fd, std::uint64_t& bytes) override {
     return Hit(Call::FreeBytes) ? err_ : base_.FreeBytes(fd, bytes);
   }
-  int ProbeLock(int fd, HostAccess access, bool& conflict) override {
+  HostStatus ProbeLock(int fd, HostAccess access, bool& conflict) override {
     return Hit(Call::ProbeLock) ? err_ : base_.ProbeLock(fd, access, conflict);
   }
-  int TryLockExclusive(int fd, bool& busy) override {
+  HostStatus TryLockExclusive(int fd, bool& busy) override {
     return Hit(Call::TryLockExclusive) ? err_ : base_.TryLockExclusive(fd, busy);
   }
-  int Unlock(int fd) override { return Hit(Call::Unlock) ? err_ : base_.Unlock(fd); }
+  HostStatus Unlock(int fd) override { return Hit(Call::Unlock) ? err_ : base_.Unlock(fd); }
   HostTime Now() override { return base_.Now(); }
 
  private:
   struct Fault {
     int at;
-    int err;
+    HostStatus err;
     std::size_t short_bytes;
   };
   static std::size_t Index(Call call) { return static_cast<std::size_t>(call); }
@@ -107,7 +118,7 @@ class FaultyFiles : public HostFiles {
   HostFiles& base_;
   std::array<int, static_cast<std::size_t>(Call::kCount)> counts_{};
   std::array<std::optional<Fault>, static_cast<std::size_t>(Call::kCount)> faults_{};
-  int err_ = 0;
+  HostStatus err_;
   std::size_t short_ = 0;
 };
 
