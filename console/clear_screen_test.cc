@@ -89,9 +89,9 @@ TEST(ClearScreen, OnTheStreamRouteBlanksTheGridAndWritesNothing) {
   rig.console.PrintText("abc");
   rig.console.PrintChar(13);
   rig.console.PrintText("de");
-  const std::string before = rig.out.bytes;
+  const std::string before = rig.Stream();
   rig.console.ClearScreen();
-  EXPECT_EQ(rig.out.bytes, before);
+  EXPECT_EQ(rig.Stream(), before);
   EXPECT_EQ(rig.console.Column(), 3);
   EXPECT_TRUE(AllBlank(rig.console.Grid(), 1, 25));
   EXPECT_EQ(rig.console.GetCursor(), (CursorPos{1, 1}));

@@ -42,6 +42,14 @@ Console::Console(const ConsoleSetup& setup, Display& display, ByteSink& out, Key
       keys_(keys),
       scroll_before_first_output_(setup.start.row >= kHeight) {}
 
+Console::~Console() { ReleaseStream(); }
+
+void Console::ReleaseStream() {
+  if (stream_len_ == 0) return;
+  out_.Write(std::string_view(stream_buf_.data(), stream_len_));
+  stream_len_ = 0;
+}
+
 void Console::SetCursor(int row, int col) {
   BeginScreenOperation();
   state_.cursor.row = std::clamp(row, 1, state_.height);
@@ -56,6 +64,7 @@ void Console::ShowCursor(CursorShape shape) {
 void Console::HideCursor() { state_.cursor_visible = false; }
 
 std::string Console::PollKey() {
+  ReleaseStream();
   if (state_.input_route == InputRoute::Keyboard) {
     const std::optional<PcKey> key = keys_.TakeKey();
     if (key) return KeyText(*key);
@@ -71,7 +80,10 @@ std::string Console::PollKey() {
   }
 }
 
-std::optional<PcKey> Console::TakeKey() { return keys_.TakeKey(); }
+std::optional<PcKey> Console::TakeKey() {
+  ReleaseStream();
+  return keys_.TakeKey();
+}
 
 bool Console::InputEnded() { return keys_.Ended(); }
 
@@ -84,6 +96,7 @@ void Console::DiscardKeys() { keys_.Discard(); }
 
 void Console::WriteStraight(std::string_view bytes) {
   if (state_.output_route == OutputRoute::Stream) {
+    ReleaseStream();
     out_.Write(bytes);
     out_.Flush();
     return;
@@ -116,6 +129,7 @@ void Console::WriteStraight(std::string_view bytes) {
 
 void Console::Flush() {
   if (state_.output_route == OutputRoute::Stream) {
+    ReleaseStream();
     out_.Flush();
   } else {
     Present();

@@ -5,8 +5,13 @@
 // the cell grid (the truth of the screen) and, on the Stream route, standard
 // output. The host terminal shows the grid through the Display in frames: on
 // Flush(), before every wait for a key, and during long output about every
-// 30 ms; never per byte.
+// 30 ms; never per byte. The Stream route gathers its bytes in the console
+// and hands them to the sink when its buffer fills, before every key is
+// taken or waited for, before anything written straight, and on Flush(): a
+// program that drives both streams and waits for the output of what it sent
+// has it before the console reads again.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -35,11 +40,30 @@ class Console : public TextOutput {
  public:
   // The display, sink and keys must outlive the console.
   Console(const ConsoleSetup& setup, Display& display, ByteSink& out, KeySource& keys);
+  // Hands what the Stream route still gathers to the sink.
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
 
   // Writes one byte into the grid by the control-byte table (on both routes:
   // the line editor reads the cursor back either way), and on the Stream
   // route also to the stream by its own rules.
-  void PrintChar(std::uint8_t b);
+  void PrintChar(std::uint8_t b) {
+    // A printable byte within the row, with no frame check due: the bulk of
+    // all output, kept to a cell, a stream byte and two counters.
+    if (b >= 32 && state_.cursor.col <= state_.width && unchecked_bytes_ + 1 < kFrameCheckBytes &&
+        !scroll_before_first_output_) {
+      grid_.At(state_.cursor.row, state_.cursor.col) = Cell{b, kConsoleColour};
+      ++state_.cursor.col;
+      if (Echoing()) {
+        StreamByte(static_cast<char>(b));
+        ++state_.stream_column;
+      }
+      ++unchecked_bytes_;
+      return;
+    }
+    PrintCharInFull(b);
+  }
   void PrintText(std::string_view text) override;
   void PrintLine(std::string_view text) override;
   int Column() const override;
@@ -98,6 +122,9 @@ class Console : public TextOutput {
 
   // A frame now (Screen route) and the stream handed over.
   void Flush();
+  // The Stream route's gathered bytes to the sink, which may keep them
+  // buffered in turn: no system call of its own.
+  void ReleaseStream();
 
   // The end rules: key labels off, the cursor shown at the console cursor,
   // nothing cleared; a last frame.
@@ -116,6 +143,7 @@ class Console : public TextOutput {
     }
   }
 
+  void PrintCharInFull(std::uint8_t b);
   // The grid side of PrintChar: the control-byte table, on both routes.
   void GridChar(std::uint8_t b);
   void PutCell(std::uint8_t b);
@@ -132,6 +160,10 @@ class Console : public TextOutput {
   // The stream side of PrintChar, StreamColumn included.
   void StreamChar(std::uint8_t b);
   void StreamRun(std::string_view run);  // bytes 32 to 255 only
+  void StreamByte(char c) {
+    if (stream_len_ == kStreamBuffer) ReleaseStream();
+    stream_buf_[stream_len_++] = c;
+  }
   bool Echoing() const { return state_.output_route == OutputRoute::Stream && stream_echo_; }
 
   void BlankScreen();  // ClearScreen on the grid only
@@ -147,6 +179,7 @@ class Console : public TextOutput {
   CursorView View() const;
 
   static constexpr std::size_t kFrameCheckBytes = 512;
+  static constexpr std::size_t kStreamBuffer = 4096;
 
   ConsoleState state_;
   CellGrid grid_;
@@ -157,6 +190,9 @@ class Console : public TextOutput {
   bool stream_echo_ = true;
   bool scroll_before_first_output_ = false;  // the row 25 rule at start
   std::size_t unchecked_bytes_ = 0;          // printed since FrameDue() was asked
+  // Left uninitialised: only the first stream_len_ bytes are ever read.
+  std::array<char, kStreamBuffer> stream_buf_;
+  std::size_t stream_len_ = 0;
 };
 
 }  // namespace lapscope

@@ -94,7 +94,7 @@ TEST(SetCursor, ClampsToTheScreenAndWritesNothing) {
     rig.console.PrintText("ab");
     rig.console.SetCursor(c.asked.row, c.asked.col);
     EXPECT_EQ(rig.console.GetCursor(), c.placed) << c.asked.row << "," << c.asked.col;
-    EXPECT_EQ(rig.out.bytes, "ab");
+    EXPECT_EQ(rig.Stream(), "ab");
     EXPECT_EQ(rig.console.Column(), 3);
     EXPECT_EQ(rig.console.Grid().ScrollCount(), 0u);
   }
@@ -166,6 +166,42 @@ TEST(PollKeyStream, WaitsForAByte) {
   EXPECT_EQ(checks, 2);
   EXPECT_EQ(rig.out.flushes, 2);  // the stream is handed over before each wait
   EXPECT_EQ(rig.display.frames, 0);
+}
+
+// Whoever drives both streams may wait for the output of what it sent before
+// it sends more: what was printed is in the sink before any key is taken.
+TEST(PollKeyStream, ThePrintedBytesReachTheSinkBeforeAKeyIsTaken) {
+  struct Case {
+    const char* name;
+    void (*take)(Console&);
+  };
+  const Case cases[] = {
+      {"PollKey", [](Console& c) { c.PollKey(); }},
+      {"TakeKey", [](Console& c) { c.TakeKey(); }},
+  };
+  for (const Case& c : cases) {
+    ConsoleRig rig(StreamSetup());
+    rig.keys.PushChar('k');
+    rig.console.PrintText("Press a key");
+    rig.console.PrintChar(13);
+    EXPECT_EQ(rig.out.bytes, "") << c.name << ": gathered in the console until a key is taken";
+    c.take(rig.console);
+    EXPECT_EQ(rig.out.bytes, "Press a key\r\n") << c.name;
+  }
+}
+
+TEST(StreamOutput, ALongOutputReachesTheSinkInOrderWithoutAKey) {
+  ConsoleRig rig(StreamSetup());
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text = "line " + std::to_string(i);
+    rig.console.PrintLine(text);
+    rig.console.PrintChar(9);
+    expected += text + "\r\n\t";
+  }
+  // Most of it went over on its own, each byte once, in order.
+  EXPECT_GT(rig.out.bytes.size(), expected.size() - 4096);
+  EXPECT_EQ(rig.Stream(), expected);
 }
 
 TEST(PollKeyStream, TheEndOfTheInputEndsTheProgram) {
@@ -308,7 +344,7 @@ TEST(WriteStraight, PlacesBytesAsATerminalWouldAndShowsAFrame) {
     EXPECT_EQ(rig.display.frames, 1) << c.name;
     EXPECT_EQ(rig.display.bells, 0) << c.name;
     EXPECT_TRUE(SameGrid(*rig.display.last_grid, rig.console.Grid())) << c.name;
-    EXPECT_EQ(rig.out.bytes, "") << c.name;
+    EXPECT_EQ(rig.Stream(), "") << c.name;
   }
 }
 
@@ -316,7 +352,7 @@ TEST(WriteStraight, GoesToTheStreamAsItIs) {
   ConsoleRig rig(StreamSetup());
   rig.console.PrintText("typed");
   rig.console.WriteStraight("*Break*\r\n\0x"s);
-  EXPECT_EQ(rig.out.bytes, "typed*Break*\r\n\0x"s);
+  EXPECT_EQ(rig.Stream(), "typed*Break*\r\n\0x"s);
   EXPECT_EQ(rig.out.flushes, 1);
 }
 
@@ -336,7 +372,7 @@ TEST(Finish, TurnsTheLabelsOffAndShowsTheCursorWhereOutputStopped) {
   ConsoleRig stream(StreamSetup());
   stream.console.Finish();
   EXPECT_EQ(stream.out.flushes, 1);
-  EXPECT_EQ(stream.out.bytes, "");
+  EXPECT_EQ(stream.Stream(), "");
 }
 
 }  // namespace

@@ -215,30 +215,30 @@ TEST_F(LineEditorTest, EndOfTheInputStreamIsInputPastEndOfFile) {
     EXPECT_EQ(error.number(), Number(ErrorCode::InputPastEndOfFile));
   }
   EXPECT_EQ(Cursor(), (CursorPos{1, 6}));
-  EXPECT_EQ(rig().out.bytes, "? abc");
+  EXPECT_EQ(rig().Stream(), "? abc");
 }
 
 TEST_F(LineEditorTest, StreamOutputGetsACleanTranscript) {
   Start(StreamSetup());
   EXPECT_EQ(Read({Type("ab") + kLeft + Type("X") + kEnter}), "aX");
-  EXPECT_EQ(rig().out.bytes, "? aX\r\n");
+  EXPECT_EQ(rig().Stream(), "? aX\r\n");
   EXPECT_EQ(rig().Row(1), "? aX");
   // The echo is back for whatever follows.
   rig().console.PrintChar('z');
-  EXPECT_EQ(rig().out.bytes, "? aX\r\nz");
+  EXPECT_EQ(rig().Stream(), "? aX\r\nz");
 }
 
 TEST_F(LineEditorTest, StreamTranscriptOfARejectedLine) {
   Start(StreamSetup());
   EXPECT_EQ(Read({Type("\"x\" y") + Keys{{false, 8}} + Type("z") + kEnter, Type("ok\r")}), "ok");
-  EXPECT_EQ(rig().out.bytes, "? \"x\" z\r\n\r\nRedo from start\r\n? ok\r\n");
+  EXPECT_EQ(rig().Stream(), "? \"x\" z\r\n\r\nRedo from start\r\n? ok\r\n");
 }
 
 TEST_F(LineEditorTest, StreamTranscriptOfABreak) {
   Start(StreamSetup());
   EXPECT_THROW(Read({Type("ab") + kCtrlC}), ProgramEnd);
   rig().console.WriteStraight("*Break*");
-  EXPECT_EQ(rig().out.bytes, "? ab*Break*");
+  EXPECT_EQ(rig().Stream(), "? ab*Break*");
 }
 
 TEST_F(LineEditorTest, StreamInputBytesAreKeys) {

@@ -17,14 +17,9 @@ constexpr std::uint8_t kCursorLeft = 29;
 constexpr std::uint8_t kCursorUp = 30;
 constexpr std::uint8_t kCursorDown = 31;
 
-void WriteByte(ByteSink& out, std::uint8_t b) {
-  const char c = static_cast<char>(b);
-  out.Write(std::string_view(&c, 1));
-}
-
 }  // namespace
 
-void Console::PrintChar(std::uint8_t b) {
+void Console::PrintCharInFull(std::uint8_t b) {
   BeginScreenOperation();
   if (b >= 32) {
     PutCell(b);
@@ -134,30 +129,42 @@ void Console::StreamChar(std::uint8_t b) {
   switch (b) {
     case kReturn:
     case kLineFeed:
-      out_.Write("\r\n");
+      StreamByte('\r');
+      StreamByte('\n');
       column = 1;
       break;
     case 0:
       break;
     case kTab:
-      WriteByte(out_, b);
+      StreamByte(static_cast<char>(b));
       // The next column of the form 8k + 1, counted modulo 256 like the column.
       column = static_cast<std::uint8_t>(column + 8 - ((column - 1) & 7));
       break;
     case kHome:
     case kFormFeed:
-      WriteByte(out_, b);
+      StreamByte(static_cast<char>(b));
       column = 1;
       break;
     default:
-      WriteByte(out_, b);
+      StreamByte(static_cast<char>(b));
       ++column;
       break;
   }
 }
 
 void Console::StreamRun(std::string_view run) {
-  out_.Write(run);
+  if (run.size() > kStreamBuffer - stream_len_) {
+    ReleaseStream();
+    if (run.size() >= kStreamBuffer) {
+      out_.Write(run);
+    } else {
+      run.copy(stream_buf_.data(), run.size());
+      stream_len_ = run.size();
+    }
+  } else {
+    run.copy(stream_buf_.data() + stream_len_, run.size());
+    stream_len_ += run.size();
+  }
   state_.stream_column = static_cast<std::uint8_t>((state_.stream_column + run.size()) & 0xFF);
 }
 

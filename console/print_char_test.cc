@@ -134,7 +134,7 @@ struct StreamCase {
 void AdvanceStreamColumn(ConsoleRig& rig, int column) {
   const int steps = column == 0 ? 255 : column - 1;
   rig.console.EchoToStream(std::string(static_cast<std::size_t>(steps), 'x'));
-  rig.out.bytes.clear();
+  rig.Stream().clear();
 }
 
 TEST(PrintCharStream, BytesAndStreamColumnFollowTheStreamRules) {
@@ -163,7 +163,7 @@ TEST(PrintCharStream, BytesAndStreamColumnFollowTheStreamRules) {
     AdvanceStreamColumn(rig, c.column);
     ASSERT_EQ(rig.console.Column(), c.column) << c.name;
     rig.console.PrintChar(c.byte);
-    EXPECT_EQ(rig.out.bytes, c.written) << c.name;
+    EXPECT_EQ(rig.Stream(), c.written) << c.name;
     EXPECT_EQ(rig.console.Column(), c.column_after) << c.name;
     EXPECT_EQ(rig.display.bells, 0) << c.name;
     EXPECT_EQ(rig.display.frames, 0) << c.name;
@@ -182,7 +182,7 @@ TEST(PrintCharStream, TheGridChangesAsOnTheScreen) {
   EXPECT_EQ(stream.console.GetCursor(), screen.console.GetCursor());
   EXPECT_EQ(stream.Row(1), "Hb      c");
   EXPECT_EQ(stream.Row(2), "line tXo");
-  EXPECT_EQ(stream.out.bytes, "ab\tc\r\nline two\x1d\x1dX\r\nthird\x0bH");
+  EXPECT_EQ(stream.Stream(), "ab\tc\r\nline two\x1d\x1dX\r\nthird\x0bH");
   EXPECT_EQ(stream.display.frames, 0);
 }
 
@@ -191,26 +191,26 @@ TEST(PrintCharStream, EchoOffWritesNothingButMovesTheCursor) {
   rig.console.SetStreamEcho(false);
   rig.console.PrintText("? abc");
   rig.console.PrintChar(13);
-  EXPECT_EQ(rig.out.bytes, "");
+  EXPECT_EQ(rig.Stream(), "");
   EXPECT_EQ(rig.console.Column(), 1);
   EXPECT_EQ(rig.Row(1), "? abc");
   EXPECT_EQ(rig.console.GetCursor(), (CursorPos{2, 1}));
 
   rig.console.EchoToStream(std::string_view("? abc\t\0d\r", 9));
-  EXPECT_EQ(rig.out.bytes, std::string("? abc\td\r\n"));
+  EXPECT_EQ(rig.Stream(), std::string("? abc\td\r\n"));
   EXPECT_EQ(rig.console.Column(), 1);
   rig.console.EchoToStream("xy");
   EXPECT_EQ(rig.console.Column(), 3);
 
   rig.console.SetStreamEcho(true);
   rig.console.PrintChar('z');
-  EXPECT_EQ(rig.out.bytes, std::string("? abc\td\r\nxyz"));
+  EXPECT_EQ(rig.Stream(), std::string("? abc\td\r\nxyz"));
 }
 
 TEST(PrintCharStream, EchoToStreamWritesNothingOnTheScreenRoute) {
   ConsoleRig rig;
   rig.console.EchoToStream("abc\r");
-  EXPECT_EQ(rig.out.bytes, "");
+  EXPECT_EQ(rig.Stream(), "");
   EXPECT_EQ(rig.Row(1), "");
 }
 
@@ -220,12 +220,12 @@ TEST(Beep, RingsTheDisplayOrWritesTheBellByte) {
   screen.console.Beep();
   EXPECT_EQ(screen.display.bells, 1);
   EXPECT_EQ(screen.console.GetCursor(), (CursorPos{3, 4}));
-  EXPECT_EQ(screen.out.bytes, "");
+  EXPECT_EQ(screen.Stream(), "");
 
   ConsoleRig stream(StreamSetup());
   stream.console.Beep();
   EXPECT_EQ(stream.display.bells, 0);
-  EXPECT_EQ(stream.out.bytes, "\x07");
+  EXPECT_EQ(stream.Stream(), "\x07");
   EXPECT_EQ(stream.console.GetCursor(), (CursorPos{1, 1}));
 
   // While a line is edited with the echo off, its bells stay out of the
@@ -233,7 +233,7 @@ TEST(Beep, RingsTheDisplayOrWritesTheBellByte) {
   stream.console.SetStreamEcho(false);
   stream.console.Beep();
   stream.console.SetStreamEcho(true);
-  EXPECT_EQ(stream.out.bytes, "\x07");
+  EXPECT_EQ(stream.Stream(), "\x07");
 }
 
 

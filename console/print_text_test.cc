@@ -167,7 +167,7 @@ TEST(FitRuleStream, LineEndsComeFromStreamColumnAndW) {
   for (const StreamFitCase& c : cases) {
     ConsoleRig rig(StreamSetup());
     RunSteps(rig.console, c.steps);
-    EXPECT_EQ(rig.out.bytes, c.written) << c.name;
+    EXPECT_EQ(rig.Stream(), c.written) << c.name;
     EXPECT_EQ(rig.console.Column(), c.column) << c.name;
   }
 }
@@ -175,7 +175,7 @@ TEST(FitRuleStream, LineEndsComeFromStreamColumnAndW) {
 TEST(FitRuleStream, LongTextsAtColumnOneGetNoLineEnd) {
   ConsoleRig rig(StreamSetup());
   rig.console.PrintText(Name(300));
-  EXPECT_EQ(rig.out.bytes, Name(300));
+  EXPECT_EQ(rig.Stream(), Name(300));
   EXPECT_EQ(rig.console.Column(), (1 + 300) % 256);
 }
 
@@ -215,7 +215,7 @@ TEST(PrintTextBlocks, EndExactlyAsBytewisePrintChar) {
         EXPECT_TRUE(SameGrid(blocks.console.Grid(), bytes.console.Grid())) << where;
         EXPECT_EQ(blocks.console.GetCursor(), bytes.console.GetCursor()) << where;
         EXPECT_EQ(blocks.console.Grid().ScrollCount(), bytes.console.Grid().ScrollCount()) << where;
-        EXPECT_EQ(blocks.out.bytes, bytes.out.bytes) << where;
+        EXPECT_EQ(blocks.Stream(), bytes.Stream()) << where;
         EXPECT_EQ(blocks.console.Column(), bytes.console.Column()) << where;
         EXPECT_EQ(blocks.display.bells, bytes.display.bells) << where;
       }

@@ -153,6 +153,7 @@ void FuzzReader(const ConsoleSetup& setup, const std::vector<Batch>& batches) {
   ConsoleSetup screen = setup;
   screen.output_route = OutputRoute::Screen;
   Rig reference(screen);
+  rig.console.ReleaseStream();
   const std::string& transcript = rig.out.bytes;
   for (std::size_t i = 0; i < transcript.size(); ++i) {
     if (transcript[i] == '\r' && i + 1 < transcript.size() && transcript[i + 1] == '\n') ++i;

@@ -47,7 +47,7 @@ std::unique_ptr<HostConsole> HostConsole::Start() {
   host->terminal_ = std::make_unique<Terminal>(setup, *host->signals_, *host->out_);
   host->terminal_->Start();
   if (!start.stdin_is_console) {
-    host->stream_keys_ = std::make_unique<StreamKeys>(STDIN_FILENO, *host->signals_);
+    host->stream_keys_ = std::make_unique<StreamKeys>(STDIN_FILENO, *host->signals_, host->out_.get());
   }
   start.width = host->terminal_->width();
   start.start_row = host->terminal_->start_row();

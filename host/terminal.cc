@@ -172,6 +172,7 @@ void StreamKeys::Fill() {
     if (ready <= 0) return;
     break;
   }
+  if (out_ != nullptr) out_->Flush();
   const ssize_t n = read(fd_, chunk_.get(), kChunk);
   if (n > 0) {
     filled_ = static_cast<std::size_t>(n);

@@ -68,10 +68,11 @@ class FdSink final : public ByteSink {
 };
 
 // Standard input as a byte stream (a file or a pipe): every byte is the
-// character key of that byte.
+// character key of that byte. Before each read of the stream, out (when
+// given) is flushed: whoever feeds the stream may wait for that output first.
 class StreamKeys final : public KeySource {
  public:
-  StreamKeys(int fd, Signals& signals) : fd_(fd), signals_(signals) {}
+  StreamKeys(int fd, Signals& signals, ByteSink* out = nullptr) : fd_(fd), signals_(signals), out_(out) {}
   std::optional<PcKey> TakeKey() override;
   void Wait() override;
   // Drops what was read and not taken; what the stream still holds stays.
@@ -83,6 +84,7 @@ class StreamKeys final : public KeySource {
   void Fill();
   int fd_;
   Signals& signals_;
+  ByteSink* out_;
   // Left uninitialised: a read fills what is used.
   std::unique_ptr<char[]> chunk_{new char[kChunk]};
   std::size_t filled_ = 0;

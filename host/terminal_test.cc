@@ -195,6 +195,27 @@ TEST(StreamKeysTest, EveryByteIsACharacterKeyUntilTheEnd) {
   close(fds[0]);
 }
 
+// A program that feeds standard input and waits for the output of what it
+// sent would wait for ever if the output sat in a buffer during the read.
+TEST(StreamKeysTest, TheOutputIsHandedOverBeforeEachReadOfTheStream) {
+  Signals signals;
+  int in[2];
+  int out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  FdSink sink(out[1]);
+  StreamKeys keys(in[0], signals, &sink);
+  sink.Write("Press a key");
+  WriteAll(in[1], "k");
+  ASSERT_TRUE(keys.TakeKey().has_value());
+  char got[32] = {};
+  pollfd p{out[0], POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 0), 1);
+  ASSERT_EQ(read(out[0], got, sizeof got), 11);
+  EXPECT_EQ(std::string(got, 11), "Press a key");
+  for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+}
+
 struct SignalCase {
   int sig;
   Request request;

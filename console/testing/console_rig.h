@@ -27,6 +27,12 @@ struct ConsoleRig {
     return text;
   }
 
+  // Every byte the Stream route has written so far.
+  std::string& Stream() {
+    console.ReleaseStream();
+    return out.bytes;
+  }
+
   FakeDisplay display;
   FakeByteSink out;
   FakeKeySource keys;
