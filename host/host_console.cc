@@ -5,7 +5,9 @@
 #include <cstring>
 #include <strings.h>
 
+#include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include "host/terminal.h"
@@ -24,11 +26,32 @@ bool TermIsLinuxConsole() {
   return term != nullptr && std::strncmp(term, "linux", 5) == 0;
 }
 
+// A standard stream closed by whoever started the program is opened on
+// /dev/null, before anything else takes a descriptor: else the first
+// descriptor the program opens of its own (the wake-up pipe, a folder, a
+// channel) would become standard input or output. One poll tells which are
+// closed.
+void OpenClosedStandardStreams() {
+  pollfd streams[3] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+  if (poll(streams, 3, 0) <= 0) return;
+  for (const pollfd& stream : streams) {
+    if ((stream.revents & POLLNVAL) == 0) continue;
+    // The lowest free descriptor: the closed one, as those below it are open
+    // by now.
+    const int fd = open("/dev/null", stream.fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (fd >= 0 && fd != stream.fd) {
+      dup2(fd, stream.fd);
+      close(fd);
+    }
+  }
+}
+
 }  // namespace
 
 HostConsole::HostConsole() = default;
 
 std::unique_ptr<HostConsole> HostConsole::Start() {
+  OpenClosedStandardStreams();
   std::unique_ptr<HostConsole> host(new HostConsole());
   HostStart& start = host->start_;
   start.stdout_is_console = isatty(STDOUT_FILENO) == 1;
