@@ -435,6 +435,22 @@ Unit ScanSs3(std::string_view b) {
   }
 }
 
+// A character typed as UTF-8 is never a command: its byte is a character
+// key only where a line holds that byte as a character (32 to 255, and the
+// control bytes that neither the line editor nor PrintChar acts on). The
+// others (the section sign is 21, Esc to the editor; the note is 13, Enter)
+// are dropped.
+bool IsTypedGlyph(std::uint8_t byte) {
+  if (byte >= 32) return true;
+  switch (byte) {
+    case 1: case 4: case 15: case 16: case 17: case 19:
+    case 22: case 23: case 24: case 25: case 26:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // One UTF-8 character as its code page 437 byte. An invalid byte is dropped
 // alone; a character broken off by a byte that cannot continue it is dropped
 // up to that byte, which starts the next key.
@@ -458,7 +474,7 @@ Unit ScanUtf8(std::string_view b) {
     cp = (cp << 6) | (c & 0x3Fu);
   }
   auto byte = UnicodeToCp437(cp);
-  if (!byte || *byte == 0) return Done(more + 1);
+  if (!byte || !IsTypedGlyph(*byte)) return Done(more + 1);
   return Done(more + 1, Char(*byte));
 }
 

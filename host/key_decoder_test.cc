@@ -248,6 +248,61 @@ TEST(KeyDecoder, AltLettersFollowTheKeyboardRows) {
   }
 }
 
+// The glyphs of the control bytes 1 to 31 and 127, typed as UTF-8: a
+// character is never a command, so a glyph whose byte the line editor or
+// PrintChar would act on is dropped; the rest are characters. Each row is
+// followed by the key x.
+TEST(KeyDecoder, GlyphsOfControlBytes) {
+  const struct {
+    const char* name;
+    std::string_view utf8;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"1 smiley", "\u263A", {Ch(1), Ch('x')}},
+      {"2 black smiley, Ctrl+Left", "\u263B", {Ch('x')}},
+      {"3 heart, Break", "\u2665", {Ch('x')}},
+      {"4 diamond", "\u2666", {Ch(4), Ch('x')}},
+      {"4 black diamond, its alternate", "\u25C6", {Ch(4), Ch('x')}},
+      {"5 club, Ctrl+End", "\u2663", {Ch('x')}},
+      {"6 spade, Ctrl+Right", "\u2660", {Ch('x')}},
+      {"7 bullet, the bell", "\u2022", {Ch('x')}},
+      {"8 inverse bullet, Backspace", "\u25D8", {Ch('x')}},
+      {"9 circle, Tab", "\u25CB", {Ch('x')}},
+      {"10 inverse circle, Ctrl+Enter", "\u25D9", {Ch('x')}},
+      {"11 male sign, Home", "\u2642", {Ch('x')}},
+      {"12 female sign, form feed", "\u2640", {Ch('x')}},
+      {"13 note, Enter", "\u266A", {Ch('x')}},
+      {"14 double note, End", "\u266B", {Ch('x')}},
+      {"15 sun", "\u263C", {Ch(15), Ch('x')}},
+      {"15 currency sign, its alternate", "\u00A4", {Ch(15), Ch('x')}},
+      {"16 right pointer", "\u25BA", {Ch(16), Ch('x')}},
+      {"16 right triangle, its alternate", "\u25B6", {Ch(16), Ch('x')}},
+      {"17 left pointer", "\u25C4", {Ch(17), Ch('x')}},
+      {"17 left triangle, its alternate", "\u25C0", {Ch(17), Ch('x')}},
+      {"18 up-down arrow, Insert", "\u2195", {Ch('x')}},
+      {"19 double exclamation", "\u203C", {Ch(19), Ch('x')}},
+      {"20 pilcrow, Ctrl+T", "\u00B6", {Ch('x')}},
+      {"21 section sign, Esc", "\u00A7", {Ch('x')}},
+      {"22 black rectangle", "\u25AC", {Ch(22), Ch('x')}},
+      {"23 up-down arrow with base", "\u21A8", {Ch(23), Ch('x')}},
+      {"24 up arrow", "\u2191", {Ch(24), Ch('x')}},
+      {"25 down arrow", "\u2193", {Ch(25), Ch('x')}},
+      {"26 right arrow", "\u2192", {Ch(26), Ch('x')}},
+      {"27 left arrow, Esc", "\u2190", {Ch('x')}},
+      {"28 right angle, cursor right", "\u221F", {Ch('x')}},
+      {"29 left-right arrow, cursor left", "\u2194", {Ch('x')}},
+      {"30 up triangle, cursor up", "\u25B2", {Ch('x')}},
+      {"31 down triangle, cursor down", "\u25BC", {Ch('x')}},
+      {"127 house", "\u2302", {Ch(127), Ch('x')}},
+  };
+  for (const auto& c : cases) ExpectDecodes(c.name, std::string(c.utf8) + "x", true, false, c.expected);
+}
+
+// Without UTF-8 the glyph's bytes are 8-bit characters, none a control.
+TEST(KeyDecoder, GlyphOfEnterWithoutUtf8IsItsBytes) {
+  ExpectDecodes("note", "\u266A", false, false, {Ch(0xE2), Ch(0x99), Ch(0xAA)});
+}
+
 struct DropCase {
   const char* name;
   std::string_view bytes;

@@ -79,6 +79,12 @@ const KeyCase kKeyCases[] = {
     {"F1ChangesNothing", {"=abc", "Left", "F1", "=Z"}, "abZ", 3, "abZ"},
     {"QuotedValueKeepsCommaAndSpace", {"=\"my, file\""}, "\"my, file\"", 10, "my, file"},
     {"SpacesAroundValueAreDropped", {"=   v.trk   "}, "   v.trk   ", 11, "v.trk"},
+    // A character is never a command: the glyphs of Esc (the section sign,
+    // 21, and the left arrow, 27), Enter (the note, 13) and Backspace (8).
+    {"SectionSignIsNoEsc", {"=abc\u00A7"}, "abc", 3, "abc"},
+    {"LeftArrowIsNoEsc", {"=abc\u2190d"}, "abcd", 4, "abcd"},
+    {"NoteIsNoEnter", {"=ab\u266Acd"}, "abcd", 4, "abcd"},
+    {"InverseBulletIsNoBackspace", {"=abc\u25D8"}, "abc", 3, "abc"},
 };
 
 class LineEditorKeyCaseTest : public LapscopeE2eTest,
