@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "host/cp437.h"
+
 namespace lapscope {
 
 std::string JoinArguments(int argc, const char* const* argv) {
@@ -12,6 +14,11 @@ std::string JoinArguments(int argc, const char* const* argv) {
     joined += argv[i];
   }
   return joined;
+}
+
+std::string CommandTailText(std::string_view joined, bool utf8) {
+  if (utf8) return Utf8ToCp437(joined, kCommandTailLimit);
+  return std::string(joined.substr(0, kCommandTailLimit));
 }
 
 std::string NormaliseCommandTail(std::string_view raw) {

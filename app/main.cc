@@ -6,7 +6,6 @@
 #include "app/command_tail.h"
 #include "app/main_flow.h"
 #include "errors/check_break.h"
-#include "host/cp437.h"
 #include "host/host_console.h"
 #include "host/posix_files.h"
 
@@ -29,8 +28,7 @@ int main(int argc, char** argv) {
   console.SetBreakCheck([&check_break] { check_break(); });
 
   MainFlow flow({console, files, errors, [&check_break] { check_break(); }, host->control(), host->signals()},
-                NormaliseCommandTail(start.utf8 ? Utf8ToCp437(JoinArguments(argc, argv))
-                                                : JoinArguments(argc, argv)));
+                NormaliseCommandTail(CommandTailText(JoinArguments(argc, argv), start.utf8)));
   flow.Run();
   return 0;
 }

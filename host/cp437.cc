@@ -101,15 +101,23 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t c) {
   return std::nullopt;
 }
 
-std::string Utf8ToCp437(std::string_view text) {
+std::string Utf8ToCp437(std::string_view text, std::size_t limit) {
   std::string out;
-  out.reserve(text.size());
+  out.reserve(std::min(text.size(), limit));
   std::size_t i = 0;
+  // Each step takes one whole unit (a byte, or a character kept as its
+  // UTF-8 bytes) or stops before the first that does not fit.
+  auto take = [&](std::string_view unit, std::size_t consumed) {
+    if (out.size() + unit.size() > limit) return false;
+    out += unit;
+    i += consumed;
+    return true;
+  };
   while (i < text.size()) {
     const auto lead = static_cast<unsigned char>(text[i]);
     std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 1;
     if (lead < 0x80 || length == 1 || i + length > text.size()) {
-      out += text[i++];
+      if (!take(text.substr(i, 1), 1)) break;
       continue;
     }
     char32_t c = lead & (0x7F >> length);
@@ -124,12 +132,16 @@ std::string Utf8ToCp437(std::string_view text) {
     valid = valid && !(length == 3 && c < 0x800) && !(length == 4 && (c < 0x10000 || c > 0x10FFFF)) &&
             !(c >= 0xD800 && c <= 0xDFFF);
     const std::optional<std::uint8_t> byte = valid ? UnicodeToCp437(c) : std::nullopt;
+    bool fits = true;
     if (byte && *byte >= 0x80) {
-      out += static_cast<char>(*byte);
-      i += length;
+      const char converted = static_cast<char>(*byte);
+      fits = take(std::string_view(&converted, 1), length);
+    } else if (valid) {
+      fits = take(text.substr(i, length), length);
     } else {
-      out += text[i++];
+      fits = take(text.substr(i, 1), 1);
     }
+    if (!fits) break;
   }
   return out;
 }
