@@ -39,15 +39,29 @@ void LockForWriteOut(HostFiles& host, int fd) {
 
 class WriteOutLock {
  public:
-  WriteOutLock(HostFiles& host, int fd) : host_(host), fd_(fd) { LockForWriteOut(host, fd); }
-  ~WriteOutLock() { host_.Unlock(fd_); }
+  WriteOutLock(HostFiles& host, int fd, AfterWriteOut after) : host_(host), fd_(fd), after_(after) {
+    LockForWriteOut(host, fd);
+  }
+  ~WriteOutLock() {
+    if (after_ == AfterWriteOut::KeepOpen) host_.Unlock(fd_);
+  }
   WriteOutLock(const WriteOutLock&) = delete;
   WriteOutLock& operator=(const WriteOutLock&) = delete;
 
  private:
   HostFiles& host_;
   int fd_;
+  AfterWriteOut after_;
 };
+
+// Where this write-out starts. Others may have appended since the open or
+// since this channel's last write-out; a record of theirs shorter than the
+// 0x1A window must not make a 0x1A of this channel's own bytes the place.
+std::int64_t PlaceOfWriteOut(HostFiles& host, const FileChannel& channel, std::int64_t size) {
+  if (channel.size_left < 0) return AppendPosition(host, channel.fd, size);
+  if (size == channel.size_left) return channel.write_position;
+  return AppendPosition(host, channel.fd, size, std::min(channel.write_position, size));
+}
 
 bool IsDiskFull(const HostStatus& r) { return ErrorForHostFailure(HostStep::Write, r.failure) == ErrorCode::DiskFull; }
 
@@ -62,9 +76,10 @@ void WriteOutSpecial(HostFiles& host, FileChannel& channel) {
 
 }  // namespace
 
-std::int64_t AppendPosition(HostFiles& host, int fd, std::int64_t size) {
+std::int64_t AppendPosition(HostFiles& host, int fd, std::int64_t size, std::int64_t from) {
   if (size <= 0) return 0;
-  std::int64_t start = std::max<std::int64_t>(size - kEndMarkWindow, 0);
+  std::int64_t start = std::max<std::int64_t>({size - kEndMarkWindow, from, 0});
+  if (start >= size) return size;
   std::array<char, kEndMarkWindow> tail{};
   std::size_t got = ReadSome(host, fd, start, tail.data(), static_cast<std::size_t>(size - start));
   auto end = tail.begin() + static_cast<std::ptrdiff_t>(got);
@@ -79,20 +94,17 @@ std::size_t ReadInto(HostFiles& host, int fd, std::int64_t offset, std::string& 
   return got;
 }
 
-void WriteOut(HostFiles& host, FileChannel& channel) {
+void WriteOut(HostFiles& host, FileChannel& channel, AfterWriteOut after) {
   if (channel.pending == 0) return;
   if (!channel.regular) {
     WriteOutSpecial(host, channel);
     return;
   }
-  WriteOutLock lock(host, channel.fd);
+  WriteOutLock lock(host, channel.fd, after);
   HostStat st;
   if (HostStatus r = host.Stat(channel.fd, st); !r.ok()) RaiseHostError(HostStep::Write, r);
-  if (!channel.written_out) {
-    // Another run may have appended since the open: start after its record.
-    channel.write_position = AppendPosition(host, channel.fd, st.size);
-    channel.written_out = true;
-  }
+  channel.write_position = PlaceOfWriteOut(host, channel, st.size);
+  channel.size_left = st.size;
   // What the write will cover, so that a disk that takes only part of it
   // leaves no torn record behind.
   std::array<char, kChannelBuffer> kept{};
@@ -102,6 +114,7 @@ void WriteOut(HostFiles& host, FileChannel& channel) {
   HostStatus written = host.WriteAt(channel.fd, channel.write_position, channel.buffer.data(), channel.pending, put);
   if (written.ok() && put == channel.pending) {
     channel.write_position += static_cast<std::int64_t>(put);
+    channel.size_left = std::max(st.size, channel.write_position);
     channel.pending = 0;
     return;
   }

@@ -31,24 +31,34 @@ struct FileChannel {
   std::array<char, kChannelBuffer> buffer{};
   std::size_t pending = 0;
   std::int64_t write_position = 0;
-  bool written_out = false;  // the first write-out positions again under its lock
+  // The file's size as this channel's last write-out left it, -1 before the
+  // first: while the size is still that, nobody else has appended since.
+  std::int64_t size_left = -1;
   // ByteRead
   std::int64_t offset = 0;
 };
 
 // The offset where appending starts: over the first 0x1A among the last 128
-// bytes, else at the end. Raises on a failed read.
-std::int64_t AppendPosition(HostFiles& host, int fd, std::int64_t size);
+// bytes at or after `from`, else at the end. Raises on a failed read.
+std::int64_t AppendPosition(HostFiles& host, int fd, std::int64_t size, std::int64_t from = 0);
 
 // Fills the buffer from the 0-based offset, 0x00 after the end; returns the
 // count of bytes actually read. Raises 70 or 75 on a failed read.
 std::size_t ReadInto(HostFiles& host, int fd, std::int64_t offset, std::string& buffer);
 
-// Writes the pending bytes of a TextAppend channel at its write position and
-// empties the buffer. Concurrent runs appending to one file are kept apart
-// by a lock of the file for the write-out, the first of which positions
-// again. When the disk takes fewer bytes than given, the file is put back as
-// it was and 61 is raised; the caller frees the channel.
-void WriteOut(HostFiles& host, FileChannel& channel);
+// What follows a write-out: the channel goes on, or its descriptor is closed
+// next, which gives the write-out's lock back without a call of its own.
+enum class AfterWriteOut { KeepOpen, Close };
+
+// Writes the pending bytes of a TextAppend channel at the file's current end
+// and empties the buffer. Every write-out holds a lock of the file that other
+// runs and other programs respect, and honours theirs: another's lock that
+// stays past a short wait raises 70. Under the lock it positions again, so
+// that what others appended since the open or since the channel's last
+// write-out is never written over: while the file's size is the one its last
+// write-out left, the bytes go on where it ended, else at the end as the
+// open positions, never over this channel's own bytes. When the disk takes fewer bytes than given, the file is put
+// back as it was and 61 is raised; the caller frees the channel.
+void WriteOut(HostFiles& host, FileChannel& channel, AfterWriteOut after = AfterWriteOut::KeepOpen);
 
 }  // namespace lapscope

@@ -202,7 +202,7 @@ void FileLayer::CloseFile(int channel) {
   // Freed first: whatever fails below, the channel is closed.
   std::unique_ptr<FileChannel> record = std::move(s.channels[static_cast<std::size_t>(channel)]);
   try {
-    if (record->mode == OpenMode::TextAppend) WriteOut(s.host, *record);
+    if (record->mode == OpenMode::TextAppend) WriteOut(s.host, *record, AfterWriteOut::Close);
   } catch (const RunTimeError&) {
     s.host.Close(record->fd);
     throw;

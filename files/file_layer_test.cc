@@ -496,9 +496,17 @@ TEST_F(FileLayerTest, ALockOfAnotherOpenFileRefuses) {
       {testing::HeldLock::OfdRead, OpenMode::ByteRead, 0},
       {testing::HeldLock::FlockExclusive, OpenMode::ByteRead, Number(ErrorCode::PermissionDenied)},
       {testing::HeldLock::FlockExclusive, OpenMode::TextAppend, Number(ErrorCode::PermissionDenied)},
+      {testing::HeldLock::FlockShared, OpenMode::TextAppend, Number(ErrorCode::PermissionDenied)},
+      {testing::HeldLock::FlockShared, OpenMode::ByteRead, 0},
+      {testing::HeldLock::FcntlWrite, OpenMode::ByteRead, Number(ErrorCode::PermissionDenied)},
+      {testing::HeldLock::FcntlWrite, OpenMode::TextAppend, Number(ErrorCode::PermissionDenied)},
+      {testing::HeldLock::FcntlRead, OpenMode::TextAppend, Number(ErrorCode::PermissionDenied)},
+      {testing::HeldLock::FcntlRead, OpenMode::ByteRead, 0},
+      {testing::HeldLock::Lockf, OpenMode::ByteRead, Number(ErrorCode::PermissionDenied)},
+      {testing::HeldLock::Lockf, OpenMode::TextAppend, Number(ErrorCode::PermissionDenied)},
   };
   for (const LockCase& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.held) * 10 + static_cast<int>(c.mode));
+    SCOPED_TRACE(std::string(testing::HeldLockName(c.held)) + (c.mode == OpenMode::ByteRead ? " ByteRead" : " TextAppend"));
     int fd = testing::HoldLock((dir_ / "RESULTS.TXT").string(), c.held);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(ErrorOf([&] { files_.OpenFile("RESULTS.TXT", 2, c.mode); }), c.error);
@@ -506,6 +514,54 @@ TEST_F(FileLayerTest, ALockOfAnotherOpenFileRefuses) {
     testing::DropLock(fd);
   }
 }
+
+// Every lock the open honours, taken by another program after the open: the
+// write-out honours it too, whether of a full buffer or at the close.
+class LockAfterTheOpenTest : public FileLayerTest, public ::testing::WithParamInterface<testing::HeldLock> {};
+
+TEST_P(LockAfterTheOpenTest, RefusesTheWriteOutAndLeavesTheLogAsItWas) {
+  const std::string log = (dir_ / "RESULTS.TXT").string();
+  WriteFile("RESULTS.TXT", "old\r\n");
+  files_.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend);
+  files_.WriteText(2, std::string(512, 'a'));
+
+  int held = testing::HoldLock(log, GetParam());
+  ASSERT_GE(held, 0);
+  EXPECT_EQ(ErrorOf([&] { files_.WriteText(2, "b"); }), Number(ErrorCode::PermissionDenied));
+  EXPECT_EQ(ReadFile("RESULTS.TXT"), "old\r\n");
+  testing::DropLock(held);
+
+  held = testing::HoldLock(log, GetParam());
+  ASSERT_GE(held, 0);
+  EXPECT_EQ(ErrorOf([&] { files_.CloseFile(2); }), Number(ErrorCode::PermissionDenied));
+  EXPECT_EQ(ReadFile("RESULTS.TXT"), "old\r\n");
+  EXPECT_FALSE(files_.CloseNext()) << "a failed close left the channel open";
+  testing::DropLock(held);
+}
+
+TEST_P(LockAfterTheOpenTest, AWriteOutWaitsForALockThatGoesAway) {
+  FaultyFiles faulty(posix_);
+  FileLayer files(faulty, out_, true);
+  WriteFile("RESULTS.TXT", "old\r\n");
+  files.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend);
+  files.WriteLine(2, "new");
+  int held = testing::HoldLock((dir_ / "RESULTS.TXT").string(), GetParam());
+  ASSERT_GE(held, 0);
+  // The other program lets go while the write-out waits for it.
+  faulty.Before(FaultyFiles::Call::TryLockExclusive, 2, [held] { testing::DropLock(held); });
+  EXPECT_EQ(ErrorOf([&] { files.CloseFile(2); }), 0);
+  EXPECT_GE(faulty.Count(FaultyFiles::Call::TryLockExclusive), 2);
+  EXPECT_EQ(ReadFile("RESULTS.TXT"), "old\r\nnew\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, LockAfterTheOpenTest,
+                         ::testing::Values(testing::HeldLock::OfdRead, testing::HeldLock::OfdWrite,
+                                           testing::HeldLock::FlockExclusive, testing::HeldLock::FlockShared,
+                                           testing::HeldLock::FcntlRead, testing::HeldLock::FcntlWrite,
+                                           testing::HeldLock::Lockf),
+                         [](const ::testing::TestParamInfo<testing::HeldLock>& kind) {
+                           return std::string(testing::HeldLockName(kind.param));
+                         });
 
 class DiskFullTest : public FileLayerTest {
  protected:

@@ -112,9 +112,12 @@ class HostFiles {
   // Whether another open file holds a lock that refuses the access: for Read
   // a write lock, for ReadWrite any lock; fcntl, OFD and flock locks alike.
   virtual HostStatus ProbeLock(int fd, HostAccess access, bool& conflict) = 0;
-  // A whole-file write lock of this open file (OFD); busy = another holds a
-  // lock and this call did not wait.
+  // A whole-file write lock of this open file that every kind of lock that
+  // ProbeLock sees must respect: an OFD write lock (which fcntl and OFD locks
+  // conflict with) and an exclusive flock. busy = another open file holds a
+  // lock of either kind; the call then holds nothing and did not wait.
   virtual HostStatus TryLockExclusive(int fd, bool& busy) = 0;
+  // Gives both back; closing the descriptor does as well.
   virtual HostStatus Unlock(int fd) = 0;
   // The clock that stamps the host's files.
   virtual HostTime Now() = 0;

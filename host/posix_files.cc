@@ -285,16 +285,31 @@ HostStatus PosixFiles::TryLockExclusive(int fd, bool& busy) {
       return Ok();
     }
     // Where the file system has no such locks, the write goes out unlocked.
-    if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP) return Ok();
-    return Failure("fcntl F_OFD_SETLK");
+    if (errno != EINVAL && errno != ENOLCK && errno != EOPNOTSUPP) return Failure("fcntl F_OFD_SETLK");
   }
-  return Ok();
+  // flock locks live apart from fcntl locks: a program that holds only a
+  // flock must be respected as well.
+  do {
+    r = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0 && errno == EWOULDBLOCK) {
+    struct flock unlock = WholeFile(F_UNLCK);
+    ::fcntl(fd, F_OFD_SETLK, &unlock);
+    busy = true;
+  }
+  return Ok();  // a file system without flock has no flock holders either
 }
 
 HostStatus PosixFiles::Unlock(int fd) {
+  HostStatus status = Ok();
+  if (::flock(fd, LOCK_UN) < 0 && errno != EINVAL && errno != ENOLCK && errno != EOPNOTSUPP) {
+    status = Failure("flock LOCK_UN");
+  }
   struct flock lock = WholeFile(F_UNLCK);
-  if (::fcntl(fd, F_OFD_SETLK, &lock) < 0) return Failure("fcntl F_OFD_SETLK");
-  return Ok();
+  if (::fcntl(fd, F_OFD_SETLK, &lock) < 0 && errno != EINVAL && errno != ENOLCK && errno != EOPNOTSUPP) {
+    status = Failure("fcntl F_OFD_SETLK");
+  }
+  return status;
 }
 
 HostTime PosixFiles::Now() {

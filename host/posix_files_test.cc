@@ -178,6 +178,38 @@ TEST_F(PosixFilesTest, LocksOfOtherOpenFiles) {
   files_.Close(fd);
 }
 
+TEST_F(PosixFilesTest, TheWriteOutLockRespectsEveryKindOfLock) {
+  files_.CreateAt(dir_, "f");
+  const std::string path = (root_ / "f").string();
+  int fd = -1;
+  int other = -1;
+  ASSERT_EQ(files_.OpenAt(dir_, "f", HostAccess::ReadWrite, fd), HostFailure::None);
+  ASSERT_EQ(files_.OpenAt(dir_, "f", HostAccess::ReadWrite, other), HostFailure::None);
+  const testing::HeldLock kinds[] = {
+      testing::HeldLock::OfdRead,        testing::HeldLock::OfdWrite,  testing::HeldLock::FlockExclusive,
+      testing::HeldLock::FlockShared,    testing::HeldLock::FcntlRead, testing::HeldLock::FcntlWrite,
+      testing::HeldLock::Lockf,
+  };
+  for (testing::HeldLock kind : kinds) {
+    SCOPED_TRACE(testing::HeldLockName(kind));
+    int held = testing::HoldLock(path, kind);
+    ASSERT_GE(held, 0);
+    bool busy = false;
+    EXPECT_EQ(files_.TryLockExclusive(fd, busy), HostFailure::None);
+    EXPECT_TRUE(busy);
+    testing::DropLock(held);
+    // A busy attempt holds nothing: another open file takes the lock at once.
+    EXPECT_EQ(files_.TryLockExclusive(other, busy), HostFailure::None);
+    EXPECT_FALSE(busy);
+    // And what it holds, the next one respects.
+    EXPECT_EQ(files_.TryLockExclusive(fd, busy), HostFailure::None);
+    EXPECT_TRUE(busy);
+    EXPECT_EQ(files_.Unlock(other), HostFailure::None);
+  }
+  files_.Close(other);
+  files_.Close(fd);
+}
+
 TEST_F(PosixFilesTest, AFifoOpensAndReadsWithoutWaiting) {
   ASSERT_TRUE(testing::MakeFifo((root_ / "p").string()));
   int fd = -1;

@@ -2,11 +2,13 @@
 // A HostFiles that forwards every call to another one but fails a chosen
 // call: the nth call of a kind (counting from 1) fails with a chosen kind of
 // failure, named as the POSIX host names its call, or, for WriteAt, takes
-// only some of the bytes. For tests of the error paths
-// that a real disk will not produce on demand.
+// only some of the bytes. It can also let another program act just before a
+// chosen call. For tests of the error paths and races that a real disk will
+// not produce on demand.
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 
 #include "host/host_files.h"
@@ -38,6 +40,11 @@ class FaultyFiles : public HostFiles {
         "readdir", "pread", "pwrite", "ftruncate", "close", "fstatvfs", "fcntl F_OFD_GETLK",
         "fcntl F_OFD_SETLK", "fcntl F_OFD_SETLK"};
     return kNames[Index(call)];
+  }
+  // Runs action just before the nth call of the kind from now on, which then
+  // goes on as usual (or fails, when a fault is set for it as well).
+  void Before(Call call, int nth, std::function<void()> action) {
+    actions_[Index(call)] = Action{Count(call) + nth, std::move(action)};
   }
   int Count(Call call) const { return counts_[Index(call)]; }
 
@@ -105,8 +112,18 @@ class FaultyFiles : public HostFiles {
   };
   static std::size_t Index(Call call) { return static_cast<std::size_t>(call); }
 
+  struct Action {
+    int at;
+    std::function<void()> run;
+  };
+
   bool Hit(Call call) {
     int n = ++counts_[Index(call)];
+    if (auto& action = actions_[Index(call)]; action && action->at == n) {
+      std::function<void()> run = std::move(action->run);
+      action.reset();
+      run();
+    }
     auto& fault = faults_[Index(call)];
     if (!fault || fault->at != n) return false;
     err_ = fault->err;
@@ -118,6 +135,7 @@ class FaultyFiles : public HostFiles {
   HostFiles& base_;
   std::array<int, static_cast<std::size_t>(Call::kCount)> counts_{};
   std::array<std::optional<Fault>, static_cast<std::size_t>(Call::kCount)> faults_{};
+  std::array<std::optional<Action>, static_cast<std::size_t>(Call::kCount)> actions_{};
   HostStatus err_;
   std::size_t short_ = 0;
 };

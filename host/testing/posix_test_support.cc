@@ -11,22 +11,40 @@
 namespace lapscope::testing {
 
 int HoldLock(const std::string& path, HeldLock kind) {
-  int fd = ::open(path.c_str(), kind == HeldLock::OfdRead ? O_RDONLY : O_RDWR);
+  const bool read_only = kind == HeldLock::OfdRead || kind == HeldLock::FcntlRead;
+  int fd = ::open(path.c_str(), read_only ? O_RDONLY : O_RDWR);
   if (fd < 0) return -1;
-  int r;
-  if (kind == HeldLock::FlockExclusive) {
-    r = ::flock(fd, LOCK_EX | LOCK_NB);
-  } else {
-    struct flock lock {};
-    lock.l_type = kind == HeldLock::OfdRead ? F_RDLCK : F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    r = ::fcntl(fd, F_OFD_SETLK, &lock);
+  int r = -1;
+  struct flock lock {};
+  lock.l_type = read_only ? F_RDLCK : F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  switch (kind) {
+    case HeldLock::FlockExclusive: r = ::flock(fd, LOCK_EX | LOCK_NB); break;
+    case HeldLock::FlockShared: r = ::flock(fd, LOCK_SH | LOCK_NB); break;
+    case HeldLock::OfdRead:
+    case HeldLock::OfdWrite: r = ::fcntl(fd, F_OFD_SETLK, &lock); break;
+    case HeldLock::FcntlRead:
+    case HeldLock::FcntlWrite: r = ::fcntl(fd, F_SETLK, &lock); break;
+    case HeldLock::Lockf: r = ::lockf(fd, F_TLOCK, 0); break;
   }
   if (r < 0) {
     ::close(fd);
     return -1;
   }
   return fd;
+}
+
+const char* HeldLockName(HeldLock kind) {
+  switch (kind) {
+    case HeldLock::OfdRead: return "OfdRead";
+    case HeldLock::OfdWrite: return "OfdWrite";
+    case HeldLock::FlockExclusive: return "FlockExclusive";
+    case HeldLock::FlockShared: return "FlockShared";
+    case HeldLock::FcntlRead: return "FcntlRead";
+    case HeldLock::FcntlWrite: return "FcntlWrite";
+    case HeldLock::Lockf: return "Lockf";
+  }
+  return "?";
 }
 
 void DropLock(int fd) { ::close(fd); }

@@ -8,9 +8,13 @@
 namespace lapscope::testing {
 
 // Opens path and holds a lock on the whole file through that open file
-// (another open file description than any the layer makes).
-enum class HeldLock { OfdRead, OfdWrite, FlockExclusive };
+// (another open file description than any the layer makes). The classic
+// fcntl locks (lockf takes one too) belong to this process, yet an OFD lock
+// conflicts with them all the same; closing any descriptor of the file in
+// this process drops them.
+enum class HeldLock { OfdRead, OfdWrite, FlockExclusive, FlockShared, FcntlRead, FcntlWrite, Lockf };
 int HoldLock(const std::string& path, HeldLock kind);  // returns the descriptor, -1 on failure
+const char* HeldLockName(HeldLock kind);  // such as "FlockShared", for test names
 void DropLock(int fd);
 
 bool MakeFifo(const std::string& path);
