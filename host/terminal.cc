@@ -243,8 +243,32 @@ void Terminal::Start() {
     Signals::SetFatalTermios(STDIN_FILENO, keyboard_mode_.snapshot());
   }
   Enter();
+  TakeTypedAhead();
   if (setup_.screen) StartScreen();
   SetFatalReset();
+}
+
+bool TypedAheadLfIsEnter(const termios& shell_mode) {
+  return (shell_mode.c_iflag & ICRNL) != 0 && (shell_mode.c_iflag & IGNCR) == 0;
+}
+
+void Terminal::TakeTypedAhead() {
+  if (!keyboard_mode_.taken()) return;
+  int waiting = 0;
+  if (ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting <= 0) return;
+  std::string bytes(static_cast<std::size_t>(waiting), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) break;
+    const ssize_t n = read(STDIN_FILENO, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  if (TypedAheadLfIsEnter(keyboard_mode_.snapshot())) std::replace(bytes.begin(), bytes.end(), '\n', '\r');
+  decoder_.Feed(bytes, NowMillis());
 }
 
 void Terminal::StartScreen() {

@@ -37,6 +37,11 @@ TerminalSize QueryTerminalSize(int fd);
 // break ignored, no output processing, 8-bit bytes, reads of at least 1 byte.
 termios RawModeFrom(const termios& snapshot);
 
+// Keys typed before the start passed through the shell's terminal mode:
+// where that mode turned Enter's CR into LF, an LF waiting when raw mode
+// begins is an Enter.
+bool TypedAheadLfIsEnter(const termios& shell_mode);
+
 // One terminal's settings as they were before the run, and raw mode on it.
 class TtyMode {
  public:
@@ -147,6 +152,8 @@ class Terminal final : public Display, public KeySource, public TerminalControl 
 
  private:
   void StartScreen();
+  // Reads what was typed before raw mode began, as the shell's mode made it.
+  void TakeTypedAhead();
   CursorQueryResult QueryThroughDevTty() const;
   void SetFatalReset() const;
   void ReadInput();

@@ -77,6 +77,24 @@ TEST(RawModeTest, KeysArriveAsTheyAreTyped) {
   EXPECT_EQ(raw.c_cc[VTIME], 0);
 }
 
+TEST(RawModeTest, AWaitingLfIsAnEnterWhereTheShellModeMadeOne) {
+  const struct {
+    tcflag_t iflag;
+    bool enter;
+  } cases[] = {
+      {ICRNL, true},
+      {ICRNL | IXON, true},
+      {0, false},
+      {INLCR, false},
+      {ICRNL | IGNCR, false},  // the CR was dropped, not turned into an LF
+  };
+  for (const auto& c : cases) {
+    termios mode{};
+    mode.c_iflag = c.iflag;
+    EXPECT_EQ(TypedAheadLfIsEnter(mode), c.enter) << c.iflag;
+  }
+}
+
 TEST_F(PtyTest, RestoreGivesBackTheExactSnapshot) {
   termios now{};
   ASSERT_EQ(tcgetattr(slave_, &now), 0);

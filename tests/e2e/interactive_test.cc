@@ -76,6 +76,30 @@ TEST_P(InteractiveInTerminalTest, TypedNameIsCheckedAsTypedAndPromptComesBack) {
   EXPECT_EQ(tmux->last_snapshot().Row(8), kFarewell) << tmux->last_snapshot().Dump();
 }
 
+// A name and Enter typed while the shell still runs the command before:
+// they pass through the shell's terminal mode, which turns Enter into LF,
+// and still are the name and its Enter.
+TEST_F(InteractiveTest, NameAndEnterTypedBeforeTheStartAreChecked) {
+  auto tmux = StartSession(80, 25);
+  ASSERT_TRUE(tmux);
+  tmux->Run("until [ -e go ]; do sleep 0.05; done; lapscope");
+  tmux->SendLiteral("v105.trk");
+  tmux->SendKeys({"Enter"});
+  // The shell's mode echoes what is typed: it has all arrived.
+  ASSERT_TRUE(tmux->WaitFor([](const PaneSnapshot& s) { return s.Row(2) == "v105.trk" && s.cursor.row == 3; }))
+      << tmux->last_snapshot().Dump();
+  WriteWorkFile("go", "");
+  ASSERT_TRUE(tmux->WaitForText(kPressContinue)) << tmux->last_snapshot().Dump();
+  EXPECT_TRUE(tmux->last_snapshot().Contains("Current track file: v105.trk")) << tmux->last_snapshot().Dump();
+  EXPECT_TRUE(tmux->last_snapshot().Contains(kSentence105)) << tmux->last_snapshot().Dump();
+  tmux->SendKeys({"Space"});
+  ASSERT_TRUE(tmux->WaitForText(kPromptLine)) << tmux->last_snapshot().Dump();
+  EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), "Track: v105.trk\r\nVersion: 1.05\r\n\r\n");
+  tmux->SendLiteral("quit");
+  tmux->SendKeys({"Enter"});
+  EXPECT_TRUE(tmux->WaitForPrompt()) << tmux->last_snapshot().Dump();
+}
+
 LAPSCOPE_AT_25_AND_24_ROWS(InteractiveInTerminalTest);
 
 TEST_F(InteractiveTest, RedirectedSessionReadsNamesAndKeysFromInput) {
