@@ -176,11 +176,14 @@ void Renderer::Scroll(std::string& out, std::uint64_t count) {
   AppendCup(out, term_bottom, 1);
   out.append(static_cast<std::size_t>(lines), '\n');
   out += "\x1b[r";
-  // The same shift on what the terminal shows; line feeds bring in blanks.
+  // The same shift on what the terminal shows. A row that the line feeds
+  // bring in is blank in whatever colours the terminal erases with, which
+  // are its own where it does not erase in the current background (GNU
+  // screen): painted from the grid with the next cells, on every terminal.
   for (int row = top; row <= bottom; ++row) {
     const int from = row + lines;
     for (int col = 1; col <= width_; ++col) {
-      At(row, col) = from <= bottom ? At(from, col) : Shown{' ', State::Known};
+      At(row, col) = from <= bottom ? At(from, col) : Shown{' ', State::Unknown};
     }
     erase_right_[static_cast<std::size_t>(row)] = from <= bottom && erase_right_[static_cast<std::size_t>(from)];
   }

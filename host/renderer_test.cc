@@ -90,7 +90,10 @@ TEST(RendererTest, ScrollsGoOutAsScrollsNotAsARepaint) {
   grid.At(25, 1) = Cell{'L', kConsoleColour};
   renderer.Frame(grid, {});
   for (int i = 0; i < 3; ++i) grid.ScrollRegionUp();
-  EXPECT_EQ(Printable(renderer.Frame(grid, {})), Printable("\x1b[1;24r\x1b[24;1H\n\n\n\x1b[r\x1b[1;1H"));
+  const std::string blank(80, ' ');
+  EXPECT_EQ(Printable(renderer.Frame(grid, {})),
+            Printable("\x1b[1;24r\x1b[24;1H\n\n\n\x1b[r\x1b[22;1H" + blank + "\x1b[23;1H" + blank +
+                      "\x1b[24;1H" + blank + "\x1b[1;1H"));
 }
 
 TEST(RendererTest, ScrollOfAnOffsetWindowUsesItsTerminalRows) {
@@ -100,7 +103,7 @@ TEST(RendererTest, ScrollOfAnOffsetWindowUsesItsTerminalRows) {
   grid.ScrollRegionUp();
   grid.At(24, 1) = Cell{'p', kConsoleColour};
   EXPECT_EQ(Printable(renderer.Frame(grid, {24, 2})),
-            Printable("\x1b[11;34r\x1b[34;1H\n\x1b[r\x1b[34;1Hp\x1b[34;2H"));
+            Printable("\x1b[11;34r\x1b[34;1H\n\x1b[r\x1b[34;1Hp" + std::string(79, ' ') + "\x1b[34;2H"));
 }
 
 TEST(RendererTest, MoreThanARegionOfScrollsRepaintsTheRegion) {
@@ -139,7 +142,60 @@ TEST(RendererTest, BlankingBeforeAScrollFollowsTheRow) {
   grid.ScrollRegionUp();
   const std::string frame = renderer.Frame(grid, {});
   EXPECT_EQ(Printable(frame), Printable("\x1b[1;24r\x1b[24;1H\n\x1b[r\x1b[9;1H" + std::string(80, ' ') +
-                                        "\x1b[1;1H"));
+                                        "\x1b[24;1H" + std::string(80, ' ') + "\x1b[1;1H"));
+}
+
+struct ScrolledInCase {
+  const char* name;
+  TerminalSize size;
+  int cursor_terminal_row;
+  int scrolls;
+  std::vector<int> painted;  // terminal rows, top to bottom
+};
+
+// A terminal that does not erase in the current background (GNU screen)
+// shows a row brought in by a line feed in its own colours: every such row
+// is painted with spaces in the console's colour, on the frame that scrolls
+// it in, and nothing else of what the terminal showed is touched.
+TEST(RendererTest, RowsAScrollBringsInArePaintedInTheConsoleColour) {
+  const ScrolledInCase cases[] = {
+      {"start rule, 25 rows", {25, 80}, 25, 1, {24}},
+      {"a line end on row 24 of 24", {24, 80}, 24, 1, {24}},
+      {"start rule, 40 rows from the bottom", {40, 80}, 40, 1, {39}},
+      {"listing line ends, 40 rows", {40, 80}, 40, 4, {36, 37, 38, 39}},
+      {"listing line ends, 25 rows", {25, 80}, 25, 3, {22, 23, 24}},
+      {"a wider terminal", {25, 132}, 25, 2, {23, 24}},
+  };
+  for (const ScrolledInCase& c : cases) {
+    CellGrid grid(80, 25);
+    Renderer renderer(MakeSetup(c.size, 80, c.cursor_terminal_row));
+    for (int i = 0; i < c.scrolls; ++i) grid.ScrollRegionUp();
+    const std::string frame = renderer.Frame(grid, {24, 1});
+    // The colour is in force before the scroll and the spaces.
+    ASSERT_EQ(frame.rfind(kFirstFramePrefix, 0), 0u) << c.name << ": " << Printable(frame);
+    std::string expected(kFirstFramePrefix.substr(std::string_view("\x1b[?25l").size()));
+    const int offset = renderer.window().offset;
+    expected += "\x1b[" + std::to_string(1 + offset) + ";" + std::to_string(24 + offset) + "r\x1b[" +
+                std::to_string(24 + offset) + ";1H" + std::string(static_cast<std::size_t>(c.scrolls), '\n') +
+                "\x1b[r";
+    for (int row : c.painted) expected += "\x1b[" + std::to_string(row) + ";1H" + std::string(80, ' ');
+    expected += "\x1b[" + std::to_string(24 + offset) + ";1H";
+    EXPECT_EQ(Printable(frame.substr(std::string_view("\x1b[?25l").size())), Printable(expected)) << c.name;
+    EXPECT_EQ(renderer.Frame(grid, {24, 1}), "") << c.name;
+  }
+}
+
+// What a row brought in shows is the grid's: text written into it after the
+// scroll goes out in the same run as its blanks.
+TEST(RendererTest, TextOnARowScrolledInIsPaintedWithTheRestOfTheRow) {
+  CellGrid grid(80, 25);
+  Renderer renderer(MakeSetup({25, 80}, 80, 25));
+  renderer.Frame(grid, {25, 1});
+  grid.ScrollRegionUp();
+  grid.At(24, 3) = Cell{'T', kConsoleColour};
+  grid.At(24, 4) = Cell{'1', kConsoleColour};
+  EXPECT_EQ(Printable(renderer.Frame(grid, {24, 5})),
+            Printable("\x1b[1;24r\x1b[24;1H\n\x1b[r\x1b[24;1H  T1" + std::string(76, ' ') + "\x1b[24;5H"));
 }
 
 // Every byte a cell may hold, in both glyph modes: the frame holds the glyphs

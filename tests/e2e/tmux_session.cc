@@ -184,6 +184,10 @@ std::string TmuxSession::CaptureWithEscapes() {
   return Tmux({"capture-pane", "-p", "-e", "-t", kSessionName});
 }
 
+std::string TmuxSession::CaptureCellsWithEscapes() {
+  return Tmux({"capture-pane", "-p", "-e", "-N", "-t", kSessionName});
+}
+
 PaneCursor TmuxSession::Cursor() { return Snapshot().cursor; }
 
 void TmuxSession::Resize(int columns, int rows) {

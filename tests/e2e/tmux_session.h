@@ -95,6 +95,9 @@ class TmuxSession {
   // The pane's rows with their SGR sequences (capture-pane -e), for tests
   // of colour; rows joined by '\n'.
   std::string CaptureWithEscapes();
+  // The same with the blanks at the ends of rows kept (capture-pane -e -N):
+  // a cell that no one ever wrote is not there at all.
+  std::string CaptureCellsWithEscapes();
   PaneCursor Cursor();
   // Resizes the window (and so the pane); the program in it gets SIGWINCH.
   void Resize(int columns, int rows);
