@@ -1,14 +1,13 @@
 #include "files/dir_index.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "files/dos_names.h"
+#include "files/spellings.h"
 
 namespace lapscope {
 namespace {
-
-// Directories kept at once; a run touches a handful.
-constexpr std::size_t kMaxCached = 64;
 
 // The granularity of the file system's time stamps: the kernel's coarse
 // clock where stamps carry nanoseconds, whole seconds (two on FAT) where
@@ -78,34 +77,6 @@ const DirEntry* DirIndex::FindHost(std::string_view host_name) const {
   return k == NameTable::kNone ? nullptr : &entries_[k];
 }
 
-namespace {
-
-bool IsAscii(std::string_view name) {
-  return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-}  // namespace
-
-std::string OwnDosName(std::string_view host_name, const std::vector<HostDirEntry>& entries, bool utf8) {
-  std::string own = ValidShortName(HostNameToCp437(host_name, utf8));
-  if (own.empty()) return own;
-  const bool ascii = IsAscii(host_name);
-  for (const HostDirEntry& e : entries) {
-    if (!(std::string_view(e.name) < host_name)) continue;
-    // Two ASCII names give one DOS name only when they differ in case alone;
-    // past ASCII the code page decides.
-    if (ascii && IsAscii(e.name) && !EqualIgnoringAsciiCase(e.name, host_name)) continue;
-    if (ValidShortName(HostNameToCp437(e.name, utf8)) == own) return {};
-  }
-  return own;
-}
-
 const DirIndex* DirIndexCache::Fresh(const HostStat& st) {
   auto it = cache_.find(std::make_pair(st.dev, st.ino));
   if (it == cache_.end() || it->second.suspect || !(it->second.mtime == st.mtime) ||
@@ -138,45 +109,126 @@ const DirIndex& DirIndexCache::Store(const HostStat& st, HostTime read_at, std::
   return c.index;
 }
 
-HostStatus DirIndexCache::Get(int dir, const DirIndex*& index) {
-  HostStat st;
-  if (HostStatus r = host_.Stat(dir, st); !r.ok()) return r;
-  if ((index = Fresh(st)) != nullptr) return {};
+HostStatus DirIndexCache::Read(int dir, const HostStat& st, const DirIndex*& index) {
   // A change within the same tick as this read would leave the stamps as
   // they are now: such an index serves this call only and is read again on
   // the next.
   HostTime read_at = host_.Now();
   std::vector<HostDirEntry> entries;
+  ++reads_;
   if (HostStatus r = host_.ReadDir(dir, entries); !r.ok()) return r;
   index = &Store(st, read_at, std::move(entries));
   return {};
 }
 
+HostStatus DirIndexCache::Get(int dir, const DirIndex*& index) {
+  HostStat st;
+  if (HostStatus r = host_.Stat(dir, st); !r.ok()) return r;
+  if ((index = Fresh(st)) != nullptr) return {};
+  return Read(dir, st, index);
+}
+
+HostStatus DirIndexCache::Find(int dir, std::string_view dos_name, Found& found) {
+  found = Found{};
+  HostStat st;
+  if (HostStatus r = host_.Stat(dir, st); !r.ok()) return r;
+  const DirIndex* index = Fresh(st);
+  if (index == nullptr && Spellings::Probeable(dos_name)) {
+    ProbeResult probe = ProbeOwner(host_, dir, dos_name, ProbeBudget(st));
+    if (!probe.status.ok()) return probe.status;
+    if (probe.kind == ProbeResult::Kind::NoOwner) return {};
+    if (probe.kind == ProbeResult::Kind::Owner) {
+      found = Found{true, std::move(probe.host_name), probe.st.type, false};
+      return {};
+    }
+  }
+  if (index == nullptr) {
+    HostStatus r = Read(dir, st, index);
+    if (r == HostFailure::Refused && Spellings::Probeable(dos_name)) {
+      // Searched but not read: the spellings tell whatever they cost; where
+      // every spelling is one file, the one that exists is taken.
+      ProbeResult probe = ProbeOwner(host_, dir, dos_name, Spellings(dos_name).Count());
+      if (!probe.status.ok()) return probe.status;
+      if (!probe.host_name.empty()) found = Found{true, std::move(probe.host_name), probe.st.type, false};
+      return {};
+    }
+    if (!r.ok()) return r;
+  }
+  if (const DirEntry* entry = index->FindDos(dos_name)) {
+    found = Found{true, entry->host_name, entry->type, entry->hidden};
+  }
+  return {};
+}
+
+namespace {
+
+// Whether a spelling before host_name in byte order exists as another file,
+// which would then keep the DOS name; nothing when the budget cannot tell.
+std::optional<bool> EarlierSpellingExists(HostFiles& host, int dir, std::string_view host_name,
+                                          std::string_view own, std::size_t budget, HostStatus& status) {
+  const Spellings spellings(own);
+  const std::size_t at = spellings.IndexOf(host_name);
+  if (at > budget) return std::nullopt;
+  HostStat self;
+  bool have_self = false;
+  for (std::size_t i = 0; i < at; ++i) {
+    HostStat st;
+    HostStatus r = host.EntryAt(dir, spellings.At(i), st);
+    if (r == HostFailure::Missing) continue;
+    if (!r.ok()) {
+      status = r;
+      return std::nullopt;
+    }
+    // A file system that folds case finds the entry itself by every spelling.
+    if (!have_self) {
+      if (HostStatus s = host.EntryAt(dir, host_name, self); !s.ok()) {
+        status = s;
+        return std::nullopt;
+      }
+      have_self = true;
+    }
+    if (st.dev != self.dev || st.ino != self.ino) return true;
+    // The same file: folded case, or a hard link that only the index tells.
+    if (self.type != HostFileType::Directory) return std::nullopt;
+  }
+  return false;
+}
+
+}  // namespace
+
 HostStatus DirIndexCache::DosNameOf(int dir, std::string_view host_name, std::string& dos, HostStat* dir_stat) {
+  dos.clear();
   HostStat st;
   if (HostStatus r = host_.Stat(dir, st); !r.ok()) return r;
   if (dir_stat != nullptr) *dir_stat = st;
-  const auto key = std::make_pair(st.dev, st.ino);
   const DirIndex* index = Fresh(st);
+  const std::string own = ValidShortName(HostNameToCp437(host_name, utf8_));
+  const bool probeable = !own.empty() && Spellings::Probeable(own) && own.size() == host_name.size();
+  if (index == nullptr && probeable) {
+    HostStatus status;
+    std::optional<bool> earlier = EarlierSpellingExists(host_, dir, host_name, own, ProbeBudget(st), status);
+    if (!status.ok()) return status;
+    if (earlier && !*earlier) {
+      dos = own;
+      return {};
+    }
+  }
   if (index == nullptr) {
-    auto glance = glanced_.find(key);
-    if (glance != glanced_.end() && !glance->second.suspect && glance->second.mtime == st.mtime &&
-        glance->second.ctime == st.ctime && glance->second.host_name == host_name) {
-      dos = glance->second.dos_name;
+    HostStatus r = Read(dir, st, index);
+    if (r == HostFailure::Refused) {
+      // Searched but not read: the name is known where the spellings tell it.
+      if (!probeable) return {};
+      HostStatus status;
+      std::optional<bool> earlier =
+          EarlierSpellingExists(host_, dir, host_name, own, Spellings(own).Count(), status);
+      if (!status.ok()) return status;
+      if (earlier && !*earlier) dos = own;
       return {};
     }
-    HostTime read_at = host_.Now();
-    std::vector<HostDirEntry> entries;
-    if (HostStatus r = host_.ReadDir(dir, entries); !r.ok()) return r;
-    dos = OwnDosName(host_name, entries, utf8_);
-    if (!dos.empty()) {
-      glanced_[key] = Glance{st.mtime, st.ctime, Suspect(st, read_at), std::string(host_name), dos};
-      return {};
-    }
-    index = &Store(st, read_at, std::move(entries));
+    if (!r.ok()) return r;
   }
   const DirEntry* entry = index->FindHost(host_name);
-  dos = entry == nullptr ? std::string() : entry->dos_name;
+  if (entry != nullptr) dos = entry->dos_name;
   return {};
 }
 

@@ -48,39 +48,61 @@ class DirIndex {
   NameTable by_host_;
 };
 
-// The DOS name of one entry of a directory read as entries, where it can be
-// told without the whole index: the entry's own valid short name when no
-// other name before it in host byte order gives the same one. Empty when
-// only the index can tell (an alias, or a contested name).
-std::string OwnDosName(std::string_view host_name, const std::vector<HostDirEntry>& entries, bool utf8);
-
 // Whether what was read of a directory with these stamps at the time `at`
 // can be trusted for as long as the stamps stay: its last change was more
 // than a clock tick of its file system before.
 bool StampsSettled(const HostStat& st, HostTime at);
 
+// The DOS names of host directories, for every lookup of the file layer.
+//
+// Invariants:
+// - An index (the DOS names of every entry of one directory, from one read
+//   and one sort) is trusted while one fstat of the directory finds the
+//   device, inode, modification and change times it was read with, and only
+//   when it was read more than a clock tick after the directory's last
+//   change; otherwise it serves the call that read it and is read again on
+//   the next.
+// - Memory: at most kMaxCached indices; the least recently used goes first.
+//   Nothing else is kept between calls: what the spellings of a name told
+//   is asked of the host again at every lookup.
+// - Every answer is the one the full index gives. Where no index is at hand
+//   and a name is plain (Spellings::Probeable), its owner is asked of the
+//   host by its spellings when that costs less than reading the directory
+//   (ProbeBudget); a directory that may be searched but not read is asked so
+//   whatever the cost.
 class DirIndexCache {
  public:
+  static constexpr std::size_t kMaxCached = 64;
+
   DirIndexCache(HostFiles& host, bool utf8) : host_(host), utf8_(utf8) {}
 
-  // The DOS name of the entry host_name of the open directory dir, through
-  // the index when one is at hand or needed, else by OwnDosName: the walk
-  // up the working directory needs one name of each of its ancestors, whose
-  // whole index a single check need not build. Empty when the entry has
-  // none; fails as the host call failed. dir_stat, when given, receives the
-  // directory's status as the lookup found it.
+  // The entry of dir whose DOS name is dos_name ("." and ".." are none).
+  struct Found {
+    bool found = false;
+    std::string host_name;
+    HostFileType type = HostFileType::Unknown;  // Unknown: a link, or a read without types
+    bool hidden = false;  // a host name that begins with a dot (an alias only)
+  };
+  HostStatus Find(int dir, std::string_view dos_name, Found& found);
+
+  // The DOS name of the entry host_name of the open directory dir; empty
+  // when it has none, or when the directory cannot be read and the name is
+  // one only the index could tell (an alias). dir_stat, when given,
+  // receives the directory's status as the lookup found it.
   HostStatus DosNameOf(int dir, std::string_view host_name, std::string& dos, HostStat* dir_stat = nullptr);
 
   // The index of the open directory dir, built again when the directory has
-  // changed since; fails as the host call failed. The pointer stays valid
-  // until the next Get.
+  // changed since. The pointer stays valid until the next call.
   HostStatus Get(int dir, const DirIndex*& index);
 
+  // Directory reads so far, for tests of when a read is spared.
+  std::size_t reads() const { return reads_; }
+
  private:
-  struct Cached;
   // The cached index of the directory if it is still good.
   const DirIndex* Fresh(const HostStat& st);
   const DirIndex& Store(const HostStat& st, HostTime read_at, std::vector<HostDirEntry> entries);
+  HostStatus Read(int dir, const HostStat& st, const DirIndex*& index);
 
   struct Cached {
     HostTime mtime;
@@ -93,16 +115,8 @@ class DirIndexCache {
   HostFiles& host_;
   bool utf8_;
   std::uint64_t uses_ = 0;
+  std::size_t reads_ = 0;
   std::map<std::pair<std::uint64_t, std::uint64_t>, Cached> cache_;
-  // One entry's own DOS name per directory, told without its index.
-  struct Glance {
-    HostTime mtime;
-    HostTime ctime;
-    bool suspect = false;
-    std::string host_name;
-    std::string dos_name;
-  };
-  std::map<std::pair<std::uint64_t, std::uint64_t>, Glance> glanced_;
 };
 
 }  // namespace lapscope

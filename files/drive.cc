@@ -26,9 +26,9 @@ void Drive::Refresh() {
     return;
   }
   if (current_ && cwd == current_host_ && AncestorsUnchanged()) return;
-  if (std::optional<std::string> dos = DosFormOf(cwd)) {
-    root_.assign(1, '/');
-    current_ = std::move(dos);
+  if (std::optional<DosForm> form = DosFormOf(cwd)) {
+    root_ = std::move(form->root);
+    current_ = std::move(form->dos);
   } else {
     root_ = cwd;
     current_ = std::string(1, '\\');
@@ -54,8 +54,11 @@ bool Drive::AncestorsUnchanged() {
   return true;
 }
 
-// The DOS names of the path's components, each found in its parent's index.
-std::optional<std::string> Drive::DosFormOf(const std::string& host_path) {
+// The DOS names of the path's components, each found in its parent. Where a
+// directory may be searched but not read and a component's name is one only
+// its index could tell, C: starts at that component: everything below it
+// still has its DOS name.
+std::optional<Drive::DosForm> Drive::DosFormOf(const std::string& host_path) {
   ancestors_.clear();
   ancestors_settled_ = false;
   const HostTime walk_start = host_.Now();
@@ -64,28 +67,33 @@ std::optional<std::string> Drive::DosFormOf(const std::string& host_path) {
   int fd = -1;
   if (!host_.OpenDir("/", fd).ok()) return std::nullopt;
   dir.Reset(fd);
-  std::string dos;
+  DosForm form{"/", {}};
   std::string path = "/";
   const std::vector<std::string> parts = HostComponents(host_path);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     std::string name;
     HostStat st;
-    if (!cache_.DosNameOf(dir.get(), part, name, &st).ok() || name.empty()) return std::nullopt;
+    if (!cache_.DosNameOf(dir.get(), part, name, &st).ok()) return std::nullopt;
     settled = settled && StampsSettled(st, walk_start);
     ancestors_.push_back({path, st});
-    dos += '\\';
-    dos += name;
-    if (dos.size() > kMaxCurrentDirectory) return std::nullopt;
+    if (path.size() > 1) path += '/';
+    path += part;
+    if (name.empty()) {
+      form.root = path;
+      form.dos.clear();
+    } else {
+      form.dos += '\\';
+      form.dos += name;
+      if (form.dos.size() > kMaxCurrentDirectory) return std::nullopt;
+    }
     if (i + 1 == parts.size()) break;  // the working directory itself names nothing here
     if (!host_.OpenDirAt(dir.get(), part, fd).ok()) return std::nullopt;
     dir.Reset(fd);
-    if (path.size() > 1) path += '/';
-    path += part;
   }
-  if (dos.empty()) dos.assign(1, '\\');
+  if (form.dos.empty()) form.dos.assign(1, '\\');
   ancestors_settled_ = settled;
-  return dos;
+  return form;
 }
 
 Drive::Parent Drive::OpenParent(std::string_view resolved) {
@@ -135,14 +143,13 @@ Drive::Parent Drive::OpenParent(std::string_view resolved) {
       continue;
     }
     if (part.empty()) continue;
-    const DirIndex* index = nullptr;
-    if (!(p.status = cache_.Get(p.dir.get(), index)).ok()) return p;
-    const DirEntry* entry = index->FindDos(part);
-    if (entry == nullptr) {
+    DirIndexCache::Found entry;
+    if (!(p.status = cache_.Find(p.dir.get(), part, entry)).ok()) return p;
+    if (!entry.found) {
       p.missing = true;
       return p;
     }
-    if (!(p.status = host_.OpenDirAt(p.dir.get(), entry->host_name, fd)).ok()) return p;
+    if (!(p.status = host_.OpenDirAt(p.dir.get(), entry.host_name, fd)).ok()) return p;
     p.dir.Reset(fd);
     p.is_root = false;
   }

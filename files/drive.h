@@ -41,7 +41,11 @@ class Drive {
   Parent OpenParent(std::string_view resolved);
 
  private:
-  std::optional<std::string> DosFormOf(const std::string& host_path);
+  struct DosForm {
+    std::string root;  // the host directory that is C:\ ("/", but where a name cannot be known)
+    std::string dos;   // the working directory below it, such as \HOME\ALICE
+  };
+  std::optional<DosForm> DosFormOf(const std::string& host_path);
   bool AncestorsUnchanged();
 
   HostFiles& host_;

@@ -37,11 +37,11 @@ std::string_view LastComponent(std::string_view path) {
 // Opens the last component of the path in its directory, creating it empty
 // when it does not exist.
 ScopedFd OpenEntry(FileLayer::Impl& s, const Drive::Parent& parent, HostAccess access) {
-  const DirIndex* index = nullptr;
-  if (HostStatus r = s.cache.Get(parent.dir.get(), index); !r.ok()) RaiseHostError(HostStep::OpenPath, r);
   const std::string name = EntryName(parent.last);
-  const DirEntry* entry = index->FindDos(name);
-  std::string host_name = entry ? entry->host_name : DosNameToHost(name, s.utf8);
+  DirIndexCache::Found found;
+  if (HostStatus r = s.cache.Find(parent.dir.get(), name, found); !r.ok()) RaiseHostError(HostStep::OpenPath, r);
+  const bool entry = found.found;
+  std::string host_name = entry ? std::move(found.host_name) : DosNameToHost(name, s.utf8);
   bool created = false;
   for (;;) {
     if (!entry || created) {

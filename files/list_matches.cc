@@ -52,9 +52,6 @@ void FileLayer::ListMatches(std::string_view pattern) {
   if (IsSeparator(path.back())) path += "*.*";
   Drive::Parent parent = s.drive.OpenParent(path);
   if (!parent.status.ok() || parent.missing) RaiseError(ErrorCode::FileNotFound);
-  const DirIndex* index = nullptr;
-  if (!s.cache.Get(parent.dir.get(), index).ok()) RaiseError(ErrorCode::FileNotFound);
-
   bool any = false;
   auto list = [&](const DirEntry& entry) {
     if (entry.hidden || entry.dos_name.empty()) return;
@@ -66,12 +63,23 @@ void FileLayer::ListMatches(std::string_view pattern) {
   };
   ShortPattern wanted(parent.last);
   std::string exact = wanted.Exact() ? wanted.ExactName() : std::string();
-  // Without a wildcard only the entry of that DOS name can match: a hash
+  // Without a wildcard only the entry of that DOS name can match: one
   // lookup, so that a check does not cost a pass over a large directory.
   // "." and ".." are no DOS names of the index and take the pass.
   if (wanted.Exact() && exact.find_first_not_of('.') != std::string::npos) {
-    if (const DirEntry* entry = index->FindDos(exact)) list(*entry);
+    DirIndexCache::Found found;
+    if (!s.cache.Find(parent.dir.get(), exact, found).ok()) RaiseError(ErrorCode::FileNotFound);
+    if (found.found) {
+      DirEntry entry;
+      entry.host_name = std::move(found.host_name);
+      entry.dos_name = exact;
+      entry.type = found.type;
+      entry.hidden = found.hidden;
+      list(entry);
+    }
   } else {
+    const DirIndex* index = nullptr;
+    if (!s.cache.Get(parent.dir.get(), index).ok()) RaiseError(ErrorCode::FileNotFound);
     for (const DirEntry& entry : index->entries()) {
       if (wanted.Matches(entry.dos_name)) list(entry);
     }

@@ -78,7 +78,8 @@ class HostFiles {
   // The process's working directory as an absolute host path.
   virtual HostStatus GetCwd(std::string& path) = 0;
   // Opens a directory for reading its entries: an absolute path, or a name
-  // inside the open directory dir.
+  // inside the open directory dir. A directory that may be searched but not
+  // read opens too, for lookups inside it: ReadDir of it is Refused.
   virtual HostStatus OpenDir(std::string_view path, int& fd) = 0;
   virtual HostStatus OpenDirAt(int dir, std::string_view name, int& fd) = 0;
   // Opens an existing entry of dir, never creating it, never waiting: the
@@ -94,6 +95,10 @@ class HostFiles {
   virtual HostStatus StatAt(int dir, std::string_view name, HostStat& st) = 0;
   // The same by an absolute path.
   virtual HostStatus StatPath(std::string_view path, HostStat& st) = 0;
+  // The status of the entry itself: a symbolic link is not followed and
+  // comes back as Unknown. Tells whether a name is an entry of dir without
+  // reading the directory.
+  virtual HostStatus EntryAt(int dir, std::string_view name, HostStat& st) = 0;
   // Every entry of the directory, "." and ".." included, in the order the
   // directory yields them.
   virtual HostStatus ReadDir(int dir, std::vector<HostDirEntry>& entries) = 0;

@@ -110,12 +110,27 @@ HostStatus PosixFiles::GetCwd(std::string& path) {
   return Ok();
 }
 
+namespace {
+
+// A directory that may be searched but not read opens for its names alone
+// (O_PATH): lookups and stats inside it work, a read of it is refused.
+HostStatus OpenDirectory(int dir, const std::string& name, int& fd) {
+  HostStatus r = OpenRetrying(dir, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, fd);
+  if (r == HostFailure::Refused) {
+    HostStatus searched = OpenRetrying(dir, name, O_PATH | O_DIRECTORY | O_CLOEXEC, 0, fd);
+    if (searched.ok()) return searched;
+  }
+  return r;
+}
+
+}  // namespace
+
 HostStatus PosixFiles::OpenDir(std::string_view path, int& fd) {
-  return OpenRetrying(AT_FDCWD, Terminated(path), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, fd);
+  return OpenDirectory(AT_FDCWD, Terminated(path), fd);
 }
 
 HostStatus PosixFiles::OpenDirAt(int dir, std::string_view name, int& fd) {
-  return OpenRetrying(dir, Terminated(name), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, fd);
+  return OpenDirectory(dir, Terminated(name), fd);
 }
 
 HostStatus PosixFiles::OpenAt(int dir, std::string_view name, HostAccess access, int& fd) {
@@ -159,7 +174,17 @@ HostStatus PosixFiles::StatPath(std::string_view path, HostStat& st) {
   return Ok();
 }
 
+HostStatus PosixFiles::EntryAt(int dir, std::string_view name, HostStat& st) {
+  struct stat s {};
+  if (::fstatat(dir, Terminated(name).c_str(), &s, AT_SYMLINK_NOFOLLOW) < 0) return Failure("fstatat");
+  FillStat(s, st);
+  if (S_ISLNK(s.st_mode)) st.type = HostFileType::Unknown;
+  return Ok();
+}
+
 HostStatus PosixFiles::ReadDir(int dir, std::vector<HostDirEntry>& entries) {
+  const int flags = ::fcntl(dir, F_GETFL);
+  if (flags >= 0 && (flags & O_PATH) != 0) return {HostFailure::Refused, "open O_RDONLY"};
   // fdopendir takes the descriptor over; the caller keeps its own.
   int own = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
   if (own < 0) return Failure("fcntl F_DUPFD_CLOEXEC");

@@ -23,6 +23,7 @@ class PosixFiles : public HostFiles {
   HostStatus Stat(int fd, HostStat& st) override;
   HostStatus StatAt(int dir, std::string_view name, HostStat& st) override;
   HostStatus StatPath(std::string_view path, HostStat& st) override;
+  HostStatus EntryAt(int dir, std::string_view name, HostStat& st) override;
   HostStatus ReadDir(int dir, std::vector<HostDirEntry>& entries) override;
   HostStatus ReadAt(int fd, std::int64_t offset, char* buf, std::size_t len, std::size_t& got) override;
   HostStatus WriteAt(int fd, std::int64_t offset, const char* buf, std::size_t len,

@@ -19,6 +19,7 @@ class FaultyFiles : public HostFiles {
  public:
   enum class Call {
     GetCwd, OpenDir, OpenDirAt, OpenAt, CreateAt, SetBlocking, Stat, StatAt, StatPath, ReadDir,
+    EntryAt,
     ReadAt, WriteAt, Truncate, Close, FreeBytes, ProbeLock, TryLockExclusive, Unlock,
     kCount
   };
@@ -37,7 +38,7 @@ class FaultyFiles : public HostFiles {
   static const char* SystemCallOf(Call call) {
     static constexpr std::array<const char*, static_cast<std::size_t>(Call::kCount)> kNames = {
         "getcwd", "openat", "openat", "openat", "openat", "fcntl F_SETFL", "fstat", "fstatat", "stat",
-        "readdir", "pread", "pwrite", "ftruncate", "close", "fstatvfs", "fcntl F_OFD_GETLK",
+        "readdir", "fstatat AT_SYMLINK_NOFOLLOW", "pread", "pwrite", "ftruncate", "close", "fstatvfs", "fcntl F_OFD_GETLK",
         "fcntl F_OFD_SETLK", "fcntl F_OFD_SETLK"};
     return kNames[Index(call)];
   }
@@ -70,6 +71,9 @@ class FaultyFiles : public HostFiles {
   }
   HostStatus StatPath(std::string_view path, HostStat& st) override {
     return Hit(Call::StatPath) ? err_ : base_.StatPath(path, st);
+  }
+  HostStatus EntryAt(int dir, std::string_view name, HostStat& st) override {
+    return Hit(Call::EntryAt) ? err_ : base_.EntryAt(dir, name, st);
   }
   HostStatus ReadDir(int dir, std::vector<HostDirEntry>& entries) override {
     return Hit(Call::ReadDir) ? err_ : base_.ReadDir(dir, entries);

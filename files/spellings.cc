@@ -1,0 +1,105 @@
+#include "files/spellings.h"
+
+namespace lapscope {
+namespace {
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// What an entry of a short name takes of its directory's size, about.
+constexpr std::int64_t kBytesPerEntry = 32;
+
+}  // namespace
+
+bool Spellings::Probeable(std::string_view dos_name) {
+  if (dos_name.empty()) return false;
+  for (char c : dos_name) {
+    if (c <= 0x20 || c >= 0x7F || c == '~' || c == '`') return false;
+  }
+  return true;
+}
+
+Spellings::Spellings(std::string_view dos_name) : upper_(dos_name) {
+  for (std::size_t k = 0; k < upper_.size(); ++k) {
+    upper_[k] = Upper(upper_[k]);
+    if (IsLetter(upper_[k])) letters_ += static_cast<char>(k);
+  }
+}
+
+std::string Spellings::At(std::size_t i) const {
+  std::string s = upper_;
+  const std::size_t n = letters_.size();
+  // The leftmost letter is the most significant bit: upper case (0) sorts
+  // before lower case (1) in byte order.
+  for (std::size_t b = 0; b < n; ++b) {
+    if ((i >> (n - 1 - b)) & 1U) {
+      char& c = s[static_cast<unsigned char>(letters_[b])];
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return s;
+}
+
+std::size_t Spellings::IndexOf(std::string_view host_name) const {
+  if (host_name.size() != upper_.size()) return Count();
+  std::size_t i = 0;
+  std::size_t b = 0;
+  for (std::size_t k = 0; k < upper_.size(); ++k) {
+    const char c = host_name[k];
+    if (Upper(c) != upper_[k]) return Count();
+    if (b < letters_.size() && static_cast<unsigned char>(letters_[b]) == k) {
+      i = (i << 1) | (c != upper_[k] ? 1U : 0U);
+      ++b;
+    }
+  }
+  return i;
+}
+
+ProbeResult ProbeOwner(HostFiles& host, int dir, std::string_view dos_name, std::size_t budget) {
+  ProbeResult r;
+  const Spellings spellings(dos_name);
+  const std::size_t count = spellings.Count();
+  const std::size_t tries = count <= budget ? count : 1;
+  bool some_missing = false;
+  for (std::size_t i = 0; i < tries; ++i) {
+    std::string name = spellings.At(i);
+    HostStat st;
+    HostStatus status = host.EntryAt(dir, name, st);
+    if (status == HostFailure::Missing) {
+      some_missing = true;
+      continue;
+    }
+    if (!status.ok()) {
+      r.status = status;
+      return r;
+    }
+    r.host_name = std::move(name);
+    r.st = st;
+    break;
+  }
+  if (r.host_name.empty()) {
+    r.kind = tries == count ? ProbeResult::Kind::NoOwner : ProbeResult::Kind::NeedRead;
+    return r;
+  }
+  // Found at once: a file system that folds case finds every spelling, so
+  // one other spelling must be missing, or be another file.
+  if (!some_missing && count > 1) {
+    HostStat other;
+    HostStatus status = host.EntryAt(dir, spellings.At(count - 1), other);
+    if (status.ok() && other.dev == r.st.dev && other.ino == r.st.ino) return r;  // NeedRead
+    if (!status.ok() && !(status == HostFailure::Missing)) {
+      r.status = status;
+      r.host_name.clear();
+      return r;
+    }
+  }
+  r.kind = ProbeResult::Kind::Owner;
+  return r;
+}
+
+std::size_t ProbeBudget(const HostStat& dir_stat) {
+  if (dir_stat.size <= 0) return 0;
+  return static_cast<std::size_t>(dir_stat.size / kBytesPerEntry);
+}
+
+}  // namespace lapscope

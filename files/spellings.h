@@ -1,0 +1,66 @@
+#pragma once
+// The host names that can own a plain DOS name, and the owner found among
+// them by asking the host for each name instead of reading the directory.
+//
+// A plain DOS name (no wildcard, no "~", printable ASCII) is owned only by an
+// entry whose own name is one of its spellings: the same bytes with any of
+// its letters in lower case. Of the spellings that exist, the first in byte
+// order keeps the name. Spelling i, for i from 0 to Count() - 1, is the i-th
+// in byte order: 0 is all upper case, Count() - 1 all lower case.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "host/host_files.h"
+
+namespace lapscope {
+
+class Spellings {
+ public:
+  // Whether a DOS name's owner can be told from its spellings alone: every
+  // byte printable ASCII and no "~" (an alias is only in the index) and no
+  // "`" (a file system that normalises names takes another character for
+  // it). Others need the directory read.
+  static bool Probeable(std::string_view dos_name);
+
+  explicit Spellings(std::string_view dos_name);
+  std::size_t Count() const { return std::size_t{1} << letters_.size(); }
+  std::string At(std::size_t i) const;
+  // The index of host_name among the spellings; Count() when it is none.
+  std::size_t IndexOf(std::string_view host_name) const;
+
+ private:
+  std::string upper_;
+  std::string letters_;  // positions of the letters, left to right, as bytes
+};
+
+// What the spellings of a name tell about its owner in one directory.
+struct ProbeResult {
+  enum class Kind {
+    Owner,     // host_name is the owner; st its entry's status (links not followed)
+    NoOwner,   // no spelling exists: the name is nobody's
+    NeedRead,  // only a read of the directory can tell (see ProbeOwner); host_name
+               // is the spelling found, if any
+  };
+  Kind kind = Kind::NeedRead;
+  std::string host_name;
+  HostStat st;
+  HostStatus status;  // a failure other than a missing entry ends the probe
+};
+
+// Looks for the owner of dos_name among the entries of dir with at most
+// `budget` EntryAt calls (and one more to confirm). The all-upper spelling
+// is tried first whatever the budget. A found spelling counts as the owner
+// only when the directory told it apart from its other spellings: another
+// spelling was missing, or exists as another file. When every spelling
+// tried exists as the same file (a file system that folds case, or hard
+// links) or the budget ends first, it is NeedRead.
+ProbeResult ProbeOwner(HostFiles& host, int dir, std::string_view dos_name, std::size_t budget);
+
+// The EntryAt calls that cost as much as a read of a directory of this
+// size: a read costs about as much per entry as a stat of a name that is not
+// there, and an entry takes some 32 bytes of the directory's size.
+std::size_t ProbeBudget(const HostStat& dir_stat);
+
+}  // namespace lapscope

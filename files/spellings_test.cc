@@ -1,0 +1,203 @@
+#include "files/spellings.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "files/dir_index.h"
+#include "host/posix_files.h"
+#include "host/testing/faulty_files.h"
+
+namespace lapscope {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Spellings, ComeInByteOrderFromAllUpperToAllLower) {
+  const Spellings s("t1.Rk");
+  ASSERT_EQ(s.Count(), 8u);
+  std::vector<std::string> all;
+  for (std::size_t i = 0; i < s.Count(); ++i) all.push_back(s.At(i));
+  EXPECT_EQ(all.front(), "T1.RK");
+  EXPECT_EQ(all.back(), "t1.rk");
+  EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+  for (std::size_t i = 0; i < s.Count(); ++i) EXPECT_EQ(s.IndexOf(all[i]), i) << all[i];
+  EXPECT_EQ(s.IndexOf("T2.RK"), s.Count());
+  EXPECT_EQ(s.IndexOf("T1.RKX"), s.Count());
+  EXPECT_EQ(Spellings("12345.678").Count(), 1u);
+}
+
+TEST(Spellings, OnlyPlainAsciiNamesAreProbed) {
+  const struct {
+    const char* name;
+    bool probeable;
+  } cases[] = {
+      {"TRACK.TRK", true}, {"12345.678", true}, {"A-B_C!", true},  {"MYLONG~1.TRK", false},
+      {"\x82.TRK", false}, {"A`B", false},      {"\x7f", false},   {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Spellings::Probeable(c.name), c.probeable) << c.name;
+}
+
+// The host as a file system that folds case: a name finds the entry that
+// equals it but for the case of a to z.
+class FoldingFiles : public FaultyFiles {
+ public:
+  FoldingFiles(HostFiles& base, fs::path dir) : FaultyFiles(base), dir_(std::move(dir)) {}
+  HostStatus EntryAt(int dir, std::string_view name, HostStat& st) override {
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      const std::string host = e.path().filename().string();
+      if (host.size() == name.size() &&
+          std::equal(host.begin(), host.end(), name.begin(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+          })) {
+        return FaultyFiles::EntryAt(dir, host, st);
+      }
+    }
+    return {HostFailure::Missing, "fstatat"};
+  }
+
+ private:
+  fs::path dir_;
+};
+
+// A directory that may be searched but not read, as another user sees a
+// folder of mode 711.
+class UnreadableFiles : public FaultyFiles {
+ public:
+  using FaultyFiles::FaultyFiles;
+  HostStatus ReadDir(int, std::vector<HostDirEntry>&) override { return {HostFailure::Refused, "open O_RDONLY"}; }
+};
+
+class TwoWaysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    dir_path_ = fs::temp_directory_path() /
+                ("spellings_test_" + std::to_string(random()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directory(dir_path_);
+  }
+  void TearDown() override {
+    if (dir_ >= 0) posix_.Close(dir_);
+    fs::remove_all(dir_path_);
+  }
+  void File(const std::string& name) { std::ofstream(dir_path_ / name).put('x'); }
+  void Open() { ASSERT_EQ(posix_.OpenDir(dir_path_.string(), dir_), HostFailure::None); }
+
+  // Every DOS name of the full index and a few that are nobody's, looked up
+  // through a cache that has no index at hand, must find what the index
+  // finds; every host name must get the DOS name the index gives it, or,
+  // where the directory cannot be read, none at all.
+  void ExpectTheIndexsNames(HostFiles& files, bool readable) {
+    DirIndexCache full(posix_, false);
+    const DirIndex* index = nullptr;
+    ASSERT_EQ(full.Get(dir_, index), HostFailure::None);
+    std::vector<std::string> wanted = {"NOBODY.TRK", "T", "TRACK.TRX", "K.TRK"};
+    for (const DirEntry& e : index->entries()) {
+      if (!e.dot_entry && !e.dos_name.empty()) wanted.push_back(e.dos_name);
+    }
+    for (const std::string& dos : wanted) {
+      DirIndexCache probing(files, false);
+      DirIndexCache::Found found;
+      const HostStatus status = probing.Find(dir_, dos, found);
+      // An alias is only in the index: where it cannot be read, the refusal.
+      if (!readable && !Spellings::Probeable(dos)) {
+        EXPECT_EQ(status, HostFailure::Refused) << dos;
+        continue;
+      }
+      ASSERT_EQ(status, HostFailure::None) << dos;
+      const DirEntry* expected = index->FindDos(dos);
+      ASSERT_EQ(found.found, expected != nullptr) << dos;
+      if (expected != nullptr) {
+        HostStat a;
+        HostStat b;
+        ASSERT_EQ(files.EntryAt(dir_, found.host_name, a), HostFailure::None) << dos;
+        ASSERT_EQ(posix_.EntryAt(dir_, expected->host_name, b), HostFailure::None) << dos;
+        EXPECT_EQ(a.ino, b.ino) << dos << ": " << found.host_name << " for " << expected->host_name;
+      }
+    }
+    for (const DirEntry& e : index->entries()) {
+      if (e.dot_entry) continue;
+      DirIndexCache probing(files, false);
+      std::string dos;
+      ASSERT_EQ(probing.DosNameOf(dir_, e.host_name, dos), HostFailure::None) << e.host_name;
+      if (readable || !dos.empty()) {
+        EXPECT_EQ(dos, e.dos_name) << e.host_name;
+      }
+      if (!readable && Spellings::Probeable(e.dos_name) && e.dos_name.size() == e.host_name.size() &&
+          dos.empty()) {
+        // Unread, an own short name is still known unless an earlier spelling keeps it.
+        EXPECT_NE(Spellings(e.dos_name).IndexOf(e.host_name), 0u) << e.host_name;
+      }
+    }
+  }
+
+  void Hostile() {
+    for (const char* name : {"TRACK.TRK", "track.trk", "Track.Trk", "a b.trk", "LONGNAMEFILE.TRK", "T~1.TRK",
+                             "x", "X", ".hidden", "\xc3\xa9.trk", "\x1b[31m", "12345.678", "ab`c", "t0.trk",
+                             "T0.TRK.", "rEsUlTs.TxT"}) {
+      File(name);
+    }
+    fs::create_hard_link(dir_path_ / "TRACK.TRK", dir_path_ / "TRACK.trk");
+    fs::create_hard_link(dir_path_ / "x", dir_path_ / "HL");
+    fs::create_hard_link(dir_path_ / "x", dir_path_ / "hl");
+    fs::create_symlink("nowhere", dir_path_ / "LINK.TRK");
+    fs::create_directory(dir_path_ / "SUB");
+    fs::create_directory(dir_path_ / "sub");
+  }
+
+  fs::path dir_path_;
+  PosixFiles posix_;
+  int dir_ = -1;
+};
+
+TEST_F(TwoWaysTest, StatsOfSpellingsFindWhatTheIndexFindsInAHostileFolder) {
+  Hostile();
+  Open();
+  ExpectTheIndexsNames(posix_, true);
+}
+
+TEST_F(TwoWaysTest, AFileSystemThatFoldsCaseGetsTheIndexsNames) {
+  // Only names that differ in more than case can live side by side there.
+  for (const char* name : {"Track.trk", "a b.trk", "LONGNAMEFILE.TRK", "x", "t0.trk", "K.TRK", "12345.678"}) {
+    File(name);
+  }
+  fs::create_hard_link(dir_path_ / "x", dir_path_ / "HL");
+  Open();
+  FoldingFiles folding(posix_, dir_path_);
+  ExpectTheIndexsNames(folding, true);
+}
+
+TEST_F(TwoWaysTest, AFolderThatMayBeSearchedButNotReadStillNamesPlainNames) {
+  Hostile();
+  Open();
+  UnreadableFiles unreadable(posix_);
+  ExpectTheIndexsNames(unreadable, false);
+}
+
+TEST_F(TwoWaysTest, AnUpperCaseNameInALargeFolderIsFoundWithoutAReadOfIt) {
+  for (int i = 0; i < 2000; ++i) File("T" + std::to_string(i) + ".TRK");
+  File("t5.trk");
+  Open();
+  DirIndexCache cache(posix_, false);
+  for (const char* name : {"T17.TRK", "T1999.TRK", "T5.TRK", "NOPE.TRK"}) {
+    DirIndexCache::Found found;
+    ASSERT_EQ(cache.Find(dir_, name, found), HostFailure::None);
+    EXPECT_EQ(found.found, std::string(name) != "NOPE.TRK") << name;
+    if (found.found) {
+      EXPECT_EQ(found.host_name, name);
+    }
+  }
+  EXPECT_EQ(cache.reads(), 0u);
+}
+
+}  // namespace
+}  // namespace lapscope
