@@ -31,82 +31,115 @@ median_peak() {  # median_peak INPUT CMD...
   for _ in 1 2 3 4 5; do /usr/bin/time -f '%M' "$@" <"$input" 2>&1 >/dev/null | tail -n 1; done | sort -n | sed -n 3p
 }
 
-echo "== One-shot check, small folder, redirected streams"
-mkdir -p "$work/small" && cd "$work/small"
-printf '\005track' > TRACK.TRK
-printf ' ' > key
-# Through the shell (whose start hyperfine subtracts), so that each gets the
-# same redirection: one key on standard input ends the key wait at once.
-# Runs of about a millisecond drift with the machine by more than the gap
-# between the two: seven rounds, the order swapped every other one, and the
-# median of the rounds' ratios.
-ratios=()
-for round in 1 2 3 4 5 6 7; do
-  if [ $((round % 2)) = 1 ]; then
-    hyperfine --warmup 20 --runs 200 --export-json "$work/oneshot.json" --output null \
-      "$lapscope TRACK.TRK < key" "head -c 1 TRACK.TRK < key" "file -b TRACK.TRK < key" >/dev/null 2>&1
-    one=$(mean_of "$work/oneshot.json" 0); head=$(mean_of "$work/oneshot.json" 1)
-  else
-    hyperfine --warmup 20 --runs 200 --export-json "$work/oneshot.json" --output null \
-      "head -c 1 TRACK.TRK < key" "$lapscope TRACK.TRK < key" "file -b TRACK.TRK < key" >/dev/null 2>&1
-    head=$(mean_of "$work/oneshot.json" 0); one=$(mean_of "$work/oneshot.json" 1)
-  fi
-  file=$(mean_of "$work/oneshot.json" 2)
-  ratios+=("$(ratio "$one" "$head")")
-  printf 'round %d: lapscope %.3f ms, head -c 1 %.3f ms, file -b %.3f ms\n' "$round" \
-    "$(ratio "$one" 0.001)" "$(ratio "$head" 0.001)" "$(ratio "$file" 0.001)"
-done
-median=$(printf '%s\n' "${ratios[@]}" | sort -n | sed -n 4p)
-echo "one-shot / head -c 1: median $median of ${ratios[*]}   (goal: at most 1)"
-echo "one-shot / file -b:   $(ratio "$one" "$file") (last round)"
-mem_one=$(median_peak key "$lapscope" TRACK.TRK)
-mem_head=$(median_peak key head -c 1 TRACK.TRK)
-echo "peak memory: lapscope ${mem_one} KiB, head -c 1 ${mem_head} KiB, ratio $(ratio "$mem_one" "$mem_head")   (goal: at most 1.5)"
-
-echo
-echo "== 2,000 checks in one interactive run through standard input"
-make_folder() {  # make_folder DIR COUNT: COUNT track files T0.TRK ... in DIR
+make_folder() {  # make_folder DIR COUNT FORMAT: COUNT track files named by FORMAT (T%05d.TRK) in DIR
   mkdir -p "$1"
-  python3 - "$1" "$2" <<'PY'
+  python3 - "$1" "$2" "$3" <<'PY'
 import os, sys
-d, n = sys.argv[1], int(sys.argv[2])
+d, n, form = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 for i in range(n):
-    with open(os.path.join(d, "T%d.TRK" % i), "wb") as f:
+    with open(os.path.join(d, form % i), "wb") as f:
         f.write(bytes([(2, 3, 5, 4)[i % 4]]))
 PY
 }
-make_folder "$work/big" 10000
-make_folder "$work/ten" 10
+# The folders hold host names as the program itself writes them; C is also
+# measured for lower-case host names and for a folder of 100,000.
+mkdir -p "$work/small" && printf '\005track' > "$work/small/TRACK.TRK"
+make_folder "$work/big" 10000 'T%05d.TRK'
+make_folder "$work/lower" 10000 't%05d.trk'
+make_folder "$work/huge" 100000 'T%05d.TRK'
+make_folder "$work/ten" 10 'T%05d.TRK'
+printf ' ' > "$work/key"
 python3 - "$work" <<'PY'
 import sys
 work = sys.argv[1]
 def script(names):
     # Each check: the name and Enter, then one key for its verdict screen.
     return "".join("%s\r " % n for n in names) + "quit\r"
-big = ["T%d.TRK" % (i * 5) for i in range(2000)]
-ten = ["T%d.TRK" % (i % 10) for i in range(2000)]
+big = ["T%05d.TRK" % (i * 5) for i in range(2000)]
+ten = ["T%05d.TRK" % (i % 10) for i in range(2000)]
 open(work + "/big.in", "w").write(script(big))
 open(work + "/ten.in", "w").write(script(ten))
 open(work + "/big.list", "w").write("\n".join(big) + "\n")
 PY
-cd "$work/big"
-hyperfine -N --warmup 1 --runs 3 --export-json "$work/stream.json" --output null \
-  --prepare "rm -f $work/big/RESULTS.TXT $work/ten/RESULTS.TXT" \
-  "sh -c 'cd $work/big && $lapscope < $work/big.in'" \
-  "sh -c 'cd $work/big && xargs -a $work/big.list -n 1 file -b'" \
-  "sh -c 'cd $work/big && xargs -a $work/big.list file -b'" \
-  "sh -c 'cd $work/ten && $lapscope < $work/ten.in'" >/dev/null
-big=$(mean_of "$work/stream.json" 0); fileb=$(mean_of "$work/stream.json" 1)
-filebatch=$(mean_of "$work/stream.json" 2); ten=$(mean_of "$work/stream.json" 3)
-printf 'lapscope (10,000 files) %.1f ms, file -b once per file %.1f ms, one file -b for all %.1f ms, lapscope (10 files) %.1f ms\n' \
-  "$(ratio "$big" 0.001)" "$(ratio "$fileb" 0.001)" "$(ratio "$filebatch" 0.001)" "$(ratio "$ten" 0.001)"
-echo "stream run / file -b per file:  $(ratio "$big" "$fileb")   (goal: at most 0.1)"
-echo "stream run / one file -b:       $(ratio "$big" "$filebatch")"
-echo "10,000-entry / 10-entry folder: $(ratio "$big" "$ten")   (goal: at most 2)"
+
+# One comparison of hyperfine: the commands in the order given, the means in
+# that order on one line. Runs of about a millisecond drift with the machine
+# by more than the gap between two commands: each round swaps the order.
+compare() {  # compare ROUND RUNS PREPARE CMD_A CMD_B: prints "mean_a mean_b"
+  local round=$1 runs=$2 prepare=$3 a=$4 b=$5
+  if [ $((round % 2)) = 1 ]; then
+    hyperfine -N --warmup 3 --runs "$runs" --export-json "$work/cmp.json" --output null --prepare "$prepare" "$a" "$b" >/dev/null 2>&1
+    echo "$(mean_of "$work/cmp.json" 0) $(mean_of "$work/cmp.json" 1)"
+  else
+    hyperfine -N --warmup 3 --runs "$runs" --export-json "$work/cmp.json" --output null --prepare "$prepare" "$b" "$a" >/dev/null 2>&1
+    echo "$(mean_of "$work/cmp.json" 1) $(mean_of "$work/cmp.json" 0)"
+  fi
+}
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+ms() { ratio "$1" 0.001; }
+
+oneshot() {  # oneshot DIR NAME: a one-shot check there, one key on standard input
+  echo "sh -c 'cd $1 && exec $lapscope $2 < $work/key'"
+}
+head1() { echo "sh -c 'cd $1 && exec head -c 1 $2 < $work/key'"; }
+clean="rm -f $work/small/RESULTS.TXT $work/big/RESULTS.TXT $work/lower/RESULTS.TXT $work/huge/RESULTS.TXT $work/ten/RESULTS.TXT"
+
+echo "== Checks against their peers: 7 rounds, the order swapped every other round"
+echo "   B: 2,000 checks in one stream run, 10,000 tracks, / one xargs file -b over the 2,000 names"
+echo "   O: one-shot check, small folder, redirected streams, / head -c 1"
+echo "   C: one-shot check of one track among 10,000 (upper-case host names, lower-case, 100,000) / head -c 1"
+echo "   G: per check in one run, 10,000-entry / 10-entry folder"
+B=(); O=(); CU=(); CL=(); CH=(); G=()
+for round in 1 2 3 4 5 6 7; do
+  read -r b fb < <(compare "$round" 5 "$clean" "sh -c 'cd $work/big && exec $lapscope < $work/big.in'" \
+    "sh -c 'cd $work/big && exec xargs -a $work/big.list file -b'")
+  read -r o ho < <(compare "$round" 100 "$clean" "$(oneshot "$work/small" TRACK.TRK)" "$(head1 "$work/small" TRACK.TRK)")
+  read -r cu hu < <(compare "$round" 100 "$clean" "$(oneshot "$work/big" T05000.TRK)" "$(head1 "$work/big" T05000.TRK)")
+  read -r cl hl < <(compare "$round" 100 "$clean" "$(oneshot "$work/lower" T05000.TRK)" "$(head1 "$work/lower" t05000.trk)")
+  read -r ch hh < <(compare "$round" 50 "$clean" "$(oneshot "$work/huge" T50000.TRK)" "$(head1 "$work/huge" T50000.TRK)")
+  read -r gb gt < <(compare "$round" 5 "$clean" "sh -c 'cd $work/big && exec $lapscope < $work/big.in'" \
+    "sh -c 'cd $work/ten && exec $lapscope < $work/ten.in'")
+  B+=("$(ratio "$b" "$fb")"); O+=("$(ratio "$o" "$ho")"); CU+=("$(ratio "$cu" "$hu")")
+  CL+=("$(ratio "$cl" "$hl")"); CH+=("$(ratio "$ch" "$hh")"); G+=("$(ratio "$gb" "$gt")")
+  printf 'round %d: B %s (%.1f / %.1f ms)  O %s (%.3f / %.3f ms)  C %s (%.3f / %.3f)  lower %s (%.3f / %.3f)  100,000 %s (%.3f / %.3f)  G %s (%.1f / %.1f ms)\n' \
+    "$round" "${B[-1]}" "$(ms "$b")" "$(ms "$fb")" "${O[-1]}" "$(ms "$o")" "$(ms "$ho")" \
+    "${CU[-1]}" "$(ms "$cu")" "$(ms "$hu")" "${CL[-1]}" "$(ms "$cl")" "$(ms "$hl")" \
+    "${CH[-1]}" "$(ms "$ch")" "$(ms "$hh")" "${G[-1]}" "$(ms "$gb")" "$(ms "$gt")"
+done
+echo "B  stream run / one xargs file -b:     median $(median "${B[@]}")   (goal: at most 1.5)"
+echo "O  one-shot / head -c 1:               median $(median "${O[@]}")   (goal: at most 1)"
+echo "C  one-shot among 10,000 / head -c 1:  median $(median "${CU[@]}")   (goal: at most 1.5)"
+echo "   lower-case host names:              median $(median "${CL[@]}")"
+echo "   among 100,000:                      median $(median "${CH[@]}")"
+echo "G  10,000-entry / 10-entry per check:  median $(median "${G[@]}")   (goal: at most 1.2)"
+
+# The per-file figure: file once per name, as a user without lapscope would.
+read -r b fp < <(compare 1 1 "$clean" "sh -c 'cd $work/big && exec $lapscope < $work/big.in'" \
+  "sh -c 'cd $work/big && exec xargs -a $work/big.list -n 1 file -b'")
+echo "B per file: stream run $(ms "$b") ms, file -b once per name $(ms "$fp") ms, ratio $(ratio "$b" "$fp")   (goal: at most 0.1)"
+
+# System calls: steadier than wall time on a shared machine.
+calls() {  # calls DIR INPUT ARGS...: system calls of one run (strace -c -f), the total
+  (cd "$1" && rm -f RESULTS.TXT && strace -c -f -o "$work/strace.txt" "$lapscope" "${@:3}" < "$2" >/dev/null)
+  awk '$NF == "total" { print $(NF - 1) }' "$work/strace.txt"
+}
+printf 'quit\r' > "$work/quit.in"
+quit_only=$(calls "$work/big" "$work/quit.in")
+stream_calls=$(calls "$work/big" "$work/big.in")
+ten_calls=$(calls "$work/ten" "$work/ten.in")
+echo "system calls per check in the stream run: $(awk -v a="$stream_calls" -v q="$quit_only" 'BEGIN { printf "%.1f", (a - q) / 2000 }') (10,000 entries), $(awk -v a="$ten_calls" -v q="$quit_only" 'BEGIN { printf "%.1f", (a - q) / 2000 }') (10 entries)"
+(cd "$work/big" && rm -f RESULTS.TXT && strace -c -f -o "$work/strace.txt" "$lapscope" < "$work/big.in" >/dev/null)
+sed -n '1,40p' "$work/strace.txt" | awk 'NR <= 2 || ($4 + 0 >= 2000) || /total/' 
+for d in small big lower huge; do
+  name=T05000.TRK; [ "$d" = small ] && name=TRACK.TRK; [ "$d" = huge ] && name=T50000.TRK
+  echo "system calls of a one-shot check ($d): $(calls "$work/$d" "$work/key" "$name")"
+done
+mem_one=$(cd "$work/small" && median_peak "$work/key" "$lapscope" TRACK.TRK)
+mem_head=$(cd "$work/small" && median_peak "$work/key" head -c 1 TRACK.TRK)
+echo "peak memory: lapscope ${mem_one} KiB, head -c 1 ${mem_head} KiB, ratio $(ratio "$mem_one" "$mem_head")   (goal: at most 1.5)"
 
 echo
 echo "== A listing of *.* in a folder of 100,000 entries, through a pseudo-terminal"
-make_folder "$work/huge" 100000
 cd "$work/huge"
 # Each through its own pseudo-terminal of 80 x 25. Typed ahead, as a terminal
 # would send them: the answers to the program's cursor query (script has no
