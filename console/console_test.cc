@@ -5,6 +5,7 @@
 
 #include "console/testing/console_rig.h"
 #include "errors/run_time_error.h"
+#include "host/extended_codes.h"
 
 namespace lapscope {
 namespace {
@@ -117,8 +118,9 @@ struct KeyCase {
 
 TEST(PollKeyKeyboard, ReturnsAtOnceWithTheKeyText) {
   const std::vector<KeyCase> cases = {
-      {"F1", {true, 59}, "\0;"s},     {"Up", {true, 72}, "\0H"s},      {"Enter", {false, 13}, "\r"},
-      {"Ctrl+C", {false, 3}, "\x03"}, {"Ctrl+2", {true, 3}, "\0\x03"s}, {"a", {false, 'a'}, "a"},
+      {"F1", ExtendedKey(ext::kF1), "\0;"s},   {"Up", ExtendedKey(ext::kUp), "\0H"s},
+      {"Enter", {false, 13}, "\r"},           {"Ctrl+C", {false, 3}, "\x03"},
+      {"Ctrl+2", ExtendedKey(ext::kCtrl2), "\0\x03"s}, {"a", {false, 'a'}, "a"},
       {"Esc", {false, 27}, "\x1b"},   {"byte 255", {false, 255}, "\xff"},
   };
   for (const KeyCase& c : cases) {
@@ -147,7 +149,7 @@ TEST(PollKeyKeyboard, AKeyboardWhoseTerminalHungUpEndsTheProgram) {
 TEST(PollKeyKeyboard, KeysComeInTheOrderTyped) {
   ConsoleRig rig;
   rig.keys.PushText("ab");
-  rig.keys.PushExtended(59);
+  rig.keys.PushExtended(ext::kF1);
   EXPECT_EQ(rig.console.PollKey(), "a");
   EXPECT_EQ(rig.console.PollKey(), "b");
   EXPECT_EQ(rig.console.PollKey(), "\0;"s);

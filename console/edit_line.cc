@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "host/extended_codes.h"
+
 namespace lapscope {
 namespace {
 
@@ -37,35 +39,35 @@ EditKey ClassifyControlByte(std::uint8_t b) {
 
 EditKey ClassifyExtended(std::uint8_t code) {
   switch (code) {
-    case 82: return EditKey::Insert;
-    case 83: return EditKey::Delete;
-    case 71: return EditKey::Home;
-    case 79: return EditKey::End;
-    case 75: return EditKey::Left;
-    case 77: return EditKey::Right;
-    case 115: return EditKey::CtrlLeft;
-    case 116: return EditKey::CtrlRight;
-    case 117: return EditKey::CtrlEnd;
-    case 72:   // Up
-    case 80:   // Down
-    case 73:   // PgUp
-    case 81:   // PgDn
-    case 119:  // Ctrl+Home
-    case 132:  // Ctrl+PgUp
-    case 118:  // Ctrl+PgDn
-    case 15:   // Shift+Tab
-    case 3:    // Ctrl+2
+    case ext::kIns: return EditKey::Insert;
+    case ext::kDel: return EditKey::Delete;
+    case ext::kHome: return EditKey::Home;
+    case ext::kEnd: return EditKey::End;
+    case ext::kLeft: return EditKey::Left;
+    case ext::kRight: return EditKey::Right;
+    case ext::kCtrlLeft: return EditKey::CtrlLeft;
+    case ext::kCtrlRight: return EditKey::CtrlRight;
+    case ext::kCtrlEnd: return EditKey::CtrlEnd;
+    case ext::kUp:
+    case ext::kDown:
+    case ext::kPgUp:
+    case ext::kPgDn:
+    case ext::kCtrlHome:
+    case ext::kCtrlPgUp:
+    case ext::kCtrlPgDn:
+    case ext::kShiftTab:
+    case ext::kCtrl2:
       return EditKey::Bell;
     default: break;
   }
-  if (code >= 59 && code <= 68) return EditKey::Silent;     // F1 to F10
-  if (code == 133 || code == 134) return EditKey::Silent;   // F11, F12
-  if (code >= 16 && code <= 25) return EditKey::Bell;       // Alt+Q to Alt+P
-  if (code >= 30 && code <= 38) return EditKey::Bell;       // Alt+A to Alt+L
-  if (code >= 44 && code <= 50) return EditKey::Bell;       // Alt+Z to Alt+M
-  if (code >= 120 && code <= 131) return EditKey::Bell;     // Alt+digits, Minus, Equals
-  if (code >= 84 && code <= 113) return EditKey::Bell;      // F1-F10 with Shift, Ctrl, Alt
-  if (code >= 135 && code <= 140) return EditKey::Bell;     // F11, F12 with Shift, Ctrl, Alt
+  if (code >= ext::kF1 && code <= ext::kF10) return EditKey::Silent;
+  if (code == ext::kF11 || code == ext::kF12) return EditKey::Silent;
+  if (code >= ext::kAltQ && code <= ext::kAltP) return EditKey::Bell;
+  if (code >= ext::kAltA && code <= ext::kAltL) return EditKey::Bell;
+  if (code >= ext::kAltZ && code <= ext::kAltM) return EditKey::Bell;
+  if (code >= ext::kAlt1 && code <= ext::kAltEquals) return EditKey::Bell;  // digits, Minus, Equals
+  if (code >= ext::kShiftF1 && code <= ext::kAltF10) return EditKey::Bell;  // with Shift, Ctrl, Alt
+  if (code >= ext::kShiftF11 && code <= ext::kAltF12) return EditKey::Bell;
   return EditKey::Ignored;
 }
 

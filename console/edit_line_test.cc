@@ -6,16 +6,18 @@
 #include <vector>
 
 #include "console/testing/key_sequences.h"
+#include "host/extended_codes.h"
 
 namespace lapscope {
 namespace {
 
 PcKey Byte(std::uint8_t b) { return {false, b}; }
-PcKey Ext(std::uint8_t code) { return {true, code}; }
+PcKey Ext(std::uint8_t code) { return ExtendedKey(code); }
 
-const PcKey kHome = Ext(71), kEnd = Ext(79), kLeft = Ext(75), kRight = Ext(77), kIns = Ext(82),
-            kDel = Ext(83), kCtrlLeft = Ext(115), kCtrlRight = Ext(116), kCtrlEnd = Ext(117),
-            kBackspace = Byte(8), kTab = Byte(9), kEsc = Byte(27);
+const PcKey kHome = Ext(ext::kHome), kEnd = Ext(ext::kEnd), kLeft = Ext(ext::kLeft),
+            kRight = Ext(ext::kRight), kIns = Ext(ext::kIns), kDel = Ext(ext::kDel),
+            kCtrlLeft = Ext(ext::kCtrlLeft), kCtrlRight = Ext(ext::kCtrlRight),
+            kCtrlEnd = Ext(ext::kCtrlEnd), kBackspace = Byte(8), kTab = Byte(9), kEsc = Byte(27);
 
 struct Row {
   const char* name;
@@ -89,23 +91,30 @@ TEST(EditLineTest, KeySequences) {
       {"bytes 11 and 14", Type("abc") + Byte(11), "abc", 0, false, 0},
       {"byte 14 is end", Type("abc") + Byte(11) + Byte(14), "abc", 3, false, 0},
       {"ctrl+enter does nothing but end insert", Type("ab") + kIns + Byte(10), "ab", 2, false, 0},
-      {"up", Type("ab") + Ext(72), "ab", 2, false, 1},
-      {"down", Type("ab") + Ext(80), "ab", 2, false, 1},
-      {"alt+x", Type("ab") + Ext(45), "ab", 2, false, 1},
-      {"bell keys keep insert", Type("ab") + kIns + Ext(72), "ab", 2, true, 1},
+      {"up", Type("ab") + Ext(ext::kUp), "ab", 2, false, 1},
+      {"down", Type("ab") + Ext(ext::kDown), "ab", 2, false, 1},
+      {"alt+x", Type("ab") + Ext(ext::kAltZ + 1), "ab", 2, false, 1},
+      {"bell keys keep insert", Type("ab") + kIns + Ext(ext::kUp), "ab", 2, true, 1},
       {"pgup pgdn ctrl+home ctrl+pgup ctrl+pgdn",
-       Keys{Ext(73), Ext(81), Ext(119), Ext(132), Ext(118)}, "", 0, false, 5},
-      {"shift+tab and ctrl+2", Keys{Ext(15), Ext(3)}, "", 0, false, 2},
-      {"alt letters, digits, minus, equals", Keys{Ext(16), Ext(25), Ext(30), Ext(38), Ext(44), Ext(50),
-                                                  Ext(120), Ext(129), Ext(130), Ext(131)},
+       Keys{Ext(ext::kPgUp), Ext(ext::kPgDn), Ext(ext::kCtrlHome), Ext(ext::kCtrlPgUp),
+            Ext(ext::kCtrlPgDn)},
+       "", 0, false, 5},
+      {"shift+tab and ctrl+2", Keys{Ext(ext::kShiftTab), Ext(ext::kCtrl2)}, "", 0, false, 2},
+      {"alt letters, digits, minus, equals",
+       Keys{Ext(ext::kAltQ), Ext(ext::kAltP), Ext(ext::kAltA), Ext(ext::kAltL), Ext(ext::kAltZ),
+            Ext(ext::kAltM), Ext(ext::kAlt1), Ext(ext::kAlt0), Ext(ext::kAltMinus),
+            Ext(ext::kAltEquals)},
        "", 0, false, 10},
-      {"modified function keys", Keys{Ext(84), Ext(93), Ext(94), Ext(103), Ext(104), Ext(113), Ext(135),
-                                      Ext(140)},
+      {"modified function keys",
+       Keys{Ext(ext::kShiftF1), Ext(ext::kShiftF10), Ext(ext::kCtrlF1), Ext(ext::kCtrlF10),
+            Ext(ext::kAltF1), Ext(ext::kAltF10), Ext(ext::kShiftF11), Ext(ext::kAltF12)},
        "", 0, false, 8},
       {"bytes 7, 12, 30, 31", Keys{Byte(7), Byte(12), Byte(30), Byte(31)}, "", 0, false, 4},
-      {"f1 to f12 are silent", Keys{Ext(59), Ext(68), Ext(133), Ext(134)}, "", 0, false, 0},
-      {"f1 keeps insert", Type("a") + kIns + Ext(59), "a", 1, true, 0},
-      {"other keys are ignored", Keys{Ext(114), Ext(1), Ext(76), Ext(200), Byte(0)}, "", 0, false, 0},
+      {"f1 to f12 are silent", Keys{Ext(ext::kF1), Ext(ext::kF10), Ext(ext::kF11), Ext(ext::kF12)},
+       "", 0, false, 0},
+      {"f1 keeps insert", Type("a") + kIns + Ext(ext::kF1), "a", 1, true, 0},
+      {"other keys are ignored", Keys{Ext(ext::kCtrlPrtSc), Ext(1), Ext(76), Ext(200), Byte(0)},
+       "", 0, false, 0},
       {"glyph control bytes are characters", Keys{Byte(1), Byte(4), Byte(15), Byte(19), Byte(26)},
        "\x01\x04\x0F\x13\x1A", 5, false, 0},
       {"255 then a character", Type(full) + Type("b"), full, 255, false, 1},
@@ -140,7 +149,7 @@ TEST(EditLineTest, KeysThatLeaveTheEditor) {
       {"ctrl+c", Byte(3), EditOutcome::Signal::Break},
       {"ctrl+t", Byte(20), EditOutcome::Signal::ToggleKeyLabels},
       {"ctrl+enter", Byte(10), EditOutcome::Signal::None},
-      {"ctrl+2 is a bell, not a break", Ext(3), EditOutcome::Signal::None},
+      {"ctrl+2 is a bell, not a break", Ext(ext::kCtrl2), EditOutcome::Signal::None},
   };
   for (const SignalRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -148,7 +157,7 @@ TEST(EditLineTest, KeysThatLeaveTheEditor) {
     EXPECT_EQ(run.last.signal, row.signal);
     EXPECT_EQ(run.line.Text(), "ab");
     EXPECT_EQ(run.line.InsertMode(), row.signal != EditOutcome::Signal::None ||
-                                         row.key == Ext(3));
+                                         row.key == Ext(ext::kCtrl2));
   }
 }
 

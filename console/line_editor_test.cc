@@ -10,12 +10,14 @@
 #include "console/testing/console_rig.h"
 #include "console/testing/key_sequences.h"
 #include "errors/run_time_error.h"
+#include "host/extended_codes.h"
 
 namespace lapscope {
 namespace {
 
-const PcKey kHome{true, 71}, kLeft{true, 75}, kIns{true, 82}, kDel{true, 83}, kUp{true, 72},
-    kEnter{false, 13}, kCtrlC{false, 3}, kCtrlT{false, 20};
+const PcKey kHome = ExtendedKey(ext::kHome), kLeft = ExtendedKey(ext::kLeft),
+            kIns = ExtendedKey(ext::kIns), kDel = ExtendedKey(ext::kDel), kUp = ExtendedKey(ext::kUp),
+            kEnter{false, 13}, kCtrlC{false, 3}, kCtrlT{false, 20};
 
 // A console on the fakes with keys that arrive in batches: the first batch is
 // waiting when the reading starts, each later one arrives during a wait. What
@@ -200,7 +202,7 @@ TEST_F(LineEditorTest, CtrlCLeavesTheCursorAfterTheTypedText) {
 TEST_F(LineEditorTest, BreakFromTheCheckLeavesTheCursorAfterTheTypedText) {
   Start(ScreenSetup());
   rig().keys.PushText("abc");
-  rig().keys.PushExtended(71);
+  rig().keys.PushExtended(ext::kHome);
   const auto check = [] { throw ProgramEnd{ProgramEnd::Kind::Break}; };
   EXPECT_THROW(ReadInputLine(rig().console, check), ProgramEnd);
   EXPECT_EQ(Cursor(), (CursorPos{1, 6}));
@@ -263,7 +265,7 @@ TEST_F(LineEditorTest, WaitingCharactersGoInBeforeTheEditingKeyBehindThem) {
 
 TEST_F(LineEditorTest, BellKeysAndCtrlT) {
   Start(ScreenSetup());
-  EXPECT_EQ(Read({Keys{kUp, {true, 59}, kCtrlT} + Type("a") + kEnter}), "a");
+  EXPECT_EQ(Read({Keys{kUp, ExtendedKey(ext::kF1), kCtrlT} + Type("a") + kEnter}), "a");
   EXPECT_EQ(rig().display.bells, 1);
   EXPECT_EQ(rig().Row(25).substr(0, 9), "1       2");
   EXPECT_TRUE(rig().console.State().key_labels);

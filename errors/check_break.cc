@@ -1,13 +1,9 @@
 #include "errors/check_break.h"
 
 #include "errors/run_time_error.h"
+#include "host/extended_codes.h"
 
 namespace lapscope {
-namespace {
-
-constexpr std::uint8_t kInsertKey = 82;
-
-}  // namespace
 
 void BreakCheck::operator()() {
   SuspendIfAsked();
@@ -27,7 +23,7 @@ void BreakCheck::Pause() {
     SuspendIfAsked();
     if (signals_.Take(Request::Break)) throw ProgramEnd{ProgramEnd::Kind::Break};
     if (auto key = console_.TakeKey()) {
-      if (!(key->extended && key->code == kInsertKey)) return;
+      if (*key != ExtendedKey(ext::kIns)) return;
       continue;
     }
     if (console_.InputEnded()) return;

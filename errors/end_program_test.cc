@@ -7,6 +7,7 @@
 
 #include "console/testing/fakes.h"
 #include "errors/check_break.h"
+#include "host/extended_codes.h"
 
 namespace lapscope {
 namespace {
@@ -166,7 +167,7 @@ TEST(BreakCheck, BreakPauseAndSuspend) {
 
   // A pause ends with the next key other than Insert, which it consumes.
   rig.signals.Raise(Request::Pause);
-  rig.keys.PushExtended(82);
+  rig.keys.PushExtended(ext::kIns);
   rig.keys.PushChar('k');
   rig.keys.PushChar('n');
   check();

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/extended_codes.h"
 #include "host/key_decoder.h"
 
 namespace {
@@ -17,11 +18,15 @@ using lapscope::InputEvent;
 using lapscope::KeyDecoder;
 using lapscope::Millis;
 
+// Every code of the PC table but Ctrl+PrtSc, which no terminal reports.
 bool InPcTable(int code) {
-  return code == 3 || code == 15 || (code >= 16 && code <= 25) || (code >= 30 && code <= 38) ||
-         (code >= 44 && code <= 50) || (code >= 59 && code <= 68) ||
-         (code >= 71 && code <= 73) || code == 75 || code == 77 ||
-         (code >= 79 && code <= 113) || (code >= 115 && code <= 140);
+  namespace ext = lapscope::ext;
+  return code == ext::kCtrl2 || code == ext::kShiftTab ||
+         (code >= ext::kAltQ && code <= ext::kAltP) || (code >= ext::kAltA && code <= ext::kAltL) ||
+         (code >= ext::kAltZ && code <= ext::kAltM) ||
+         (code >= ext::kF1 && code <= ext::kF10) || (code >= ext::kHome && code <= ext::kPgUp) ||
+         code == ext::kLeft || code == ext::kRight || (code >= ext::kEnd && code <= ext::kAltF10) ||
+         (code >= ext::kCtrlLeft && code <= ext::kAltF12);
 }
 
 void Check(bool ok) {

@@ -30,6 +30,7 @@
 #include <cstddef>
 
 #include "host/cp437.h"
+#include "host/extended_codes.h"
 
 namespace lapscope {
 namespace {
@@ -129,35 +130,35 @@ std::optional<InputEvent> Combine(Named key, Mods m) {
   if (key <= Named::F12) {
     if (held > 1) return std::nullopt;
     if (n < 10) {
-      int base = m.shift ? 84 : m.ctrl ? 94 : m.alt ? 104 : 59;
+      int base = m.shift ? ext::kShiftF1 : m.ctrl ? ext::kCtrlF1 : m.alt ? ext::kAltF1 : ext::kF1;
       return Ext(base + n);
     }
-    int base = m.shift ? 135 : m.ctrl ? 137 : m.alt ? 139 : 133;
+    int base = m.shift ? ext::kShiftF11 : m.ctrl ? ext::kCtrlF11 : m.alt ? ext::kAltF11 : ext::kF11;
     return Ext(base + n - 10);
   }
   if (held == 0) {
     switch (key) {
-      case Named::Up: return Ext(72);
-      case Named::Down: return Ext(80);
-      case Named::Left: return Ext(75);
-      case Named::Right: return Ext(77);
-      case Named::Home: return Ext(71);
-      case Named::End: return Ext(79);
-      case Named::Ins: return Ext(82);
-      case Named::Del: return Ext(83);
-      case Named::PgUp: return Ext(73);
-      case Named::PgDn: return Ext(81);
+      case Named::Up: return Ext(ext::kUp);
+      case Named::Down: return Ext(ext::kDown);
+      case Named::Left: return Ext(ext::kLeft);
+      case Named::Right: return Ext(ext::kRight);
+      case Named::Home: return Ext(ext::kHome);
+      case Named::End: return Ext(ext::kEnd);
+      case Named::Ins: return Ext(ext::kIns);
+      case Named::Del: return Ext(ext::kDel);
+      case Named::PgUp: return Ext(ext::kPgUp);
+      case Named::PgDn: return Ext(ext::kPgDn);
       default: return std::nullopt;
     }
   }
   if (held == 1 && m.ctrl) {
     switch (key) {
-      case Named::Left: return Ext(115);
-      case Named::Right: return Ext(116);
-      case Named::End: return Ext(117);
-      case Named::PgDn: return Ext(118);
-      case Named::Home: return Ext(119);
-      case Named::PgUp: return Ext(132);
+      case Named::Left: return Ext(ext::kCtrlLeft);
+      case Named::Right: return Ext(ext::kCtrlRight);
+      case Named::End: return Ext(ext::kCtrlEnd);
+      case Named::PgDn: return Ext(ext::kCtrlPgDn);
+      case Named::Home: return Ext(ext::kCtrlHome);
+      case Named::PgUp: return Ext(ext::kCtrlPgUp);
       default: return std::nullopt;
     }
   }
@@ -168,16 +169,16 @@ std::optional<InputEvent> Combine(Named key, Mods m) {
 std::optional<InputEvent> AltKey(unsigned char c) {
   static constexpr std::array<std::string_view, 3> kRows = {"qwertyuiop", "asdfghjkl",
                                                             "zxcvbnm"};
-  static constexpr std::array<int, 3> kRowCodes = {16, 30, 44};
+  static constexpr std::array<int, 3> kRowCodes = {ext::kAltQ, ext::kAltA, ext::kAltZ};
   if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
   for (std::size_t r = 0; r < kRows.size(); ++r) {
     std::size_t at = kRows[r].find(static_cast<char>(c));
     if (at != std::string_view::npos) return Ext(kRowCodes[r] + static_cast<int>(at));
   }
-  if (c >= '1' && c <= '9') return Ext(120 + (c - '1'));
-  if (c == '0') return Ext(129);
-  if (c == '-') return Ext(130);
-  if (c == '=') return Ext(131);
+  if (c >= '1' && c <= '9') return Ext(ext::kAlt1 + (c - '1'));
+  if (c == '0') return Ext(ext::kAlt0);
+  if (c == '-') return Ext(ext::kAltMinus);
+  if (c == '=') return Ext(ext::kAltEquals);
   return std::nullopt;
 }
 
@@ -192,8 +193,8 @@ std::optional<InputEvent> WithAlt(const std::optional<InputEvent>& e, bool* esc_
   }
   if (e->kind != InputEvent::Kind::Key || !e->key.extended) return std::nullopt;
   int code = e->key.code;
-  if (code >= 59 && code <= 68) return Ext(code + 45);
-  if (code == 133 || code == 134) return Ext(code + 6);
+  if (code >= ext::kF1 && code <= ext::kF10) return Ext(code - ext::kF1 + ext::kAltF1);
+  if (code == ext::kF11 || code == ext::kF12) return Ext(code - ext::kF11 + ext::kAltF11);
   return std::nullopt;
 }
 
@@ -347,7 +348,9 @@ std::optional<InputEvent> InterpretCsi(std::string_view params, std::string_view
     return e;
   }
   if (final == 'P' && p->count == 0) return OfKind(InputEvent::Kind::Pause);
-  if (final == 'Z') return p->count == 0 ? std::optional<InputEvent>(Ext(15)) : std::nullopt;
+  if (final == 'Z') {
+    return p->count == 0 ? std::optional<InputEvent>(Ext(ext::kShiftTab)) : std::nullopt;
+  }
   if (final == '~' || final == '^' || final == '$' || final == '@') {
     return NumberedSequence(*p, final);
   }
@@ -356,8 +359,8 @@ std::optional<InputEvent> InterpretCsi(std::string_view params, std::string_view
 
 std::optional<InputEvent> InterpretSs3(std::string_view params, unsigned char final) {
   if (params.empty()) {
-    if (final == 'c') return Ext(116);  // rxvt Ctrl+Right
-    if (final == 'd') return Ext(115);  // rxvt Ctrl+Left
+    if (final == 'c') return Ext(ext::kCtrlRight);  // rxvt
+    if (final == 'd') return Ext(ext::kCtrlLeft);  // rxvt
     if (final == 'M') return Char(13);
     if (final == 'X') return Char('=');
     if (final >= 'j' && final <= 'y') {
@@ -390,7 +393,7 @@ Unit ScanCsi(std::string_view b, bool cursor_report_pending) {
     if (b.size() == kStart + 1) return Pending();
     unsigned char c = At(b, kStart + 1);
     if (!IsFinal(c)) return Done(kStart + 1);
-    if (c >= 'A' && c <= 'E') return Done(kStart + 2, Ext(59 + (c - 'A')));
+    if (c >= 'A' && c <= 'E') return Done(kStart + 2, Ext(ext::kF1 + (c - 'A')));
     return Done(kStart + 2);
   }
   std::size_t i = kStart;
@@ -495,7 +498,7 @@ Unit ScanEsc(std::string_view b, bool utf8, bool cursor_report_pending) {
   }
   if (c >= 0x20 && c <= 0x7E) return Done(2, AltKey(c));
   // The Linux console's Shift+Tab (its keymap from kbd 1.14 on).
-  if (c == '\t') return Done(2, Ext(15));
+  if (c == '\t') return Done(2, Ext(ext::kShiftTab));
   if (utf8 && c >= 0x80) {
     Unit ch = ScanUtf8(b.substr(1));
     if (ch.status == Status::Incomplete) return ch;
@@ -508,7 +511,7 @@ Unit Scan(std::string_view b, bool utf8, bool cursor_report_pending) {
   unsigned char c = At(b, 0);
   if (c == 0x1B) return ScanEsc(b, utf8, cursor_report_pending);
   if (c == 0x7F) return Done(1, Char(8));  // the host's Backspace
-  if (c == 0x00) return Done(1, Ext(3));   // Ctrl+Space, Ctrl+@: Ctrl+2
+  if (c == 0x00) return Done(1, Ext(ext::kCtrl2));   // Ctrl+Space, Ctrl+@
   if (utf8 && c >= 0x80) return ScanUtf8(b);
   return Done(1, Char(c));
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/extended_codes.h"
+
 namespace lapscope {
 namespace {
 
@@ -73,136 +75,136 @@ TEST(KeyDecoder, AcceptedKeys) {
       {"Ctrl+C", "\x03", Ch(3)},
       {"Ctrl+H", "\x08", Ch(8)},
       {"host Backspace", "\x7f", Ch(8)},
-      {"Ctrl+Space", std::string_view("\0", 1), Ext(3)},
+      {"Ctrl+Space", std::string_view("\0", 1), Ext(ext::kCtrl2)},
       {"Ctrl+Backslash", "\x1c", Ch(28)},
       // F1-F4.
-      {"xterm F1", "\x1bOP", Ext(59)},
-      {"xterm F2", "\x1bOQ", Ext(60)},
-      {"xterm F3", "\x1bOR", Ext(61)},
-      {"xterm F4", "\x1bOS", Ext(62)},
-      {"rxvt F1", "\x1b[11~", Ext(59)},
-      {"rxvt F2", "\x1b[12~", Ext(60)},
-      {"rxvt F3", "\x1b[13~", Ext(61)},
-      {"rxvt F4", "\x1b[14~", Ext(62)},
-      {"linux F1", "\x1b[[A", Ext(59)},
-      {"linux F2", "\x1b[[B", Ext(60)},
-      {"linux F3", "\x1b[[C", Ext(61)},
-      {"linux F4", "\x1b[[D", Ext(62)},
-      {"linux F5", "\x1b[[E", Ext(63)},
+      {"xterm F1", "\x1bOP", Ext(ext::kF1)},
+      {"xterm F2", "\x1bOQ", Ext(ext::kF1 + 1)},
+      {"xterm F3", "\x1bOR", Ext(ext::kF1 + 2)},
+      {"xterm F4", "\x1bOS", Ext(ext::kF1 + 3)},
+      {"rxvt F1", "\x1b[11~", Ext(ext::kF1)},
+      {"rxvt F2", "\x1b[12~", Ext(ext::kF1 + 1)},
+      {"rxvt F3", "\x1b[13~", Ext(ext::kF1 + 2)},
+      {"rxvt F4", "\x1b[14~", Ext(ext::kF1 + 3)},
+      {"linux F1", "\x1b[[A", Ext(ext::kF1)},
+      {"linux F2", "\x1b[[B", Ext(ext::kF1 + 1)},
+      {"linux F3", "\x1b[[C", Ext(ext::kF1 + 2)},
+      {"linux F4", "\x1b[[D", Ext(ext::kF1 + 3)},
+      {"linux F5", "\x1b[[E", Ext(ext::kF1 + 4)},
       // F5-F12.
-      {"F5", "\x1b[15~", Ext(63)},
-      {"F6", "\x1b[17~", Ext(64)},
-      {"F7", "\x1b[18~", Ext(65)},
-      {"F8", "\x1b[19~", Ext(66)},
-      {"F9", "\x1b[20~", Ext(67)},
-      {"F10", "\x1b[21~", Ext(68)},
-      {"F11", "\x1b[23~", Ext(133)},
-      {"F12", "\x1b[24~", Ext(134)},
+      {"F5", "\x1b[15~", Ext(ext::kF1 + 4)},
+      {"F6", "\x1b[17~", Ext(ext::kF1 + 5)},
+      {"F7", "\x1b[18~", Ext(ext::kF1 + 6)},
+      {"F8", "\x1b[19~", Ext(ext::kF1 + 7)},
+      {"F9", "\x1b[20~", Ext(ext::kF1 + 8)},
+      {"F10", "\x1b[21~", Ext(ext::kF10)},
+      {"F11", "\x1b[23~", Ext(ext::kF11)},
+      {"F12", "\x1b[24~", Ext(ext::kF12)},
       // Shift with F-keys.
-      {"xterm Shift+F1", "\x1b[1;2P", Ext(84)},
-      {"xterm Shift+F2", "\x1b[1;2Q", Ext(85)},
-      {"xterm Shift+F3", "\x1b[1;2R", Ext(86)},
-      {"xterm Shift+F4", "\x1b[1;2S", Ext(87)},
-      {"konsole Shift+F1", "\x1bO2P", Ext(84)},
-      {"konsole Shift+F4", "\x1bO2S", Ext(87)},
-      {"tmux Shift+F1", "\x1bO1;2P", Ext(84)},
-      {"xterm Shift+F5", "\x1b[15;2~", Ext(88)},
-      {"xterm Shift+F6", "\x1b[17;2~", Ext(89)},
-      {"xterm Shift+F10", "\x1b[21;2~", Ext(93)},
-      {"xterm Shift+F11", "\x1b[23;2~", Ext(135)},
-      {"xterm Shift+F12", "\x1b[24;2~", Ext(136)},
-      {"rxvt Shift+F1 reads as F11", "\x1b[23~", Ext(133)},
-      {"rxvt Shift+F2 reads as F12", "\x1b[24~", Ext(134)},
-      {"rxvt Shift+F3", "\x1b[25~", Ext(86)},
-      {"rxvt Shift+F4", "\x1b[26~", Ext(87)},
-      {"rxvt Shift+F5", "\x1b[28~", Ext(88)},
-      {"rxvt Shift+F6", "\x1b[29~", Ext(89)},
-      {"rxvt Shift+F7", "\x1b[31~", Ext(90)},
-      {"rxvt Shift+F8", "\x1b[32~", Ext(91)},
-      {"rxvt Shift+F9", "\x1b[33~", Ext(92)},
-      {"rxvt Shift+F10", "\x1b[34~", Ext(93)},
-      {"rxvt Shift+F11", "\x1b[23$", Ext(135)},
-      {"rxvt Shift+F12", "\x1b[24$", Ext(136)},
+      {"xterm Shift+F1", "\x1b[1;2P", Ext(ext::kShiftF1)},
+      {"xterm Shift+F2", "\x1b[1;2Q", Ext(ext::kShiftF1 + 1)},
+      {"xterm Shift+F3", "\x1b[1;2R", Ext(ext::kShiftF1 + 2)},
+      {"xterm Shift+F4", "\x1b[1;2S", Ext(ext::kShiftF1 + 3)},
+      {"konsole Shift+F1", "\x1bO2P", Ext(ext::kShiftF1)},
+      {"konsole Shift+F4", "\x1bO2S", Ext(ext::kShiftF1 + 3)},
+      {"tmux Shift+F1", "\x1bO1;2P", Ext(ext::kShiftF1)},
+      {"xterm Shift+F5", "\x1b[15;2~", Ext(ext::kShiftF1 + 4)},
+      {"xterm Shift+F6", "\x1b[17;2~", Ext(ext::kShiftF1 + 5)},
+      {"xterm Shift+F10", "\x1b[21;2~", Ext(ext::kShiftF10)},
+      {"xterm Shift+F11", "\x1b[23;2~", Ext(ext::kShiftF11)},
+      {"xterm Shift+F12", "\x1b[24;2~", Ext(ext::kShiftF12)},
+      {"rxvt Shift+F1 reads as F11", "\x1b[23~", Ext(ext::kF11)},
+      {"rxvt Shift+F2 reads as F12", "\x1b[24~", Ext(ext::kF12)},
+      {"rxvt Shift+F3", "\x1b[25~", Ext(ext::kShiftF1 + 2)},
+      {"rxvt Shift+F4", "\x1b[26~", Ext(ext::kShiftF1 + 3)},
+      {"rxvt Shift+F5", "\x1b[28~", Ext(ext::kShiftF1 + 4)},
+      {"rxvt Shift+F6", "\x1b[29~", Ext(ext::kShiftF1 + 5)},
+      {"rxvt Shift+F7", "\x1b[31~", Ext(ext::kShiftF1 + 6)},
+      {"rxvt Shift+F8", "\x1b[32~", Ext(ext::kShiftF1 + 7)},
+      {"rxvt Shift+F9", "\x1b[33~", Ext(ext::kShiftF1 + 8)},
+      {"rxvt Shift+F10", "\x1b[34~", Ext(ext::kShiftF10)},
+      {"rxvt Shift+F11", "\x1b[23$", Ext(ext::kShiftF11)},
+      {"rxvt Shift+F12", "\x1b[24$", Ext(ext::kShiftF12)},
       // Ctrl with F-keys.
-      {"xterm Ctrl+F1", "\x1b[1;5P", Ext(94)},
-      {"xterm Ctrl+F4", "\x1b[1;5S", Ext(97)},
-      {"konsole Ctrl+F2", "\x1bO5Q", Ext(95)},
-      {"tmux Ctrl+F3", "\x1bO1;5R", Ext(96)},
-      {"xterm Ctrl+F5", "\x1b[15;5~", Ext(98)},
-      {"xterm Ctrl+F10", "\x1b[21;5~", Ext(103)},
-      {"xterm Ctrl+F11", "\x1b[23;5~", Ext(137)},
-      {"xterm Ctrl+F12", "\x1b[24;5~", Ext(138)},
-      {"rxvt Ctrl+F1", "\x1b[11^", Ext(94)},
-      {"rxvt Ctrl+F5", "\x1b[15^", Ext(98)},
-      {"rxvt Ctrl+F10", "\x1b[21^", Ext(103)},
-      {"rxvt Ctrl+F11", "\x1b[23^", Ext(137)},
-      {"rxvt Ctrl+F12", "\x1b[24^", Ext(138)},
+      {"xterm Ctrl+F1", "\x1b[1;5P", Ext(ext::kCtrlF1)},
+      {"xterm Ctrl+F4", "\x1b[1;5S", Ext(ext::kCtrlF1 + 3)},
+      {"konsole Ctrl+F2", "\x1bO5Q", Ext(ext::kCtrlF1 + 1)},
+      {"tmux Ctrl+F3", "\x1bO1;5R", Ext(ext::kCtrlF1 + 2)},
+      {"xterm Ctrl+F5", "\x1b[15;5~", Ext(ext::kCtrlF1 + 4)},
+      {"xterm Ctrl+F10", "\x1b[21;5~", Ext(ext::kCtrlF10)},
+      {"xterm Ctrl+F11", "\x1b[23;5~", Ext(ext::kCtrlF11)},
+      {"xterm Ctrl+F12", "\x1b[24;5~", Ext(ext::kCtrlF12)},
+      {"rxvt Ctrl+F1", "\x1b[11^", Ext(ext::kCtrlF1)},
+      {"rxvt Ctrl+F5", "\x1b[15^", Ext(ext::kCtrlF1 + 4)},
+      {"rxvt Ctrl+F10", "\x1b[21^", Ext(ext::kCtrlF10)},
+      {"rxvt Ctrl+F11", "\x1b[23^", Ext(ext::kCtrlF11)},
+      {"rxvt Ctrl+F12", "\x1b[24^", Ext(ext::kCtrlF12)},
       // Alt with F-keys.
-      {"xterm Alt+F1", "\x1b[1;3P", Ext(104)},
-      {"xterm Alt+F4", "\x1b[1;3S", Ext(107)},
-      {"konsole Alt+F2", "\x1bO3Q", Ext(105)},
-      {"xterm Alt+F5", "\x1b[15;3~", Ext(108)},
-      {"xterm Alt+F10", "\x1b[21;3~", Ext(113)},
-      {"xterm Alt+F11", "\x1b[23;3~", Ext(139)},
-      {"xterm Alt+F12", "\x1b[24;3~", Ext(140)},
-      {"Meta+F1 as Alt", "\x1b[1;9P", Ext(104)},
-      {"rxvt Alt+F1", "\x1b\x1b[11~", Ext(104)},
-      {"rxvt Alt+F12", "\x1b\x1b[24~", Ext(140)},
-      {"ESC-prefixed Alt+F1", "\x1b\x1bOP", Ext(104)},
-      {"linux Alt+F5", "\x1b\x1b[[E", Ext(108)},
+      {"xterm Alt+F1", "\x1b[1;3P", Ext(ext::kAltF1)},
+      {"xterm Alt+F4", "\x1b[1;3S", Ext(ext::kAltF1 + 3)},
+      {"konsole Alt+F2", "\x1bO3Q", Ext(ext::kAltF1 + 1)},
+      {"xterm Alt+F5", "\x1b[15;3~", Ext(ext::kAltF1 + 4)},
+      {"xterm Alt+F10", "\x1b[21;3~", Ext(ext::kAltF10)},
+      {"xterm Alt+F11", "\x1b[23;3~", Ext(ext::kAltF11)},
+      {"xterm Alt+F12", "\x1b[24;3~", Ext(ext::kAltF12)},
+      {"Meta+F1 as Alt", "\x1b[1;9P", Ext(ext::kAltF1)},
+      {"rxvt Alt+F1", "\x1b\x1b[11~", Ext(ext::kAltF1)},
+      {"rxvt Alt+F12", "\x1b\x1b[24~", Ext(ext::kAltF12)},
+      {"ESC-prefixed Alt+F1", "\x1b\x1bOP", Ext(ext::kAltF1)},
+      {"linux Alt+F5", "\x1b\x1b[[E", Ext(ext::kAltF1 + 4)},
       // Cursor keys, normal and application mode.
-      {"Up", "\x1b[A", Ext(72)},
-      {"Down", "\x1b[B", Ext(80)},
-      {"Right", "\x1b[C", Ext(77)},
-      {"Left", "\x1b[D", Ext(75)},
-      {"app Up", "\x1bOA", Ext(72)},
-      {"app Down", "\x1bOB", Ext(80)},
-      {"app Right", "\x1bOC", Ext(77)},
-      {"app Left", "\x1bOD", Ext(75)},
-      {"Up with modifier 1", "\x1b[1;1A", Ext(72)},
-      {"xterm Home", "\x1b[H", Ext(71)},
-      {"xterm End", "\x1b[F", Ext(79)},
-      {"app Home", "\x1bOH", Ext(71)},
-      {"app End", "\x1bOF", Ext(79)},
-      {"linux/tmux Home", "\x1b[1~", Ext(71)},
-      {"linux/tmux End", "\x1b[4~", Ext(79)},
-      {"rxvt Home", "\x1b[7~", Ext(71)},
-      {"rxvt End", "\x1b[8~", Ext(79)},
-      {"Ins", "\x1b[2~", Ext(82)},
-      {"Del", "\x1b[3~", Ext(83)},
-      {"PgUp", "\x1b[5~", Ext(73)},
-      {"PgDn", "\x1b[6~", Ext(81)},
+      {"Up", "\x1b[A", Ext(ext::kUp)},
+      {"Down", "\x1b[B", Ext(ext::kDown)},
+      {"Right", "\x1b[C", Ext(ext::kRight)},
+      {"Left", "\x1b[D", Ext(ext::kLeft)},
+      {"app Up", "\x1bOA", Ext(ext::kUp)},
+      {"app Down", "\x1bOB", Ext(ext::kDown)},
+      {"app Right", "\x1bOC", Ext(ext::kRight)},
+      {"app Left", "\x1bOD", Ext(ext::kLeft)},
+      {"Up with modifier 1", "\x1b[1;1A", Ext(ext::kUp)},
+      {"xterm Home", "\x1b[H", Ext(ext::kHome)},
+      {"xterm End", "\x1b[F", Ext(ext::kEnd)},
+      {"app Home", "\x1bOH", Ext(ext::kHome)},
+      {"app End", "\x1bOF", Ext(ext::kEnd)},
+      {"linux/tmux Home", "\x1b[1~", Ext(ext::kHome)},
+      {"linux/tmux End", "\x1b[4~", Ext(ext::kEnd)},
+      {"rxvt Home", "\x1b[7~", Ext(ext::kHome)},
+      {"rxvt End", "\x1b[8~", Ext(ext::kEnd)},
+      {"Ins", "\x1b[2~", Ext(ext::kIns)},
+      {"Del", "\x1b[3~", Ext(ext::kDel)},
+      {"PgUp", "\x1b[5~", Ext(ext::kPgUp)},
+      {"PgDn", "\x1b[6~", Ext(ext::kPgDn)},
       // Ctrl with the cursor keys the PC keyboard has codes for.
-      {"xterm Ctrl+Left", "\x1b[1;5D", Ext(115)},
-      {"xterm Ctrl+Right", "\x1b[1;5C", Ext(116)},
-      {"xterm Ctrl+End", "\x1b[1;5F", Ext(117)},
-      {"xterm Ctrl+Home", "\x1b[1;5H", Ext(119)},
-      {"xterm Ctrl+PgUp", "\x1b[5;5~", Ext(132)},
-      {"xterm Ctrl+PgDn", "\x1b[6;5~", Ext(118)},
-      {"tmux Ctrl+End", "\x1b[4;5~", Ext(117)},
-      {"tmux Ctrl+Home", "\x1b[1;5~", Ext(119)},
-      {"rxvt Ctrl+Left", "\x1bOd", Ext(115)},
-      {"rxvt Ctrl+Right", "\x1bOc", Ext(116)},
-      {"rxvt Ctrl+Home", "\x1b[7^", Ext(119)},
-      {"rxvt Ctrl+End", "\x1b[8^", Ext(117)},
-      {"rxvt Ctrl+PgUp", "\x1b[5^", Ext(132)},
-      {"rxvt Ctrl+PgDn", "\x1b[6^", Ext(118)},
-      {"Shift+Tab", "\x1b[Z", Ext(15)},
-      {"Linux console Shift+Tab", "\x1b\t", Ext(15)},
+      {"xterm Ctrl+Left", "\x1b[1;5D", Ext(ext::kCtrlLeft)},
+      {"xterm Ctrl+Right", "\x1b[1;5C", Ext(ext::kCtrlRight)},
+      {"xterm Ctrl+End", "\x1b[1;5F", Ext(ext::kCtrlEnd)},
+      {"xterm Ctrl+Home", "\x1b[1;5H", Ext(ext::kCtrlHome)},
+      {"xterm Ctrl+PgUp", "\x1b[5;5~", Ext(ext::kCtrlPgUp)},
+      {"xterm Ctrl+PgDn", "\x1b[6;5~", Ext(ext::kCtrlPgDn)},
+      {"tmux Ctrl+End", "\x1b[4;5~", Ext(ext::kCtrlEnd)},
+      {"tmux Ctrl+Home", "\x1b[1;5~", Ext(ext::kCtrlHome)},
+      {"rxvt Ctrl+Left", "\x1bOd", Ext(ext::kCtrlLeft)},
+      {"rxvt Ctrl+Right", "\x1bOc", Ext(ext::kCtrlRight)},
+      {"rxvt Ctrl+Home", "\x1b[7^", Ext(ext::kCtrlHome)},
+      {"rxvt Ctrl+End", "\x1b[8^", Ext(ext::kCtrlEnd)},
+      {"rxvt Ctrl+PgUp", "\x1b[5^", Ext(ext::kCtrlPgUp)},
+      {"rxvt Ctrl+PgDn", "\x1b[6^", Ext(ext::kCtrlPgDn)},
+      {"Shift+Tab", "\x1b[Z", Ext(ext::kShiftTab)},
+      {"Linux console Shift+Tab", "\x1b\t", Ext(ext::kShiftTab)},
       // Alt with letters, digits, minus and equals.
-      {"Alt+q", "\x1bq", Ext(16)},
-      {"Alt+p", "\x1bp", Ext(25)},
-      {"Alt+P (ESC P is no DCS from a keyboard)", "\x1bP", Ext(25)},
-      {"Alt+a", "\x1b" "a", Ext(30)},
-      {"Alt+l", "\x1bl", Ext(38)},
-      {"Alt+z", "\x1bz", Ext(44)},
-      {"Alt+X", "\x1bX", Ext(45)},
-      {"Alt+m", "\x1bm", Ext(50)},
-      {"Alt+1", "\x1b" "1", Ext(120)},
-      {"Alt+9", "\x1b" "9", Ext(128)},
-      {"Alt+0", "\x1b" "0", Ext(129)},
-      {"Alt+Minus", "\x1b-", Ext(130)},
-      {"Alt+Equals", "\x1b=", Ext(131)},
+      {"Alt+q", "\x1bq", Ext(ext::kAltQ)},
+      {"Alt+p", "\x1bp", Ext(ext::kAltP)},
+      {"Alt+P (ESC P is no DCS from a keyboard)", "\x1bP", Ext(ext::kAltP)},
+      {"Alt+a", "\x1b" "a", Ext(ext::kAltA)},
+      {"Alt+l", "\x1bl", Ext(ext::kAltL)},
+      {"Alt+z", "\x1bz", Ext(ext::kAltZ)},
+      {"Alt+X", "\x1bX", Ext(ext::kAltZ + 1)},
+      {"Alt+m", "\x1bm", Ext(ext::kAltM)},
+      {"Alt+1", "\x1b" "1", Ext(ext::kAlt1)},
+      {"Alt+9", "\x1b" "9", Ext(ext::kAlt1 + 8)},
+      {"Alt+0", "\x1b" "0", Ext(ext::kAlt0)},
+      {"Alt+Minus", "\x1b-", Ext(ext::kAltMinus)},
+      {"Alt+Equals", "\x1b=", Ext(ext::kAltEquals)},
       // Keypad in application mode.
       {"app keypad Enter", "\x1bOM", Ch(13)},
       {"app keypad 0", "\x1bOp", Ch('0')},
@@ -227,7 +229,7 @@ TEST(KeyDecoder, AcceptedKeys) {
       {"device attributes short", "\x1b[?6c", "da"},
       {"cursor report", "\x1b[12;40R", "cpr 12,40", true, true},
       {"cursor report row 1", "\x1b[1;2R", "cpr 1,2", true, true},
-      {"modified F3 without a question", "\x1b[1;5R", Ext(96)},
+      {"modified F3 without a question", "\x1b[1;5R", Ext(ext::kCtrlF1 + 2)},
   };
   for (const auto& c : cases) ExpectDecodes(c.name, c.bytes, c.utf8, c.cpr, {c.expected});
 }
@@ -393,21 +395,21 @@ struct StreamCase {
 
 TEST(KeyDecoder, Streams) {
   const StreamCase cases[] = {
-      {"keys around a sequence", "a\x1b[Ab", {Ch('a'), Ext(72), Ch('b')}},
+      {"keys around a sequence", "a\x1b[Ab", {Ch('a'), Ext(ext::kUp), Ch('b')}},
       {"typed text", "hello\x1b[Bworld\r",
-       {Ch('h'), Ch('e'), Ch('l'), Ch('l'), Ch('o'), Ext(80), Ch('w'), Ch('o'), Ch('r'),
+       {Ch('h'), Ch('e'), Ch('l'), Ch('l'), Ch('o'), Ext(ext::kDown), Ch('w'), Ch('o'), Ch('r'),
         Ch('l'), Ch('d'), Ch(13)}},
-      {"sequence broken off by ESC", "\x1b[1;\x1b[A", {Ext(72)}},
+      {"sequence broken off by ESC", "\x1b[1;\x1b[A", {Ext(ext::kUp)}},
       {"sequence broken off by a control byte", "\x1b[1\r", {Ch(13)}},
-      {"SS3 broken off by a control byte is Alt+O", "\x1bO\r", {Ext(24), Ch(13)}},
+      {"SS3 broken off by a control byte is Alt+O", "\x1bO\r", {Ext(ext::kAltQ + 8), Ch(13)}},
       {"linux bracket broken off", "\x1b[[1", {Ch('1')}},
-      {"linux F1 then a key", "\x1b[[Ab", {Ext(59), Ch('b')}},
+      {"linux F1 then a key", "\x1b[[Ab", {Ext(ext::kF1), Ch('b')}},
       {"Alt+Esc then a key", "\x1b\x1b" "a", {Ch('a')}},
       {"Esc just before a reply", "\x1b\x1b[?6c", {Ch(27), "da"}},
-      {"Shift+Tab then Tab", "\x1b[Z\t", {Ext(15), Ch(9)}},
-      {"Alt+a Alt+b", "\x1b" "a\x1b" "b", {Ext(30), Ext(48)}},
+      {"Shift+Tab then Tab", "\x1b[Z\t", {Ext(ext::kShiftTab), Ch(9)}},
+      {"Alt+a Alt+b", "\x1b" "a\x1b" "b", {Ext(ext::kAltA), Ext(ext::kAltZ + 4)}},
       {"broken-off UTF-8 keeps the next key", "\xe2\x96" "a", {Ch('a')}},
-      {"UTF-8 broken off by ESC", "\xc3\x1b[A", {Ext(72)}},
+      {"UTF-8 broken off by ESC", "\xc3\x1b[A", {Ext(ext::kUp)}},
       {"overlong sequence swallowed to its final byte", "\x1b[" + std::string(100, '1') + "Ax",
        {Ch('x')}},
       {"overlong sequence broken off", "\x1b[" + std::string(100, '1') + "\rx",
@@ -419,8 +421,9 @@ TEST(KeyDecoder, Streams) {
 TEST(KeyDecoder, SplitAtEveryBoundaryGivesTheSameKeys) {
   const std::string stream =
       "a\x1b[1;5D\xc3\xa9\x1b[[C\x1b\x1b[11~\x1b[23$\x1bOA\x1b[?1;2c\x1b" "x\x1b[99~\x7f";
-  const std::vector<std::string> expected = {Ch('a'), Ext(115), Ch(0x82), Ext(61), Ext(104),
-                                             Ext(135), Ext(72), "da", Ext(45), Ch(8)};
+  const std::vector<std::string> expected = {
+      Ch('a'), Ext(ext::kCtrlLeft), Ch(0x82), Ext(ext::kF1 + 2), Ext(ext::kAltF1),
+      Ext(ext::kShiftF11), Ext(ext::kUp), "da", Ext(ext::kAltZ + 1), Ch(8)};
   for (std::size_t i = 0; i <= stream.size(); ++i) {
     for (std::size_t j = i; j <= stream.size(); ++j) {
       KeyDecoder d(true);
@@ -457,21 +460,21 @@ TEST(KeyDecoder, EscThenAKeyWithinTheTimeoutIsAlt) {
   d.Feed("\x1b", 0);
   EXPECT_EQ(Drain(d, 49), std::vector<std::string>{});
   d.Feed("a", 49);
-  EXPECT_EQ(Drain(d, 49), std::vector<std::string>{Ext(30)});
+  EXPECT_EQ(Drain(d, 49), std::vector<std::string>{Ext(ext::kAltA)});
 }
 
 TEST(KeyDecoder, EscAfterTheTimeoutBeforeASequence) {
   KeyDecoder d(true);
   d.Feed("\x1b", 0);
   d.Feed("\x1b[A", 80);
-  EXPECT_EQ(Drain(d, 80), (std::vector<std::string>{Ch(27), Ext(72)}));
+  EXPECT_EQ(Drain(d, 80), (std::vector<std::string>{Ch(27), Ext(ext::kUp)}));
 }
 
 TEST(KeyDecoder, HeldSsThreeTimesOutAsAltO) {
   KeyDecoder d(true);
   d.Feed("\x1bO", 0);
   EXPECT_EQ(Drain(d, 49), std::vector<std::string>{});
-  EXPECT_EQ(Drain(d, 50), std::vector<std::string>{Ext(24)});
+  EXPECT_EQ(Drain(d, 50), std::vector<std::string>{Ext(ext::kAltQ + 8)});
 }
 
 // The timer runs from the first byte of the sequence, not the last.
@@ -533,7 +536,7 @@ TEST(KeyDecoder, CursorReportOnlyWhileOneIsExpected) {
   EXPECT_EQ(Drain(d, 0), std::vector<std::string>{"da"});
   d.ExpectCursorReport(false);
   d.Feed("\x1b[1;2R", 0);
-  EXPECT_EQ(Drain(d, 0), std::vector<std::string>{Ext(86)});
+  EXPECT_EQ(Drain(d, 0), std::vector<std::string>{Ext(ext::kShiftF1 + 2)});
 }
 
 TEST(KeyDecoder, ClearDropsHeldAndWaitingKeys) {

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "host/extended_codes.h"
 #include "host/host_console.h"
 
 namespace lapscope {
@@ -145,7 +146,7 @@ TEST_F(PtyTest, CursorQueryKeepsKeysTypedBeforeTheAnswer) {
   EXPECT_EQ(answer.row, 12);
   EXPECT_EQ(answer.col, 5);
   EXPECT_TRUE(answer.fenced);
-  EXPECT_EQ(keys, (std::deque<PcKey>{{false, 'x'}, {true, 72}}));
+  EXPECT_EQ(keys, (std::deque<PcKey>{{false, 'x'}, ExtendedKey(ext::kUp)}));
 }
 
 TEST_F(PtyTest, DeviceAttributesAloneEndTheQuery) {
