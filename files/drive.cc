@@ -1,5 +1,6 @@
 #include "files/drive.h"
 
+#include "files/host_errors.h"
 #include "files/resolve_path.h"
 
 namespace lapscope {
@@ -15,6 +16,14 @@ std::vector<std::string> HostComponents(std::string_view path) {
     i = j + 1;
   }
   return parts;
+}
+
+// A directory that may not be listed leaves its entry without a name that
+// can be known: C: is then rooted at the working directory. Any other
+// failure of the walk (too many open files, no memory, an I/O error) tells
+// nothing about the names and must not silently move the root.
+void RaiseUnlessUnnamed(const HostStatus& failed) {
+  if (failed.failure != HostFailure::Refused) RaiseHostError(HostStep::OpenPath, failed);
 }
 
 }  // namespace
@@ -65,7 +74,10 @@ std::optional<Drive::DosForm> Drive::DosFormOf(const std::string& host_path) {
   bool settled = true;
   ScopedFd dir(host_);
   int fd = -1;
-  if (!host_.OpenDir("/", fd).ok()) return std::nullopt;
+  if (HostStatus r = host_.OpenDir("/", fd); !r.ok()) {
+    RaiseUnlessUnnamed(r);
+    return std::nullopt;
+  }
   dir.Reset(fd);
   DosForm form{"/", {}};
   std::string path = "/";
@@ -74,7 +86,10 @@ std::optional<Drive::DosForm> Drive::DosFormOf(const std::string& host_path) {
     const std::string& part = parts[i];
     std::string name;
     HostStat st;
-    if (!cache_.DosNameOf(dir.get(), part, name, &st).ok()) return std::nullopt;
+    if (HostStatus r = cache_.DosNameOf(dir.get(), part, name, &st); !r.ok()) {
+      RaiseUnlessUnnamed(r);
+      return std::nullopt;
+    }
     settled = settled && StampsSettled(st, walk_start);
     ancestors_.push_back({path, st});
     if (path.size() > 1) path += '/';
@@ -88,7 +103,10 @@ std::optional<Drive::DosForm> Drive::DosFormOf(const std::string& host_path) {
       if (form.dos.size() > kMaxCurrentDirectory) return std::nullopt;
     }
     if (i + 1 == parts.size()) break;  // the working directory itself names nothing here
-    if (!host_.OpenDirAt(dir.get(), part, fd).ok()) return std::nullopt;
+    if (HostStatus r = host_.OpenDirAt(dir.get(), part, fd); !r.ok()) {
+      RaiseUnlessUnnamed(r);
+      return std::nullopt;
+    }
     dir.Reset(fd);
   }
   if (form.dos.empty()) form.dos.assign(1, '\\');

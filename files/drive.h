@@ -22,6 +22,8 @@ class Drive {
   Drive(HostFiles& host, DirIndexCache& cache) : host_(host), cache_(cache) {}
 
   // Takes the working directory anew; every operation begins with it.
+  // Raises when the walk that names it fails for any reason but a directory
+  // that may not be listed (too many open files: 75).
   void Refresh();
 
   // "\" or "\HOME\ALICE\SPRINT~1"; nothing when the working directory

@@ -563,6 +563,60 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, LockAfterTheOpenTest,
                            return std::string(testing::HeldLockName(kind.param));
                          });
 
+struct WalkFaultCase {
+  FaultyFiles::Call call;
+  HostFailure failure;
+  std::uint16_t error;  // 0: the walk roots C: where it could name no more
+};
+
+// The walk up the working directory that names it fails on its way, as it
+// does when the process has no descriptor left (ulimit -n 6).
+TEST_F(FileLayerTest, AWalkThatFailsIsAnErrorNeverANewRoot) {
+  // A folder whose name is no short name: only the read of its parent names it.
+  fs::create_directory("sub");
+  fs::create_directory("sub/sprint tracks");
+  WriteFile("sub/v.trk", "\x05");
+  WriteFile("sub/sprint tracks/here.trk", "");
+  fs::current_path("sub/sprint tracks");
+  const WalkFaultCase cases[] = {
+      {FaultyFiles::Call::OpenDir, HostFailure::NoDescriptors, Number(ErrorCode::PathFileAccessError)},
+      {FaultyFiles::Call::OpenDirAt, HostFailure::NoDescriptors, Number(ErrorCode::PathFileAccessError)},
+      {FaultyFiles::Call::ReadDir, HostFailure::NoDescriptors, Number(ErrorCode::PathFileAccessError)},
+      {FaultyFiles::Call::ReadDir, HostFailure::Failed, Number(ErrorCode::PathFileAccessError)},
+      {FaultyFiles::Call::Stat, HostFailure::NoMemory, Number(ErrorCode::OutOfMemory)},
+      {FaultyFiles::Call::EntryAt, HostFailure::Failed, Number(ErrorCode::PathFileAccessError)},
+      // A folder that may not be listed: its entry has no name to know.
+      {FaultyFiles::Call::ReadDir, HostFailure::Refused, 0},
+  };
+  for (const WalkFaultCase& c : cases) {
+    SCOPED_TRACE(FaultyFiles::SystemCallOf(c.call));
+    FaultyFiles faulty(posix_);
+    RecordingOutput out;
+    FileLayer files(faulty, out, true);
+    faulty.Fail(c.call, 1, c.failure);
+    if (c.error == 0) {
+      files.ListMatches("");
+      EXPECT_EQ(out.Lines().at(0), "C:\\");
+      continue;
+    }
+    EXPECT_EQ(ErrorOf([&] { files.ListMatches("..\\v.trk"); }), c.error);
+    EXPECT_EQ(out.text(), "") << "printed before the error";
+    // The open fails as well; the next operation walks again and finds the
+    // file in the folder that the walk had named.
+    RecordingOutput again;
+    FileLayer next(faulty, again, true);
+    faulty.Fail(c.call, 1, c.failure);
+    EXPECT_EQ(ErrorOf([&] { next.OpenFile("..\\v.trk", 1, OpenMode::ByteRead); }), c.error);
+    EXPECT_EQ(ErrorOf([&] { next.ListMatches("..\\v.trk"); }), 0) << again.text();
+    EXPECT_EQ(again.Lines().at(0), dos_dir_ + "\\SUB\\SPRINT~1");
+    next.OpenFile("..\\v.trk", 1, OpenMode::ByteRead);
+    std::string byte(1, '\0');
+    next.ReadAt(1, 1, byte);
+    EXPECT_EQ(byte, "\x05");
+    next.CloseAll();
+  }
+}
+
 class DiskFullTest : public FileLayerTest {
  protected:
   FaultyFiles faulty_{posix_};
