@@ -1,9 +1,11 @@
 // lapscope: tells which release of the Sprintava racing game a track file
 // was made for.
 
+#include <functional>
 #include <memory>
 
 #include "app/command_tail.h"
+#include "app/console_listing.h"
 #include "app/main_flow.h"
 #include "errors/check_break.h"
 #include "host/host_console.h"
@@ -22,12 +24,12 @@ int main(int argc, char** argv) {
   Console console(setup, host->display(), host->out(), host->keys());
 
   PosixFiles host_files;
-  FileLayer files(host_files, console, start.utf8);
+  ConsoleListing listing(console);
+  FileLayer files(host_files, listing, start.utf8);
   ErrorState errors;
-  BreakCheck check_break(host->signals(), console, host->control());
-  console.SetBreakCheck([&check_break] { check_break(); });
+  CheckBreak check_break(host->signals(), console, host->control());
 
-  MainFlow flow({console, files, errors, [&check_break] { check_break(); }, host->control(), host->signals()},
+  MainFlow flow({console, files, errors, std::ref(check_break), host->control(), host->signals()},
                 NormaliseCommandTail(CommandTailText(JoinArguments(argc, argv), start.utf8)));
   flow.Run();
   return 0;

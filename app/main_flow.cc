@@ -39,7 +39,9 @@ MainFlow::MainFlow(const MainFlowParts& parts, std::string command_tail)
               [&files = parts.files] { return files.CloseNext(); }},
       command_tail_(std::move(command_tail)),
       mode_(RunModeOf(command_tail_)),
-      screens_(parts.console, mode_, [this] { Step(); }) {}
+      screens_(parts.console, mode_, parts_.check_break) {
+  parts_.console.SetCheckBreak(parts_.check_break);
+}
 
 void MainFlow::Run() {
   Label label = Label::Start;
@@ -95,43 +97,43 @@ Label MainFlow::RunSection(Label label) {
 }
 
 Label MainFlow::Start() {
-  Step();
+  parts_.check_break();
   SetErrorHandler(parts_.errors);
-  Step();
+  parts_.check_break();
   if (mode_ == RunMode::Interactive) return Label::PromptCycle;
-  Step();
+  parts_.check_break();
   if (IsHelpKeyword(command_tail_)) return Label::Syntax;
-  Step();
+  parts_.check_break();
   track_name_ = command_tail_;
-  return VerdictLabel(ProbeTrack(parts_.files, track_name_, probe_byte_, [this] { Step(); }));
+  return VerdictLabel(ProbeTrack(parts_.files, track_name_, probe_byte_, parts_.check_break));
 }
 
 void MainFlow::ResetProgramState() {
-  Step();
+  parts_.check_break();
   parts_.files.CloseAll();
-  Step();
+  parts_.check_break();
   track_name_.clear();
   probe_byte_.clear();
-  Step();
+  parts_.check_break();
   ClearErrorState(parts_.errors);
 }
 
 Label MainFlow::PromptCycle() {
   screens_.Clear();
   ResetProgramState();
-  Step();
+  parts_.check_break();
   SetErrorHandler(parts_.errors);
   screens_.PromptScreen();
-  Step();
-  track_name_ = ReadInputLine(parts_.console, [this] { Step(); });
-  Step();
+  parts_.check_break();
+  track_name_ = ReadInputLine(parts_.console, parts_.check_break);
+  parts_.check_break();
   if (IsQuitWord(track_name_)) return Label::Farewell;
-  return VerdictLabel(ProbeTrack(parts_.files, track_name_, probe_byte_, [this] { Step(); }));
+  return VerdictLabel(ProbeTrack(parts_.files, track_name_, probe_byte_, parts_.check_break));
 }
 
 Label MainFlow::Verdict(TrackVersion version) {
   screens_.VerdictScreenHead(track_name_, version);
-  AppendRecord(parts_.files, track_name_, version, [this] { Step(); });
+  AppendRecord(parts_.files, track_name_, version, parts_.check_break);
   screens_.VerdictScreenTail();
   return AfterScreen();
 }

@@ -5,14 +5,13 @@
 // to the error trap (section 70) or to the fatal report and the end.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/command_tail.h"
 #include "app/screens.h"
 #include "app/track_probe.h"
 #include "console/console.h"
-#include <functional>
-
 #include "errors/end_program.h"
 #include "errors/error_state.h"
 #include "files/file_layer.h"
@@ -36,7 +35,8 @@ struct MainFlowParts {
   Console& console;
   FileLayer& files;
   ErrorState& errors;
-  // The Break check, made before every step.
+  // CheckBreak, made before every step of the flow and in every pass of the
+  // console's waits.
   std::function<void()> check_break;
   TerminalControl& terminal;
   SignalFlags& signals;
@@ -60,7 +60,6 @@ class MainFlow {
   void Farewell();
   Label AfterScreen() const;
   void ResetProgramState();
-  void Step() { parts_.check_break(); }
 
   MainFlowParts parts_;
   ProgramEnding ending_;

@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 
+#include "app/console_listing.h"
 #include "console/testing/fakes.h"
 #include "host/posix_files.h"
 #include "host/testing/faulty_files.h"
@@ -52,7 +53,8 @@ class MainFlowTest : public ::testing::Test {
   void Run(std::string_view tail, OutputRoute output = OutputRoute::Stream,
            InputRoute input = InputRoute::Stream) {
     console_.emplace(ConsoleSetup{output, input, 80, {1, 1}}, display_, sink_, keys_);
-    files_.emplace(faulty_, *console_, false);
+    listing_.emplace(*console_);
+    files_.emplace(faulty_, *listing_, false);
     keys_.stream_ends = input == InputRoute::Stream;
     MainFlow flow({*console_, *files_, errors_, [this] { Step(); }, terminal_, signals_},
                   NormaliseCommandTail(tail));
@@ -85,6 +87,7 @@ class MainFlowTest : public ::testing::Test {
   PosixFiles posix_;
   FaultyFiles faulty_{posix_};
   std::optional<Console> console_;
+  std::optional<ConsoleListing> listing_;
   std::optional<FileLayer> files_;
   std::function<void()> on_step_;
   int steps_ = 0;
@@ -273,8 +276,8 @@ TEST_F(MainFlowTest, EmptyLineListsTheDirectoryAndEndOfInputGoesToTheTrap) {
   Run("");
   const std::string& out = sink_.bytes;
   EXPECT_NE(out.find(std::string(kBanner) + " TRACK FILE NOT FOUND!\r\n"), std::string::npos);
-  // The input ends inside a line: 62 into the trap, whose key wait ends the
-  // run. Nothing ends the row of the unfinished line.
+  // The input ends inside a line: InputPastEndOfFile into the trap, whose
+  // key wait ends the run. Nothing ends the row of the unfinished line.
   EXPECT_NE(out.find("? name" + std::string(kBanner) + " TRACK FILE NOT FOUND!"), std::string::npos) << out;
   EXPECT_EQ(out.substr(out.size() - 30), "Press any key to continue...\r\n");
 }

@@ -13,16 +13,16 @@ std::string_view LogLine(TrackVersion version) {
 }
 
 void AppendRecord(FileLayer& files, std::string_view track_name, TrackVersion version,
-                  const std::function<void()>& step) {
-  step();
+                  const std::function<void()>& check_break) {
+  check_break();
   files.OpenFile(kLogName, kLogChannel, OpenMode::TextAppend);
-  step();
+  check_break();
   files.WriteText(kLogChannel, "Track: ");
-  step();
+  check_break();
   files.WriteLine(kLogChannel, track_name);
-  step();
+  check_break();
   files.WriteLine(kLogChannel, LogLine(version));
-  step();
+  check_break();
   files.WriteLine(kLogChannel, "");
 }
 

@@ -19,6 +19,6 @@ std::string_view LogLine(TrackVersion version);
 // "Track: " and the name, the log line, an empty line. The channel stays
 // open; the record reaches the disk when it is closed.
 void AppendRecord(FileLayer& files, std::string_view track_name, TrackVersion version,
-                  const std::function<void()>& step);
+                  const std::function<void()>& check_break);
 
 }  // namespace lapscope

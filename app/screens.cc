@@ -17,17 +17,17 @@ std::string_view ContinueLine(RunMode mode) {
 }
 
 void Screens::Line(std::string_view text) {
-  step_();
+  check_break_();
   console_.PrintLine(text);
 }
 
 void Screens::Text(std::string_view text) {
-  step_();
+  check_break_();
   console_.PrintText(text);
 }
 
 void Screens::Clear() {
-  step_();
+  check_break_();
   console_.ClearScreen();
 }
 
@@ -44,7 +44,7 @@ void Screens::ContinueAndWait() {
 
 void Screens::KeyWait() {
   for (;;) {
-    step_();
+    check_break_();
     if (!console_.PollKey().empty()) return;
     console_.WaitForKey();
   }

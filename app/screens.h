@@ -26,9 +26,9 @@ std::string_view ContinueLine(RunMode mode);
 
 class Screens {
  public:
-  // step() runs before every operation (the Break check).
-  Screens(Console& console, RunMode mode, std::function<void()> step)
-      : console_(console), mode_(mode), step_(std::move(step)) {}
+  // check_break runs before every operation.
+  Screens(Console& console, RunMode mode, std::function<void()> check_break)
+      : console_(console), mode_(mode), check_break_(std::move(check_break)) {}
 
   void Clear();
   // The prompt screen after its clear: banner, empty line, the prompt text
@@ -42,7 +42,7 @@ class Screens {
   void NotFoundScreen(std::string_view track_name);
   void SyntaxScreen();
   void Farewell();
-  // PollKey again and again, the Break check before each, sleeping between
+  // PollKey again and again, CheckBreak before each, sleeping between
   // polls, until a key comes.
   void KeyWait();
 
@@ -54,7 +54,7 @@ class Screens {
 
   Console& console_;
   RunMode mode_;
-  std::function<void()> step_;
+  std::function<void()> check_break_;
 };
 
 }  // namespace lapscope

@@ -10,16 +10,16 @@ TrackVersion ClassifyProbeByte(std::string_view probe_byte) {
 }
 
 TrackVersion ProbeTrack(FileLayer& files, std::string_view track_name, std::string& probe_byte,
-                        const std::function<void()>& step) {
-  step();
+                        const std::function<void()>& check_break) {
+  check_break();
   files.ListMatches(track_name);
-  step();
+  check_break();
   files.OpenFile(track_name, kTrackChannel, OpenMode::ByteRead);
-  step();
+  check_break();
   probe_byte.assign(1, ' ');
-  step();
+  check_break();
   files.ReadAt(kTrackChannel, 1, probe_byte);
-  step();
+  check_break();
   return ClassifyProbeByte(probe_byte);
 }
 

@@ -21,9 +21,9 @@ inline constexpr int kTrackChannel = 1;
 TrackVersion ClassifyProbeByte(std::string_view probe_byte);
 
 // Lists the name (the existence test), opens it on the track channel, reads
-// byte 1 into probe_byte (first set to one space) and classifies it. step()
-// runs before each of these steps. Failures are raised as run-time errors.
+// byte 1 into probe_byte (first set to one space) and classifies it.
+// check_break runs before each of these steps. Failures are raised as run-time errors.
 TrackVersion ProbeTrack(FileLayer& files, std::string_view track_name, std::string& probe_byte,
-                        const std::function<void()>& step);
+                        const std::function<void()>& check_break);
 
 }  // namespace lapscope

@@ -75,7 +75,7 @@ std::string Console::PollKey() {
   for (;;) {
     if (const std::optional<PcKey> key = keys_.TakeKey()) return KeyText(*key);
     if (InputEnded()) throw ProgramEnd{ProgramEnd::Kind::Orderly};
-    if (break_check_) break_check_();
+    if (check_break_) check_break_();
     WaitForKey();
   }
 }

@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "console/console_state.h"
-#include "console/text_output.h"
+#include "errors/error_console.h"
 #include "host/byte_sink.h"
 #include "host/cell_grid.h"
 #include "host/display.h"
@@ -36,7 +36,7 @@ struct ConsoleSetup {
   CursorPos start;     // where the terminal's cursor stood (row 1..25)
 };
 
-class Console : public TextOutput {
+class Console final : public ErrorConsole {
  public:
   // The display, sink and keys must outlive the console.
   Console(const ConsoleSetup& setup, Display& display, ByteSink& out, KeySource& keys);
@@ -64,10 +64,15 @@ class Console : public TextOutput {
     }
     PrintCharInFull(b);
   }
-  void PrintText(std::string_view text) override;
-  void PrintLine(std::string_view text) override;
-  int Column() const override;
-  int Width() const override { return state_.width; }
+  // Writes the text by the fit rule; the cursor stays right after it.
+  void PrintText(std::string_view text);
+  // As PrintText, then a line end.
+  void PrintLine(std::string_view text);
+  // The current column, from 1: the cursor column on the Screen route,
+  // StreamColumn on the Stream route.
+  int Column() const;
+  // The screen width W: 80, or 40.
+  int Width() const { return state_.width; }
 
   // Blanks rows 1 to 24, redraws row 25, cursor to row 1, column 1.
   void ClearScreen();
@@ -94,17 +99,17 @@ class Console : public TextOutput {
 
   // The oldest waiting key, never blocking. On the Stream input route each
   // byte is the character key of that byte.
-  std::optional<PcKey> TakeKey();
+  std::optional<PcKey> TakeKey() override;
   // True once a Stream input has ended, or the terminal of the keyboard hung
   // up; then PollKey ends the program as at the end of a stream.
-  bool InputEnded();
+  bool InputEnded() override;
   // Sends a frame (or flushes the stream), then sleeps until a key may be
   // waiting or a signal arrived. May return without a key.
-  void WaitForKey();
-  void DiscardKeys();
-  // Called in every pass of a wait that blocks inside the console (PollKey on
-  // the Stream route). It may throw ProgramEnd.
-  void SetBreakCheck(std::function<void()> check) { break_check_ = std::move(check); }
+  void WaitForKey() override;
+  void DiscardKeys() override;
+  // CheckBreak, called in every pass of a wait that blocks inside the console
+  // (PollKey on the Stream route). It may throw ProgramEnd.
+  void SetCheckBreak(std::function<void()> check_break) { check_break_ = std::move(check_break); }
 
   // Stream output route only: while the echo is off, PrintChar changes the
   // grid and the cursor but writes nothing to the stream. EchoToStream then
@@ -118,17 +123,20 @@ class Console : public TextOutput {
   // the closing line), bypassing PrintChar's rules: on the Screen route they
   // land in the grid as a terminal would place them (13 to column 1, 10 a
   // row down, scrolling at row 24) and a frame shows them at once.
-  void WriteStraight(std::string_view bytes);
+  void WriteStraight(std::string_view bytes) override;
 
   // A frame now (Screen route) and the stream handed over.
-  void Flush();
+  void Flush() override;
   // The Stream route's gathered bytes to the sink, which may keep them
   // buffered in turn: no system call of its own.
   void ReleaseStream();
 
   // The end rules: key labels off, the cursor shown at the console cursor,
   // nothing cleared; a last frame.
-  void Finish();
+  void Finish() override;
+  bool KeyboardAndScreen() const override {
+    return state_.input_route == InputRoute::Keyboard && state_.output_route == OutputRoute::Screen;
+  }
 
   const ConsoleState& State() const { return state_; }
   const CellGrid& Grid() const { return grid_; }
@@ -186,7 +194,7 @@ class Console : public TextOutput {
   Display& display_;
   ByteSink& out_;
   KeySource& keys_;
-  std::function<void()> break_check_;
+  std::function<void()> check_break_;
   bool stream_echo_ = true;
   bool scroll_before_first_output_ = false;  // the row 25 rule at start
   std::size_t unchecked_bytes_ = 0;          // printed since FrameDue() was asked

@@ -158,7 +158,7 @@ TEST(PollKeyKeyboard, KeysComeInTheOrderTyped) {
 TEST(PollKeyStream, WaitsForAByte) {
   ConsoleRig rig(StreamSetup());
   int checks = 0;
-  rig.console.SetBreakCheck([&checks] { ++checks; });
+  rig.console.SetCheckBreak([&checks] { ++checks; });
   rig.keys.on_wait = [&rig] {
     if (rig.keys.waits == 2) rig.keys.PushChar('q');
   };
@@ -221,9 +221,9 @@ TEST(PollKeyStream, TheEndOfTheInputEndsTheProgram) {
   EXPECT_EQ(rig.keys.waits, 0);
 }
 
-TEST(PollKeyStream, TheBreakCheckMayEndTheWait) {
+TEST(PollKeyStream, CheckBreakMayEndTheWait) {
   ConsoleRig rig(StreamSetup());
-  rig.console.SetBreakCheck([] { throw ProgramEnd{ProgramEnd::Kind::Break}; });
+  rig.console.SetCheckBreak([] { throw ProgramEnd{ProgramEnd::Kind::Break}; });
   try {
     rig.console.PollKey();
     ADD_FAILURE() << "PollKey returned without a key";

@@ -5,20 +5,20 @@
 
 namespace lapscope {
 
-void BreakCheck::operator()() {
+void CheckBreak::operator()() {
   SuspendIfAsked();
   if (signals_.Take(Request::Break)) throw ProgramEnd{ProgramEnd::Kind::Break};
   if (signals_.Take(Request::Pause)) Pause();
 }
 
-void BreakCheck::SuspendIfAsked() {
+void CheckBreak::SuspendIfAsked() {
   if (!signals_.Take(Request::Suspend)) return;
   console_.Flush();
   terminal_.Suspend();
   console_.Flush();
 }
 
-void BreakCheck::Pause() {
+void CheckBreak::Pause() {
   for (;;) {
     SuspendIfAsked();
     if (signals_.Take(Request::Break)) throw ProgramEnd{ProgramEnd::Kind::Break};

@@ -1,16 +1,16 @@
 #pragma once
-// The Break check, made before every step of the main flow and in every pass
-// of a key wait: it acts on a pending suspend, Break or pause request.
+// CheckBreak, made before every step of the main flow and in every pass of a
+// key wait: it acts on a pending suspend, Break or pause request.
 
-#include "console/console.h"
+#include "errors/error_console.h"
 #include "host/signal_flags.h"
 #include "host/terminal_control.h"
 
 namespace lapscope {
 
-class BreakCheck {
+class CheckBreak {
  public:
-  BreakCheck(SignalFlags& signals, Console& console, TerminalControl& terminal)
+  CheckBreak(SignalFlags& signals, ErrorConsole& console, TerminalControl& terminal)
       : signals_(signals), console_(console), terminal_(terminal) {}
 
   // A Break throws ProgramEnd{Break}; the catcher writes "*Break*" and ends
@@ -25,7 +25,7 @@ class BreakCheck {
   void SuspendIfAsked();
 
   SignalFlags& signals_;
-  Console& console_;
+  ErrorConsole& console_;
   TerminalControl& terminal_;
 };
 

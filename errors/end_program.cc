@@ -12,13 +12,8 @@ namespace {
 // released (and discarded) before the wait.
 constexpr auto kExitPause = std::chrono::milliseconds(250);
 
-bool BothConsole(const Console& console) {
-  return console.State().input_route == InputRoute::Keyboard &&
-         console.State().output_route == OutputRoute::Screen;
-}
-
 void ExitKeyWait(ProgramEnding& ending) {
-  Console& console = ending.console;
+  ErrorConsole& console = ending.console;
   console.WriteStraight("\r\nHit any key to return to system");
   std::this_thread::sleep_for(kExitPause);
   console.DiscardKeys();
@@ -45,7 +40,7 @@ void CloseChannels(ProgramEnding& ending) {
 void ClosingSteps(ProgramEnding& ending) {
   ending.errors.handler_active = true;
   CloseChannels(ending);
-  if (ending.errors.number != 0 && BothConsole(ending.console)) ExitKeyWait(ending);
+  if (ending.errors.number != 0 && ending.console.KeyboardAndScreen()) ExitKeyWait(ending);
   ending.console.Finish();
   ending.terminal.Restore();
 }

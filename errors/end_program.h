@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "console/console.h"
+#include "errors/error_console.h"
 #include "errors/error_state.h"
 #include "host/signal_flags.h"
 #include "host/terminal_control.h"
@@ -15,7 +15,7 @@ namespace lapscope {
 
 struct ProgramEnding {
   ErrorState& errors;
-  Console& console;
+  ErrorConsole& console;
   TerminalControl& terminal;
   SignalFlags& signals;
   // Closes one open channel and returns true, or returns false when none is

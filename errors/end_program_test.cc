@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "console/console.h"
 #include "console/testing/fakes.h"
 #include "errors/check_break.h"
 #include "host/extended_codes.h"
@@ -152,17 +153,17 @@ TEST(EndProgram, AFatalReportKeepsItsNumberAndLabel) {
   EXPECT_EQ(rig.channels.closed.size(), 3u);
 }
 
-TEST(BreakCheck, BreakPauseAndSuspend) {
+TEST(CheckBreak, BreakPauseAndSuspend) {
   Rig rig(OutputRoute::Screen, InputRoute::Keyboard);
-  BreakCheck check(rig.signals, rig.console, rig.terminal);
-  EXPECT_NO_THROW(check());
+  CheckBreak check_break(rig.signals, rig.console, rig.terminal);
+  EXPECT_NO_THROW(check_break());
 
   rig.signals.Raise(Request::Break);
-  EXPECT_THROW(check(), ProgramEnd);
-  EXPECT_NO_THROW(check());  // the request cleared itself
+  EXPECT_THROW(check_break(), ProgramEnd);
+  EXPECT_NO_THROW(check_break());  // the request cleared itself
 
   rig.signals.Raise(Request::Suspend);
-  check();
+  check_break();
   EXPECT_EQ(rig.terminal.suspends, 1);
 
   // A pause ends with the next key other than Insert, which it consumes.
@@ -170,7 +171,7 @@ TEST(BreakCheck, BreakPauseAndSuspend) {
   rig.keys.PushExtended(ext::kIns);
   rig.keys.PushChar('k');
   rig.keys.PushChar('n');
-  check();
+  check_break();
   ASSERT_EQ(rig.keys.keys.size(), 1u);
   EXPECT_EQ(rig.keys.keys.front().code, 'n');
 
@@ -181,14 +182,14 @@ TEST(BreakCheck, BreakPauseAndSuspend) {
     if (rig.terminal.suspends == 1) rig.signals.Raise(Request::Suspend);
     if (rig.terminal.suspends == 2) rig.keys.PushChar('k');
   };
-  check();
+  check_break();
   EXPECT_EQ(rig.terminal.suspends, 2);
 
   // A Break during the pause acts at once.
   rig.keys.keys.clear();
   rig.signals.Raise(Request::Pause);
   rig.keys.on_wait = [&rig] { rig.signals.Raise(Request::Break); };
-  EXPECT_THROW(check(), ProgramEnd);
+  EXPECT_THROW(check_break(), ProgramEnd);
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ struct FileChannel {
 std::int64_t AppendPosition(HostFiles& host, int fd, std::int64_t size, std::int64_t from = 0);
 
 // Fills the buffer from the 0-based offset, 0x00 after the end; returns the
-// count of bytes actually read. Raises 70 or 75 on a failed read.
+// count of bytes actually read. Raises PermissionDenied or
+// PathFileAccessError on a failed read.
 std::size_t ReadInto(HostFiles& host, int fd, std::int64_t offset, std::string& buffer);
 
 // What follows a write-out: the channel goes on, or its descriptor is closed
@@ -53,12 +54,12 @@ enum class AfterWriteOut { KeepOpen, Close };
 // Writes the pending bytes of a TextAppend channel at the file's current end
 // and empties the buffer. Every write-out holds a lock of the file that other
 // runs and other programs respect, and honours theirs: another's lock that
-// stays past a short wait raises 70. Under the lock it positions again, so
+// stays past a short wait raises PermissionDenied. Under the lock it positions again, so
 // that what others appended since the open or since the channel's last
 // write-out is never written over: while the file's size is the one its last
 // write-out left, the bytes go on where it ended, else at the end as the
 // open positions, never over this channel's own bytes. When the disk takes fewer bytes than given, the file is put
-// back as it was and 61 is raised; the caller frees the channel.
+// back as it was and DiskFull is raised; the caller frees the channel.
 void WriteOut(HostFiles& host, FileChannel& channel, AfterWriteOut after = AfterWriteOut::KeepOpen);
 
 }  // namespace lapscope

@@ -74,7 +74,7 @@ void RefuseIfLocked(HostFiles& host, int fd, HostAccess access) {
 
 }  // namespace
 
-FileLayer::FileLayer(HostFiles& host, TextOutput& out, bool utf8)
+FileLayer::FileLayer(HostFiles& host, ListingOutput& out, bool utf8)
     : impl_(std::make_unique<Impl>(host, out, utf8)) {}
 
 FileLayer::~FileLayer() {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/text_output.h"
+#include "files/listing_output.h"
 
 namespace lapscope {
 
@@ -21,13 +21,14 @@ class FileLayer {
   // host and out must outlive the layer. utf8: host names are UTF-8 (the
   // locale's codeset), shown as their code page 437 characters; otherwise
   // they are taken byte for byte.
-  FileLayer(HostFiles& host, TextOutput& out, bool utf8 = false);
+  FileLayer(HostFiles& host, ListingOutput& out, bool utf8 = false);
   ~FileLayer();
   FileLayer(const FileLayer&) = delete;
   FileLayer& operator=(const FileLayer&) = delete;
 
   // Prints the current directory line, the matching cells and the free
-  // bytes; 64 or 68 before anything is printed, 53 after the first line.
+  // bytes; BadFileName or DeviceUnavailable before anything is printed,
+  // FileNotFound after the first line.
   void ListMatches(std::string_view pattern);
 
   void OpenFile(std::string_view name, int channel, OpenMode mode);

@@ -15,7 +15,7 @@ namespace lapscope {
 inline constexpr int kMaxChannel = 255;
 
 struct FileLayer::Impl {
-  Impl(HostFiles& h, TextOutput& o, bool names_utf8)
+  Impl(HostFiles& h, ListingOutput& o, bool names_utf8)
       : host(h), out(o), utf8(names_utf8), cache(h, names_utf8), drive(h, cache) {}
 
   // Resolves a name against the working directory as it is now.
@@ -30,7 +30,7 @@ struct FileLayer::Impl {
   }
 
   HostFiles& host;
-  TextOutput& out;
+  ListingOutput& out;
   bool utf8;
   DirIndexCache cache;
   Drive drive;

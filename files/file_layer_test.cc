@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Records the text; the column follows it within the current line.
-class RecordingOutput : public TextOutput {
+class RecordingOutput : public ListingOutput {
  public:
   explicit RecordingOutput(int width = 80) : width_(width) {}
   void PrintText(std::string_view text) override {

@@ -1,8 +1,8 @@
 #pragma once
 // A typed file name made into the full name the file layer works with:
-// "mytrack.trk" in C:\GAMES becomes C:\GAMES\MYTRACK.TRK. Raises 64 for a
-// bad name and 68 when a drive's current directory is needed and there is
-// none.
+// "mytrack.trk" in C:\GAMES becomes C:\GAMES\MYTRACK.TRK. Raises BadFileName
+// for a bad name and DeviceUnavailable when a drive's current directory is
+// needed and there is none.
 
 #include <functional>
 #include <optional>

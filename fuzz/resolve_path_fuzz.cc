@@ -1,5 +1,5 @@
-// ResolvePath on any typed text: it either raises 64 or 68 or gives a
-// resolved path that keeps its promises.
+// ResolvePath on any typed text: it either raises BadFileName or
+// DeviceUnavailable or gives a resolved path that keeps its promises.
 
 #include <cstddef>
 #include <cstdint>

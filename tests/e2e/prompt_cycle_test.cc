@@ -422,9 +422,9 @@ TEST_F(PromptCycleTest, RedirectedSessionIsTranscriptOfTypedLines) {
 
 // The input ends in the middle of a line: the text typed so far stays in
 // the transcript with no line end (a clear writes nothing to a stream, so
-// the next screen follows right after it), error 62 goes to the trap, whose
-// not-found screen names the empty name, and its key wait finds the end of
-// the input: the run ends at once, without the farewell.
+// the next screen follows right after it), InputPastEndOfFile goes to the
+// trap, whose not-found screen names the empty name, and its key wait finds
+// the end of the input: the run ends at once, without the farewell.
 TEST_F(PromptCycleTest, RedirectedInputEndingInsideLineEndsAtNotFoundScreen) {
   RunResult run = RunLapscope({}, "V105");
   EXPECT_EQ(run.Describe(), "exit 0");

@@ -1,14 +1,15 @@
 #pragma once
-// Text output by the fit rule, as the directory listing uses it. The console
-// implements it; tests replace it by a recording fake.
+// Where the directory listing prints: text by the fit rule of the screen it
+// lands on. main() hands in the console through an adapter; tests replace it
+// by a recording fake.
 
 #include <string_view>
 
 namespace lapscope {
 
-class TextOutput {
+class ListingOutput {
  public:
-  virtual ~TextOutput() = default;
+  virtual ~ListingOutput() = default;
   // Writes the text by the fit rule; the cursor stays right after it.
   virtual void PrintText(std::string_view text) = 0;
   // As PrintText, then a line end.
