@@ -17,10 +17,18 @@ done
 # Dependencies are computed from the binary, so the C library is among them.
 grep -q "^ Depends:.*libc6" <<<"$info" || { echo "no computed libc6 dependency"; echo "$info"; exit 1; }
 
+# Exactly the program and its manual page: a build with tests installs
+# nothing more than one without.
 contents=$(dpkg-deb -c "$deb")
-for path in "./usr/bin/lapscope" "./usr/share/man/man1/lapscope.1"; do
-  grep -q " $path\$" <<<"$contents" || { echo "package lacks $path"; echo "$contents"; exit 1; }
-done
+files=$(awk '$1 !~ /^d/ { print $NF }' <<<"$contents" | sort)
+[ "$files" = "$(printf '%s\n' ./usr/bin/lapscope ./usr/share/man/man1/lapscope.1)" ] ||
+  { echo "the package holds other files than the program and its manual page:"; echo "$contents"; exit 1; }
+
+# The README's install command puts the same two files under the prefix.
+cmake --install "$build" --prefix "$out/prefix" >/dev/null
+installed=$(cd "$out/prefix" && find . -type f | sort)
+[ "$installed" = "$(printf '%s\n' ./bin/lapscope ./share/man/man1/lapscope.1)" ] ||
+  { echo "cmake --install put other files than the program and its manual page:"; echo "$installed"; exit 1; }
 
 dpkg-deb -x "$deb" "$out/root"
 screen=$(cd "$out" && "$out/root/usr/bin/lapscope" /? </dev/null)
