@@ -2,8 +2,14 @@
 // lapscope test points at lapscope and not at the harness.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "redirected_run.h"
 #include "tmux_session.h"
@@ -40,6 +46,30 @@ TEST(RedirectedRunTest, RunsInWorkingDirectoryWithEnvironmentChanges) {
   RunResult run =
       RunRedirected({"/bin/sh", "-c", "pwd; echo \"$LAPSCOPE_E2E_PROBE:${HOME-unset}\""}, options);
   EXPECT_EQ(run.stdout_bytes, "/\nset:unset\n");
+}
+
+// Whatever locale and terminal the tests are run from, the child sees none
+// of them: a test that wants a locale sets it.
+TEST(RedirectedRunTest, CallersLocaleAndTerminalDoNotReachTheChild) {
+  const char* kNames[] = {"LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "TERM", "COLUMNS", "LINES"};
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  for (const char* name : kNames) {
+    const char* value = std::getenv(name);
+    saved.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    ::setenv(name, "C.UTF-8", 1);
+  }
+  RunOptions options;
+  options.set_env = {{"LC_CTYPE", "C.UTF-8"}};
+  RunResult run = RunRedirected({"/bin/sh", "-c", "env | grep -E '^(LANG|LANGUAGE|LC_[A-Z]*|TERM|COLUMNS|LINES)=' | sort"},
+                                options);
+  for (const auto& [name, value] : saved) {
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+  EXPECT_EQ(run.stdout_bytes, "LC_CTYPE=C.UTF-8\n");
 }
 
 TEST(RedirectedRunTest, TimeoutKillsTheChild) {

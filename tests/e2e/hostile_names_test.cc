@@ -292,8 +292,14 @@ TEST_F(HostileNamesTest, ByteCheckerCatchesWhatWouldHarm) {
 TEST_F(HostileNamesTest, ListingOfHostileNamesLeavesTerminalUntouchedAndAliasesReachEachFile) {
   MakeHostileFiles(work_dir(), kHostileNames);
 
-  // The aliases as the program lists them.
-  RunResult listing = RunLapscope({"*.*"}, "x");
+  // The aliases as the program lists them, under the UTF-8 locale of the
+  // terminal that types them below: the locale decides which host names
+  // are valid short names.
+  RunOptions options;
+  options.stdin_bytes = "x";
+  options.working_dir = work_dir();
+  options.set_env = {{"LC_ALL", "C.UTF-8"}};
+  RunResult listing = RunRedirected({LapscopeBinary().string(), "*.*"}, options);
   ASSERT_EQ(listing.Describe(), "exit 0") << listing.stderr_bytes;
   std::vector<std::string> tracks = ListedTracks(listing.stdout_bytes);
   std::set<std::string> aliases;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <thread>
 
 extern char** environ;
@@ -61,10 +62,16 @@ class AnonymousFile {
   std::FILE* file_;
 };
 
+bool IsCallersSetting(const std::string& name) {
+  static const std::set<std::string> kNames = {"LANG", "LANGUAGE", "TERM", "COLUMNS", "LINES"};
+  return kNames.count(name) != 0 || name.rfind("LC_", 0) == 0;
+}
+
 std::vector<std::string> ChildEnvironment(const RunOptions& options) {
   std::vector<std::string> env;
   auto overridden = [&](const std::string& entry) {
     std::string name = entry.substr(0, entry.find('='));
+    if (IsCallersSetting(name)) return true;
     for (const auto& unset : options.unset_env) {
       if (unset == name) return true;
     }

@@ -21,7 +21,9 @@ struct RunOptions {
   // The child's working directory; empty keeps the caller's.
   std::filesystem::path working_dir;
   // Set (or replace) in the child's environment, which is otherwise the
-  // caller's.
+  // caller's without what would make a run depend on whoever runs the
+  // tests: the locale (LANG, LANGUAGE, LC_*), TERM, COLUMNS and LINES. A
+  // child thus runs in the C locale unless a test sets one here.
   std::vector<std::pair<std::string, std::string>> set_env;
   // Removed from the child's environment.
   std::vector<std::string> unset_env;
