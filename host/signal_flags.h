@@ -9,6 +9,7 @@ enum class Request {
   Pause,    // a Pause key reported by the terminal
   Suspend,  // SIGTSTP
   Resize,   // SIGWINCH
+  Continue, // SIGCONT, whatever stopped the process (with a terminal in use)
 };
 
 class SignalFlags {

@@ -17,7 +17,7 @@ namespace {
 static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
 
-std::array<std::atomic<bool>, 4> g_requests{};
+std::array<std::atomic<bool>, 5> g_requests{};
 std::atomic<int> g_wake_write{-1};
 
 // The fatal path reads these from a handler: filled before it is installed
@@ -30,12 +30,15 @@ std::atomic<int> g_snapshot_fd{-1};
 
 constexpr int kRequestSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGWINCH};
 constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
+// Caught only with a terminal in use: a continue after a stop takes the
+// terminal again.
+constexpr int kTerminalSignals[] = {SIGCONT};
 // Every other signal whose default action ends the process: the terminal
 // is given back before it does.
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,  SIGABRT, SIGUSR1, SIGUSR2,
                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS,  SIGPWR,  SIGSTKFLT};
 constexpr std::size_t kSignalCount =
-    std::size(kRequestSignals) + std::size(kIgnoredSignals) + std::size(kFatalSignals);
+    std::size(kRequestSignals) + std::size(kIgnoredSignals) + std::size(kTerminalSignals) + std::size(kFatalSignals);
 struct sigaction g_saved[kSignalCount];
 
 std::size_t Index(Request request) { return static_cast<std::size_t>(request); }
@@ -44,6 +47,7 @@ Request RequestOf(int sig) {
   switch (sig) {
     case SIGTSTP: return Request::Suspend;
     case SIGWINCH: return Request::Resize;
+    case SIGCONT: return Request::Continue;
     default: return Request::Break;
   }
 }
@@ -109,11 +113,12 @@ Signals::~Signals() {
 void Signals::Install(bool terminal_in_use) {
   if (installed_) return;
   installed_ = true;
-  fatal_installed_ = terminal_in_use;
+  terminal_in_use_ = terminal_in_use;
   int slot = 0;
   for (int sig : kRequestSignals) SetAction(sig, OnRequestSignal, SA_RESTART, &g_saved[slot++]);
   for (int sig : kIgnoredSignals) SetAction(sig, SIG_IGN, 0, &g_saved[slot++]);
-  if (!fatal_installed_) return;
+  if (!terminal_in_use_) return;
+  for (int sig : kTerminalSignals) SetAction(sig, OnRequestSignal, SA_RESTART, &g_saved[slot++]);
   for (int sig : kFatalSignals) SetAction(sig, OnFatalSignal, static_cast<int>(SA_RESETHAND | SA_NODEFER), &g_saved[slot++]);
 }
 
@@ -123,7 +128,8 @@ void Signals::Uninstall() {
   int slot = 0;
   for (int sig : kRequestSignals) sigaction(sig, &g_saved[slot++], nullptr);
   for (int sig : kIgnoredSignals) sigaction(sig, &g_saved[slot++], nullptr);
-  if (!fatal_installed_) return;
+  if (!terminal_in_use_) return;
+  for (int sig : kTerminalSignals) sigaction(sig, &g_saved[slot++], nullptr);
   for (int sig : kFatalSignals) sigaction(sig, &g_saved[slot++], nullptr);
 }
 

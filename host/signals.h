@@ -22,10 +22,11 @@ class Signals final : public SignalFlags {
   Signals& operator=(const Signals&) = delete;
 
   // SIGINT, SIGTERM, SIGHUP, SIGQUIT: Break; SIGTSTP: Suspend; SIGWINCH:
-  // Resize; SIGPIPE and SIGXFSZ ignored. With a terminal in use, SIGSEGV,
-  // SIGBUS, SIGFPE, SIGILL, SIGABRT and the other signals that end the
-  // process give it back before the default action; without one there is
-  // nothing to give back, and they keep the dispositions they had.
+  // Resize; SIGPIPE and SIGXFSZ ignored. With a terminal in use, SIGCONT is
+  // Continue, and SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT and the other
+  // signals that end the process give it back before the default action;
+  // without one there is nothing to take back or give back, and they keep
+  // the dispositions they had.
   void Install(bool terminal_in_use);
   // The dispositions found by Install(), back again. Safe to call twice.
   void Uninstall();
@@ -53,7 +54,7 @@ class Signals final : public SignalFlags {
   int wake_read_ = -1;
   int wake_write_ = -1;
   bool installed_ = false;
-  bool fatal_installed_ = false;
+  bool terminal_in_use_ = false;
 };
 
 }  // namespace lapscope

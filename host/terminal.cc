@@ -62,6 +62,9 @@ constexpr Millis kLateReplyTimeout = 100;
 // answer when the fence has not come yet.
 constexpr Millis kLateReplyWindow = 5000;
 constexpr Millis kFrameInterval = 30;
+// How often a program continued in the background looks whether it is in the
+// foreground again: a shell's fg of a running job sends no signal.
+constexpr Millis kForegroundInterval = 100;
 
 // Milliseconds until deadline for poll(): -1 without one, never negative.
 int PollTimeout(std::optional<Millis> deadline, Millis now) {
@@ -239,6 +242,7 @@ Terminal::~Terminal() { Restore(); }
 int Terminal::KeyboardTerminalFd() const { return setup_.screen ? STDOUT_FILENO : STDIN_FILENO; }
 
 void Terminal::Start() {
+  process_group_ = getpgrp();
   if (setup_.keyboard && keyboard_mode_.Take(STDIN_FILENO)) {
     Signals::SetFatalTermios(STDIN_FILENO, keyboard_mode_.snapshot());
   }
@@ -349,6 +353,8 @@ void Terminal::Leave() {
 
 void Terminal::Present(const CellGrid& grid, const CursorView& cursor) {
   if (!renderer_) return;
+  TakeBackAfterStop();
+  if (awaiting_foreground_) return;
   if (signals_.Take(Request::Resize)) renderer_->Resize(QueryTerminalSize(STDOUT_FILENO), cursor.row);
   const std::string frame = renderer_->Frame(grid, cursor);
   out_.Flush();
@@ -360,16 +366,20 @@ bool Terminal::FrameDue() { return NowMillis() - last_frame_ >= kFrameInterval; 
 
 void Terminal::Bell() {
   if (!renderer_) return;
+  TakeBackAfterStop();
+  if (awaiting_foreground_) return;
   out_.Flush();
   WriteAll(STDOUT_FILENO, "\a");
 }
 
 void Terminal::ReadInput() {
-  if (!setup_.keyboard || hung_up_) return;
+  // A read in the background would stop the process (SIGTTIN).
+  if (!setup_.keyboard || hung_up_ || awaiting_foreground_) return;
   if (!ReadWaiting(STDIN_FILENO, decoder_)) hung_up_ = true;
 }
 
 void Terminal::Pump() {
+  TakeBackAfterStop();
   ReadInput();
   const Millis now = NowMillis();
   while (auto event = decoder_.Next(now)) {
@@ -398,8 +408,11 @@ void Terminal::Wait() {
   Pump();
   if (!keys_.empty()) return;
   pollfd p[2] = {{signals_.wake_fd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-  const nfds_t count = (setup_.keyboard && !hung_up_) ? 2 : 1;
-  if (poll(p, count, PollTimeout(decoder_.Deadline(), NowMillis())) > 0 && (p[0].revents & POLLIN) != 0) {
+  const nfds_t count = (setup_.keyboard && !hung_up_ && !awaiting_foreground_) ? 2 : 1;
+  const Millis now = NowMillis();
+  std::optional<Millis> deadline = decoder_.Deadline();
+  if (awaiting_foreground_) deadline = std::min(deadline.value_or(now + kForegroundInterval), now + kForegroundInterval);
+  if (poll(p, count, PollTimeout(deadline, now)) > 0 && (p[0].revents & POLLIN) != 0) {
     signals_.DrainWake();
   }
 }
@@ -434,12 +447,38 @@ void Terminal::Suspend() {
   DrainReplies(kLateReplyTimeout);
   Leave();
   signals_.StopSelf();
+  // Continued, or never stopped (an orphaned process group ignores the stop).
+  signals_.Take(Request::Continue);
+  Continued();
+  TakeBackAfterStop();
+}
+
+bool Terminal::InForeground() const { return tcgetpgrp(KeyboardTerminalFd()) == process_group_; }
+
+void Terminal::TakeBackAfterStop() {
+  if (signals_.Take(Request::Continue)) Continued();
+  if (!awaiting_foreground_ || !InForeground()) return;
+  awaiting_foreground_ = false;
+  if (keyboard_mode_.taken()) Signals::SetFatalTermios(STDIN_FILENO, keyboard_mode_.snapshot());
+  SetFatalReset();
   Enter();
   if (renderer_) {
     renderer_->Invalidate();
     // The size may have changed while the process was stopped.
     signals_.Raise(Request::Resize);
   }
+}
+
+void Terminal::Continued() {
+  if (restored_ || (!setup_.screen && !setup_.keyboard)) return;
+  // Whatever stopped the process, the shell has set its own mode since: the
+  // terminal is the shell's until the program is in the foreground again,
+  // and nothing of the program's may touch it before (a write or a mode set
+  // from the background would stop it again, SIGTTOU).
+  awaiting_foreground_ = true;
+  entered_ = false;
+  Signals::SetFatalReset(-1, {});
+  Signals::SetFatalTermios(-1, keyboard_mode_.snapshot());
 }
 
 void Terminal::Restore() {

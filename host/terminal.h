@@ -159,6 +159,12 @@ class Terminal final : public Display, public KeySource, public TerminalControl 
   void ReadInput();
   void Pump();
   void Enter();  // raw mode and the start sequences
+  // After SIGCONT, whatever stopped the process: the terminal is taken
+  // again (raw mode, the start sequences, a full redraw; no cursor query)
+  // once the program is in its foreground process group.
+  void Continued();
+  void TakeBackAfterStop();
+  bool InForeground() const;
   void Leave();  // the terminal as it was before the run
   void DrainReplies(Millis timeout);
   int KeyboardTerminalFd() const;
@@ -177,6 +183,8 @@ class Terminal final : public Display, public KeySource, public TerminalControl 
   Millis late_replies_until_ = 0;
   bool query_open_ = false;  // the fence of the cursor query has not come yet
   bool hung_up_ = false;
+  int process_group_ = 0;
+  bool awaiting_foreground_ = false;  // continued; the terminal is the shell's
   bool entered_ = false;
   bool restored_ = false;
 };

@@ -300,5 +300,116 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& param_info) { return 
 
 INSTANTIATE_TEST_SUITE_P(WaysOut, TerminalRestoreTest, ::testing::ValuesIn(kCases), CaseName);
 
+// Stops that the program does not ask for (SIGSTOP, and SIGTTIN or SIGTTOU
+// sent by hand) and its own (SIGTSTP), then the shell's fg, straight away or
+// after a bg. bash sets its own mode when a job stops; while the program is
+// in the background the terminal stays the shell's; in the foreground again
+// the program has raw mode (a typed key arrives at once and Enter is a CR),
+// the screen drawn anew, and at the end the shell gets its mode back.
+struct StopCase {
+  const char* name;
+  int signal;
+  bool background_first;  // bg before fg
+  const char* shell;      // run in the pane's shell; nullptr: /bin/sh itself
+};
+
+constexpr const char* kBash = "bash --norc --noprofile";
+
+// Whether the shell has a usable mode while the program is stopped: the
+// program gave it back (SIGTSTP), or the shell sets its own (bash). dash
+// keeps the raw mode that a stop the program cannot catch left behind: a
+// line typed there ends in Ctrl+J.
+bool ShellHasItsMode(const StopCase& c) { return c.signal == SIGTSTP || c.shell != nullptr; }
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
+class StopFromOutsideTest : public LapscopeE2eTest,
+                            public ::testing::WithParamInterface<StopCase> {
+ protected:
+  std::string ModesFile(const std::string& name) { return ShellQuote((bin_dir().parent_path() / name).string()); }
+  std::string Modes(const std::string& name) { return ReadFile(bin_dir().parent_path() / name); }
+};
+
+TEST_P(StopFromOutsideTest, ContinuedInTheForegroundTheTerminalIsTakenAgain) {
+  const StopCase& c = GetParam();
+  auto tmux = StartSession(80, 25);
+  ASSERT_TRUE(tmux);
+  if (c.shell != nullptr) {
+    tmux->Run(std::string("exec ") + c.shell);
+    ASSERT_TRUE(tmux->WaitForPrompt()) << tmux->last_snapshot().Dump();
+  }
+  const pid_t shell = static_cast<pid_t>(std::stol(tmux->Tmux({"display-message", "-p", "#{pane_pid}"})));
+  tmux->Run("clear; stty -g > " + ModesFile("s0") + "; lapscope; stty -g > " + ModesFile("s1"));
+  ASSERT_TRUE(tmux->WaitFor([](const PaneSnapshot& s) {
+    return s.Row(6) == "?" && s.cursor.row == 6 && s.cursor.column == 3;
+  })) << tmux->last_snapshot().Dump();
+  tmux->SendLiteral("abc");
+  ASSERT_TRUE(tmux->WaitForRow(6, "? abc")) << tmux->last_snapshot().Dump();
+  const pid_t pid = WaitForLapscope(shell, 5000ms);
+  ASSERT_NE(pid, 0);
+
+  ASSERT_EQ(::kill(pid, c.signal), 0);
+  ASSERT_TRUE(tmux->WaitForText("Stopped")) << tmux->last_snapshot().Dump();
+  if (ShellHasItsMode(c)) {
+    ASSERT_TRUE(tmux->WaitForPrompt()) << tmux->last_snapshot().Dump();
+  }
+  const std::string shell_modes = Modes("s0");
+  ASSERT_FALSE(shell_modes.empty());
+
+  if (c.background_first) {
+    // Continued in the background: the terminal stays the shell's.
+    tmux->Run("clear; bg; stty -g > " + ModesFile("sbg") + "; echo background");
+    ASSERT_TRUE(tmux->WaitFor([](const PaneSnapshot& s) { return s.FindRow("background") > 0 && s.Row(s.cursor.row) == "$"; }))
+        << tmux->last_snapshot().Dump();
+    EXPECT_EQ(Modes("sbg"), shell_modes);
+    EXPECT_TRUE(tmux->last_snapshot().cursor.visible) << tmux->last_snapshot().Dump();
+  }
+
+  if (ShellHasItsMode(c)) {
+    tmux->Run("clear; fg; stty -g > " + ModesFile("s2"));
+  } else {
+    tmux->SendLiteral("clear; fg; stty -g > " + ModesFile("s2"));
+    tmux->SendKeys({"C-j"});
+  }
+  // The whole screen again, where it was, with the line as it stood.
+  ASSERT_TRUE(tmux->WaitFor([](const PaneSnapshot& s) {
+    return s.Row(1) == kBanner && s.Row(4) == kPromptLine && s.Row(6) == "? abc" && s.cursor.row == 6 &&
+           s.cursor.column == 6 && s.cursor.visible;
+  })) << tmux->last_snapshot().Dump();
+  // Raw: a key without a line end arrives, and Enter is a CR that ends the line.
+  tmux->SendLiteral("d");
+  ASSERT_TRUE(tmux->WaitForRow(6, "? abcd")) << tmux->last_snapshot().Dump();
+  tmux->SendKeys({"Enter"});
+  ASSERT_TRUE(tmux->WaitForText(std::string("abcd") + std::string(kNotFound))) << tmux->last_snapshot().Dump();
+  tmux->SendKeys({"Space"});
+  ASSERT_TRUE(tmux->WaitForText(kPromptLine)) << tmux->last_snapshot().Dump();
+  tmux->SendLiteral("quit");
+  tmux->SendKeys({"Enter"});
+  ASSERT_TRUE(tmux->WaitForText(kFarewell)) << tmux->last_snapshot().Dump();
+  ASSERT_TRUE(tmux->WaitForPrompt()) << tmux->last_snapshot().Dump();
+  EXPECT_EQ(Modes("s2"), shell_modes);
+  EXPECT_TRUE(tmux->last_snapshot().cursor.visible) << tmux->last_snapshot().Dump();
+}
+
+// bash's fg of a job that runs in the background sends no SIGCONT: the
+// program finds itself in the foreground.
+const StopCase kStopCases[] = {
+    {"StopThenFg", SIGSTOP, false, kBash},
+    {"StopBgThenFg", SIGSTOP, true, kBash},
+    {"TtinThenFg", SIGTTIN, false, kBash},
+    {"TtinBgThenFg", SIGTTIN, true, kBash},
+    {"TtouThenFg", SIGTTOU, false, kBash},
+    {"TtouBgThenFg", SIGTTOU, true, kBash},
+    {"TstpBgThenFg", SIGTSTP, true, kBash},
+    {"DashStopThenFg", SIGSTOP, false, nullptr},
+    {"DashTtinThenFg", SIGTTIN, false, nullptr},
+    {"DashTstpThenFg", SIGTSTP, false, nullptr},
+    {"DashTstpBgThenFg", SIGTSTP, true, nullptr},
+};
+
+std::string StopCaseName(const ::testing::TestParamInfo<StopCase>& param_info) { return param_info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopFromOutsideTest, ::testing::ValuesIn(kStopCases), StopCaseName);
+
 }  // namespace
 }  // namespace lapscope_e2e
