@@ -26,21 +26,23 @@ std::size_t ReadSome(HostFiles& host, int fd, std::int64_t offset, char* buf, st
   return total;
 }
 
-void LockForWriteOut(HostFiles& host, int fd) {
+void LockForWriteOut(HostFiles& host, int fd, const std::function<void()>& before_wait) {
   auto deadline = std::chrono::steady_clock::now() + kLockPatience;
-  for (;;) {
+  for (bool waited = false;; waited = true) {
     bool busy = false;
     if (HostStatus r = host.TryLockExclusive(fd, busy); !r.ok()) RaiseHostError(HostStep::Lock, r);
     if (!busy) return;
     if (std::chrono::steady_clock::now() >= deadline) RaiseError(ErrorCode::PermissionDenied);
+    if (!waited && before_wait) before_wait();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
 class WriteOutLock {
  public:
-  WriteOutLock(HostFiles& host, int fd, AfterWriteOut after) : host_(host), fd_(fd), after_(after) {
-    LockForWriteOut(host, fd);
+  WriteOutLock(HostFiles& host, int fd, AfterWriteOut after, const std::function<void()>& before_wait)
+      : host_(host), fd_(fd), after_(after) {
+    LockForWriteOut(host, fd, before_wait);
   }
   ~WriteOutLock() {
     if (after_ == AfterWriteOut::KeepOpen) host_.Unlock(fd_);
@@ -94,13 +96,14 @@ std::size_t ReadInto(HostFiles& host, int fd, std::int64_t offset, std::string& 
   return got;
 }
 
-void WriteOut(HostFiles& host, FileChannel& channel, AfterWriteOut after) {
+void WriteOut(HostFiles& host, FileChannel& channel, AfterWriteOut after,
+              const std::function<void()>& before_wait) {
   if (channel.pending == 0) return;
   if (!channel.regular) {
     WriteOutSpecial(host, channel);
     return;
   }
-  WriteOutLock lock(host, channel.fd, after);
+  WriteOutLock lock(host, channel.fd, after, before_wait);
   HostStat st;
   if (HostStatus r = host.Stat(channel.fd, st); !r.ok()) RaiseHostError(HostStep::Write, r);
   channel.write_position = PlaceOfWriteOut(host, channel, st.size);

@@ -61,13 +61,14 @@ ScopedFd OpenEntry(FileLayer::Impl& s, const Drive::Parent& parent, HostAccess a
   }
 }
 
-void RefuseIfLocked(HostFiles& host, int fd, HostAccess access) {
+void RefuseIfLocked(HostFiles& host, int fd, HostAccess access, const std::function<void()>& before_wait) {
   auto deadline = std::chrono::steady_clock::now() + kLockRetry;
-  for (;;) {
+  for (bool waited = false;; waited = true) {
     bool conflict = false;
     if (HostStatus r = host.ProbeLock(fd, access, conflict); !r.ok()) RaiseHostError(HostStep::OpenFile, r);
     if (!conflict) return;
     if (std::chrono::steady_clock::now() >= deadline) RaiseError(ErrorCode::PermissionDenied);
+    if (!waited && before_wait) before_wait();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
@@ -134,7 +135,7 @@ void FileLayer::OpenFile(std::string_view name, int channel, OpenMode mode) {
   if (record->regular) {
     if (HostStatus r = s.host.SetBlocking(file.get()); !r.ok()) RaiseHostError(HostStep::OpenFile, r);
   }
-  RefuseIfLocked(s.host, file.get(), access);
+  RefuseIfLocked(s.host, file.get(), access, s.before_lock_wait);
   if (mode == OpenMode::TextAppend && record->regular) {
     record->write_position = AppendPosition(s.host, file.get(), st.size);
   }
@@ -170,7 +171,7 @@ void Put(FileLayer::Impl& s, FileChannel& c, char byte) {
   if (c.mode != OpenMode::TextAppend) RaiseError(ErrorCode::BadFileMode);
   if (c.pending == kChannelBuffer) {
     try {
-      WriteOut(s.host, c);
+      WriteOut(s.host, c, AfterWriteOut::KeepOpen, s.before_lock_wait);
     } catch (const RunTimeError& e) {
       // A full disk frees the channel; other failures leave it open.
       if (e.number() == Number(ErrorCode::DiskFull)) Free(s, c.number);
@@ -202,13 +203,15 @@ void FileLayer::CloseFile(int channel) {
   // Freed first: whatever fails below, the channel is closed.
   std::unique_ptr<FileChannel> record = std::move(s.channels[static_cast<std::size_t>(channel)]);
   try {
-    if (record->mode == OpenMode::TextAppend) WriteOut(s.host, *record, AfterWriteOut::Close);
+    if (record->mode == OpenMode::TextAppend) WriteOut(s.host, *record, AfterWriteOut::Close, s.before_lock_wait);
   } catch (const RunTimeError&) {
     s.host.Close(record->fd);
     throw;
   }
   if (HostStatus r = s.host.Close(record->fd); !r.ok()) RaiseHostError(HostStep::Write, r);
 }
+
+void FileLayer::SetBeforeLockWait(std::function<void()> show) { impl_->before_lock_wait = std::move(show); }
 
 bool FileLayer::CloseNext() {
   for (int n = 1; n <= kMaxChannel; ++n) {

@@ -4,6 +4,7 @@
 // error (RaiseError) and stops the operation where it failed.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,6 +44,10 @@ class FileLayer {
   // Closes one open channel; false when none was open. A failure is raised
   // after the channel was freed, so a caller can go on with the rest.
   bool CloseNext();
+
+  // Called once before each wait for another program's lock (up to a few
+  // seconds), so that what was printed before it is on the screen meanwhile.
+  void SetBeforeLockWait(std::function<void()> show);
 
   struct Impl;
 

@@ -2,6 +2,7 @@
 // The state of the file layer, shared by the files that implement it.
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "files/channels.h"
@@ -35,6 +36,7 @@ struct FileLayer::Impl {
   DirIndexCache cache;
   Drive drive;
   std::array<std::unique_ptr<FileChannel>, kMaxChannel + 1> channels;
+  std::function<void()> before_lock_wait;
 };
 
 }  // namespace lapscope

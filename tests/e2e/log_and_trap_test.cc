@@ -263,7 +263,7 @@ TEST_F(LogAndTrapTest, RecordReachesDiskOnlyAfterFarewell) {
 // Holds a lock on a file for as long as it lives, as another program would.
 class HeldLock {
  public:
-  enum Kind { kFlockExclusive, kFlockShared, kPosixWrite, kPosixRead, kOfdWrite, kOfdRead };
+  enum Kind { kFlockExclusive, kFlockShared, kPosixWrite, kPosixRead, kOfdWrite, kOfdRead, kLockf };
 
   HeldLock(const std::filesystem::path& file, Kind kind) {
     fd_ = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
@@ -276,6 +276,7 @@ class HeldLock {
       case kPosixRead: result = Fcntl(F_SETLK, F_RDLCK); break;
       case kOfdWrite: result = Fcntl(F_OFD_SETLK, F_WRLCK); break;
       case kOfdRead: result = Fcntl(F_OFD_SETLK, F_RDLCK); break;
+      case kLockf: result = ::lockf(fd_, F_TLOCK, 0); break;
     }
     held_ = result == 0;
   }
@@ -419,6 +420,34 @@ TEST_F(LogAndTrapTest, LockedFilesGetNotFoundScreen) {
     EXPECT_EQ(run.Describe(), "exit 0");
     auto after = DirectoryState(work_dir());
     EXPECT_TRUE(after == before) << "before:\n" << Dump(before) << "after:\n" << Dump(after);
+  }
+}
+
+// Another program takes the log while the verdict screen waits for its key:
+// the farewell lines are on the screen while the write-out at the end waits
+// for that lock, and the record follows once it is let go.
+TEST_F(LogAndTrapTest, FarewellIsShownWhileTheWriteOutWaitsForALock) {
+  for (HeldLock::Kind kind : {HeldLock::kLockf, HeldLock::kFlockExclusive}) {
+    SCOPED_TRACE(kind == HeldLock::kLockf ? "lockf" : "flock");
+    std::filesystem::remove(work_dir() / "RESULTS.TXT");
+    auto tmux = StartSession(80, 25);
+    ASSERT_TRUE(tmux);
+    tmux->Run("lapscope v105.trk; echo \"rc=$?\"");
+    ASSERT_TRUE(tmux->WaitForRow(10, kPressExit)) << tmux->last_snapshot().Dump();
+    auto lock = std::make_optional<HeldLock>(work_dir() / "RESULTS.TXT", kind);
+    ASSERT_TRUE(lock->held());
+
+    tmux->SendKeys({"Enter"});
+    ASSERT_TRUE(tmux->WaitForRow(12, kFarewell)) << tmux->last_snapshot().Dump();
+    PaneSnapshot waiting = tmux->last_snapshot();
+    EXPECT_FALSE(waiting.Contains("rc=")) << "the run ended before the lock was let go\n" << waiting.Dump();
+    EXPECT_FALSE(waiting.Contains("Permission denied")) << waiting.Dump();
+    EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), "") << "written under another's lock";
+
+    lock.reset();
+    ASSERT_TRUE(WaitForStatus(*tmux)) << tmux->last_snapshot().Dump();
+    EXPECT_EQ(tmux->last_snapshot().Row(13), "rc=0") << tmux->last_snapshot().Dump();
+    EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), Record("V105.TRK", "Version: 1.05"));
   }
 }
 
