@@ -1,0 +1,306 @@
+// The layers hold: every #include "..." of the product code, and every link
+// of a product target, goes along an arrow of the table in
+// docs/ARCHITECTURE.md. Tests and */testing/ may include what they need; the
+// product code never includes a testing header.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lapscope {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kPage = "docs/ARCHITECTURE.md";
+constexpr std::string_view kTableHeading = "## Allowed arrows";
+constexpr std::string_view kArrow = "\u2192";
+
+// Folder to the folders it may include, as the page's table says.
+using Folders = std::set<std::string>;
+using Layers = std::map<std::string, Folders>;
+
+std::string Trim(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(" \t\r");
+  return std::string(s.substr(first, last - first + 1));
+}
+
+// The fenced block after the heading: lines "folder → a, b" or
+// "folder → (nothing)". Anything else in the block is a fault of the page.
+Layers ParseLayers(std::string_view page, std::vector<std::string>& faults) {
+  Layers layers;
+  std::istringstream in{std::string(page)};
+  std::string line;
+  bool after_heading = false;
+  bool in_block = false;
+  while (std::getline(in, line)) {
+    if (!after_heading) {
+      after_heading = Trim(line) == kTableHeading;
+      continue;
+    }
+    if (Trim(line).starts_with("```")) {
+      if (in_block) return layers;
+      in_block = true;
+      continue;
+    }
+    if (!in_block || Trim(line).empty()) continue;
+    const auto arrow = line.find(kArrow);
+    const std::string from = arrow == std::string::npos ? "" : Trim(line.substr(0, arrow));
+    if (from.empty() || from.find_first_of(" ,") != std::string::npos || layers.count(from)) {
+      faults.push_back("not a row of the table: " + line);
+      continue;
+    }
+    std::set<std::string>& to = layers[from];
+    const std::string rest = line.substr(arrow + kArrow.size());
+    if (Trim(rest) == "(nothing)") continue;
+    std::istringstream parts(rest);
+    for (std::string part; std::getline(parts, part, ',');) to.insert(Trim(part));
+  }
+  if (!in_block) faults.push_back("no table under \"" + std::string(kTableHeading) + "\"");
+  return layers;
+}
+
+std::string FolderOf(std::string_view path) {
+  return std::string(path.substr(0, path.find('/')));
+}
+
+bool IsTestFile(std::string_view path) {
+  return path.ends_with("_test.cc") || path.find("/testing/") != std::string_view::npos;
+}
+
+// The target of an #include "..." line, or "" for any other line.
+std::string IncludedPath(std::string_view line) {
+  std::string s = Trim(line);
+  if (!s.starts_with("#")) return {};
+  s = Trim(std::string_view(s).substr(1));
+  if (!s.starts_with("include")) return {};
+  s = Trim(std::string_view(s).substr(7));
+  if (s.size() < 2 || s[0] != '"') return {};
+  const auto end = s.find('"', 1);
+  return end == std::string::npos ? std::string() : s.substr(1, end - 1);
+}
+
+struct Arrow {
+  std::string file;  // relative to the source root
+  int line = 0;
+  std::string to;    // the folder included
+  std::string included;
+};
+
+// The arrows out of the file's folder: includes of another folder's headers
+// (an include without a folder is the file's own folder's).
+std::vector<Arrow> ArrowsOf(const std::string& file, std::string_view text) {
+  std::vector<Arrow> arrows;
+  std::istringstream in{std::string(text)};
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    const std::string included = IncludedPath(line);
+    if (included.find('/') == std::string::npos) continue;
+    arrows.push_back({file, number, FolderOf(included), included});
+  }
+  return arrows;
+}
+
+// What is wrong with one file's includes, one message each, naming the file
+// and the line.
+std::vector<std::string> WrongIncludes(const Layers& layers, const std::string& file,
+                                       std::string_view text) {
+  std::vector<std::string> wrong;
+  const std::string from = FolderOf(file);
+  const auto allowed = layers.find(from);
+  for (const Arrow& a : ArrowsOf(file, text)) {
+    const std::string where = a.file + ":" + std::to_string(a.line) + ": ";
+    if (a.included.find("/testing/") != std::string::npos) {
+      wrong.push_back(where + "product code includes the testing header " + a.included);
+    } else if (a.to != from && (allowed == layers.end() || !allowed->second.count(a.to))) {
+      wrong.push_back(where + from + " \u2192 " + a.to + " (" + a.included +
+                      ") is not an arrow of " + std::string(kPage));
+    }
+  }
+  return wrong;
+}
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Layers PageLayers() {
+  std::vector<std::string> faults;
+  Layers layers = ParseLayers(Slurp(fs::path(LAPSCOPE_SOURCE_DIR) / kPage), faults);
+  for (const std::string& fault : faults) ADD_FAILURE() << kPage << ": " << fault;
+  return layers;
+}
+
+// Every product file (.cc, .h) of the table's folders, relative to the
+// source root, in byte order.
+std::vector<std::string> ProductFiles(const Layers& layers) {
+  const fs::path root(LAPSCOPE_SOURCE_DIR);
+  std::vector<std::string> files;
+  for (const auto& [folder, to] : layers) {
+    for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+      const std::string path = entry.path().lexically_relative(root).generic_string();
+      const std::string ext = entry.path().extension().string();
+      if (entry.is_regular_file() && (ext == ".cc" || ext == ".h") && !IsTestFile(path)) {
+        files.push_back(path);
+      }
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+const Layers kSample = {
+    {"app", {"console", "host"}},
+    {"console", {"host"}},
+    {"host", {}},
+};
+
+TEST(LayerTable, IsReadFromTheBlockUnderItsHeading) {
+  const std::string page =
+      "# Title\n\napp \u2192 console\n\n## Allowed arrows\n\nSome words.\n\n```\n"
+      "app     \u2192 console, host\nconsole \u2192 host\nhost    \u2192 (nothing)\n```\n\n"
+      "files \u2192 console\n";
+  std::vector<std::string> faults;
+  EXPECT_EQ(ParseLayers(page, faults), kSample);
+  EXPECT_TRUE(faults.empty()) << Joined(faults);
+}
+
+TEST(LayerTable, AMalformedPageIsAFault) {
+  const std::string cases[] = {
+      "# Title\n\napp \u2192 console\n",                                         // no heading
+      "## Allowed arrows\n\n```\napp console\n```\n",                            // no arrow
+      "## Allowed arrows\n\n```\napp \u2192 host\napp \u2192 console\n```\n",   // a folder twice
+  };
+  for (const std::string& page : cases) {
+    std::vector<std::string> faults;
+    ParseLayers(page, faults);
+    EXPECT_FALSE(faults.empty()) << page;
+  }
+}
+
+struct IncludeCase {
+  std::string file;
+  std::string text;
+  std::vector<std::string> wrong;
+};
+
+TEST(LayerRule, NamesEveryWrongArrowWithItsFileAndLine) {
+  const IncludeCase cases[] = {
+      {"app/a.cc", "#include \"app/a.h\"\n#include \"console/c.h\"\n#include \"host/h.h\"\n", {}},
+      {"console/c.cc", "#include <vector>\n#include \"c_local.h\"\n#include \"host/h.h\"\n", {}},
+      {"host/h.cc",
+       "// #include \"app/a.h\" in a comment is no include\n#include \"console/c.h\"\n",
+       {"host/h.cc:2: host \u2192 console (console/c.h) is not an arrow of docs/ARCHITECTURE.md"}},
+      {"console/c.h", "#pragma once\n  #  include \"app/a.h\"  // spaced\n",
+       {"console/c.h:2: console \u2192 app (app/a.h) is not an arrow of docs/ARCHITECTURE.md"}},
+      {"app/a.cc", "#include \"tests/e2e/x.h\"\n",
+       {"app/a.cc:1: app \u2192 tests (tests/e2e/x.h) is not an arrow of docs/ARCHITECTURE.md"}},
+      {"app/a.cc", "#include \"console/testing/fakes.h\"\n",
+       {"app/a.cc:1: product code includes the testing header console/testing/fakes.h"}},
+      {"files/f.cc", "#include \"host/h.h\"\n",
+       {"files/f.cc:1: files \u2192 host (host/h.h) is not an arrow of docs/ARCHITECTURE.md"}},
+  };
+  for (const IncludeCase& c : cases) {
+    EXPECT_EQ(WrongIncludes(kSample, c.file, c.text), c.wrong) << c.file << "\n" << c.text;
+  }
+}
+
+TEST(LayerRule, TestsAndTestingHelpersAreNotProductCode) {
+  EXPECT_TRUE(IsTestFile("console/console_test.cc"));
+  EXPECT_TRUE(IsTestFile("console/testing/fakes.h"));
+  EXPECT_TRUE(IsTestFile("host/testing/posix_test_support.cc"));
+  EXPECT_FALSE(IsTestFile("console/console.cc"));
+  EXPECT_FALSE(IsTestFile("files/testing_order.h"));
+}
+
+TEST(Layers, EveryIncludeOfTheProductCodeIsAnArrowOfTheTable) {
+  const Layers layers = PageLayers();
+  ASSERT_FALSE(layers.empty());
+  std::map<std::string, int> files_per_folder;
+  std::vector<std::string> wrong;
+  for (const std::string& file : ProductFiles(layers)) {
+    ++files_per_folder[FolderOf(file)];
+    const std::string text = Slurp(fs::path(LAPSCOPE_SOURCE_DIR) / file);
+    const std::vector<std::string> w = WrongIncludes(layers, file, text);
+    wrong.insert(wrong.end(), w.begin(), w.end());
+  }
+  for (const auto& [folder, to] : layers) {
+    EXPECT_GT(files_per_folder[folder], 0) << "the table names " << folder << ", with no code";
+  }
+  EXPECT_TRUE(wrong.empty()) << Joined(wrong);
+}
+
+// The folders each folder's product code includes, its own left out.
+std::map<std::string, std::set<std::string>> IncludedFolders(const Layers& layers) {
+  std::map<std::string, std::set<std::string>> included;
+  for (const std::string& file : ProductFiles(layers)) {
+    std::set<std::string>& to = included[FolderOf(file)];
+    for (const Arrow& a : ArrowsOf(file, Slurp(fs::path(LAPSCOPE_SOURCE_DIR) / file))) {
+      if (a.to != FolderOf(file)) to.insert(a.to);
+    }
+  }
+  return included;
+}
+
+std::string Listed(const std::set<std::string>& folders) {
+  std::string text;
+  for (const std::string& f : folders) text += (text.empty() ? "" : ", ") + f;
+  return text.empty() ? "(nothing)" : text;
+}
+
+TEST(Layers, EachFolderLinksExactlyTheFoldersItIncludes) {
+  const Layers layers = PageLayers();
+  ASSERT_FALSE(layers.empty());
+  std::istringstream links(Slurp(LAPSCOPE_TARGET_LINKS));
+  std::map<std::string, std::set<std::string>> linked;
+  std::vector<std::string> wrong;
+  std::string folder, target, lib_folder, lib, kind;
+  int count = 0;
+  while (links >> folder >> target >> lib_folder >> lib >> kind) {
+    ++count;
+    if (!layers.count(folder)) continue;
+    const std::string link =
+        "target " + target + " (" + folder + ") links " + lib + " (" + lib_folder + ")";
+    if (kind == "testing") {
+      wrong.push_back(link + ", a testing library");
+    } else if (lib_folder != "." && lib_folder != folder) {
+      linked[folder].insert(lib_folder);
+      if (!layers.at(folder).count(lib_folder)) {
+        wrong.push_back(link + ": " + folder + " \u2192 " + lib_folder + " is not an arrow of " +
+                        std::string(kPage));
+      }
+    }
+  }
+  ASSERT_GT(count, 0) << "no links read from " << LAPSCOPE_TARGET_LINKS;
+  const auto included = IncludedFolders(layers);
+  for (const auto& [name, to] : layers) {
+    const std::set<std::string> includes = included.count(name) ? included.at(name) : Folders{};
+    const std::set<std::string> links_of = linked.count(name) ? linked.at(name) : Folders{};
+    if (includes != links_of) {
+      wrong.push_back(name + " includes " + Listed(includes) + " but its targets link " +
+                      Listed(links_of));
+    }
+  }
+  EXPECT_TRUE(wrong.empty()) << Joined(wrong);
+}
+
+}  // namespace
+}  // namespace lapscope
