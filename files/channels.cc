@@ -111,7 +111,9 @@ void WriteOut(HostFiles& host, FileChannel& channel, AfterWriteOut after,
   // What the write will cover, so that a disk that takes only part of it
   // leaves no torn record behind.
   std::array<char, kChannelBuffer> kept{};
-  std::size_t kept_len = ReadSome(host, channel.fd, channel.write_position, kept.data(), channel.pending);
+  std::size_t kept_len = channel.write_position < st.size
+                             ? ReadSome(host, channel.fd, channel.write_position, kept.data(), channel.pending)
+                             : 0;
 
   std::size_t put = 0;
   HostStatus written = host.WriteAt(channel.fd, channel.write_position, channel.buffer.data(), channel.pending, put);

@@ -134,11 +134,16 @@ HostStatus DirIndexCache::Find(int dir, std::string_view dos_name, Found& found)
   if (HostStatus r = host_.Stat(dir, st); !r.ok()) return r;
   const DirIndex* index = Fresh(st);
   if (index == nullptr && Spellings::Probeable(dos_name)) {
+    if (const Found* known = Probed(st, dos_name)) {
+      found = *known;
+      return {};
+    }
+    const HostTime asked_at = host_.Now();
     ProbeResult probe = ProbeOwner(host_, dir, dos_name, ProbeBudget(st));
     if (!probe.status.ok()) return probe.status;
-    if (probe.kind == ProbeResult::Kind::NoOwner) return {};
-    if (probe.kind == ProbeResult::Kind::Owner) {
-      found = Found{true, std::move(probe.host_name), probe.st.type, false};
+    if (probe.kind != ProbeResult::Kind::NeedRead) {
+      if (probe.kind == ProbeResult::Kind::Owner) found = Found{true, std::move(probe.host_name), probe.st.type, false};
+      KeepProbe(st, asked_at, dos_name, found);
       return {};
     }
   }
@@ -158,6 +163,25 @@ HostStatus DirIndexCache::Find(int dir, std::string_view dos_name, Found& found)
     found = Found{true, entry->host_name, entry->type, entry->hidden};
   }
   return {};
+}
+
+const DirIndexCache::Found* DirIndexCache::Probed(const HostStat& st, std::string_view dos_name) const {
+  for (const Probe& p : probes_) {
+    if (!p.dos_name.empty() && p.dos_name == dos_name && p.dev == st.dev && p.ino == st.ino &&
+        p.mtime == st.mtime && p.ctime == st.ctime) {
+      return &p.found;
+    }
+  }
+  return nullptr;
+}
+
+void DirIndexCache::KeepProbe(const HostStat& st, HostTime asked_at, std::string_view dos_name,
+                              const Found& found) {
+  // Asked within a tick of the directory's last change: a change in the
+  // same tick would leave the stamps as they are.
+  if (Suspect(st, asked_at)) return;
+  probes_[next_probe_] = Probe{st.dev, st.ino, st.mtime, st.ctime, std::string(dos_name), found};
+  next_probe_ = (next_probe_ + 1) % kMaxProbed;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // directory while the directory is unchanged, so that a lookup costs one
 // fstat and a hash, not a read of the directory.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -62,9 +63,11 @@ bool StampsSettled(const HostStat& st, HostTime at);
 //   when it was read more than a clock tick after the directory's last
 //   change; otherwise it serves the call that read it and is read again on
 //   the next.
-// - Memory: at most kMaxCached indices; the least recently used goes first.
-//   Nothing else is kept between calls: what the spellings of a name told
-//   is asked of the host again at every lookup.
+// - What the spellings of a name told (its owner, or that it has none) is
+//   kept by the same rule as an index: while the directory's stamps stay as
+//   they were, and only when they had settled when it was asked.
+// - Memory: at most kMaxCached indices, the least recently used going
+//   first, and the answers of the last kMaxProbed probes.
 // - Every answer is the one the full index gives. Where no index is at hand
 //   and a name is plain (Spellings::Probeable), its owner is asked of the
 //   host by its spellings when that costs less than reading the directory
@@ -73,6 +76,7 @@ bool StampsSettled(const HostStat& st, HostTime at);
 class DirIndexCache {
  public:
   static constexpr std::size_t kMaxCached = 64;
+  static constexpr std::size_t kMaxProbed = 8;
 
   DirIndexCache(HostFiles& host, bool utf8) : host_(host), utf8_(utf8) {}
 
@@ -112,8 +116,23 @@ class DirIndexCache {
     DirIndex index;
   };
 
+  // The answer of an earlier probe of dos_name in a directory of these stamps.
+  const Found* Probed(const HostStat& st, std::string_view dos_name) const;
+  void KeepProbe(const HostStat& st, HostTime asked_at, std::string_view dos_name, const Found& found);
+
+  struct Probe {
+    std::uint64_t dev = 0;
+    std::uint64_t ino = 0;
+    HostTime mtime;
+    HostTime ctime;
+    std::string dos_name;  // empty: a free slot
+    Found found;
+  };
+
   HostFiles& host_;
   bool utf8_;
+  std::array<Probe, kMaxProbed> probes_;
+  std::size_t next_probe_ = 0;
   std::uint64_t uses_ = 0;
   std::size_t reads_ = 0;
   std::map<std::pair<std::uint64_t, std::uint64_t>, Cached> cache_;

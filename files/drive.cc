@@ -35,6 +35,7 @@ void Drive::Refresh() {
     return;
   }
   if (current_ && cwd == current_host_ && AncestorsUnchanged()) return;
+  current_fd_.Reset();
   if (std::optional<DosForm> form = DosFormOf(cwd)) {
     root_ = std::move(form->root);
     current_ = std::move(form->dos);
@@ -115,7 +116,7 @@ std::optional<Drive::DosForm> Drive::DosFormOf(const std::string& host_path) {
 }
 
 Drive::Parent Drive::OpenParent(std::string_view resolved) {
-  Parent p{{}, false, ScopedFd(host_), false, {}};
+  Parent p{{}, false, ScopedFd(host_), -1, false, {}};
   std::vector<std::string_view> parts;
   std::size_t i = 3;  // after "C:\"
   for (;;) {
@@ -152,8 +153,16 @@ Drive::Parent Drive::OpenParent(std::string_view resolved) {
   }
 
   int fd = -1;
-  if (!(p.status = host_.OpenDir(start, fd)).ok()) return p;
-  p.dir.Reset(fd);
+  if (start == current_host_) {
+    if (current_fd_.get() < 0) {
+      if (!(p.status = host_.OpenDir(start, fd)).ok()) return p;
+      current_fd_.Reset(fd);
+    }
+    p.kept = current_fd_.get();
+  } else {
+    if (!(p.status = host_.OpenDir(start, fd)).ok()) return p;
+    p.dir.Reset(fd);
+  }
   p.is_root = skip == 0;
   for (std::string_view part : parts) {
     if (skip > 0) {
@@ -162,12 +171,12 @@ Drive::Parent Drive::OpenParent(std::string_view resolved) {
     }
     if (part.empty()) continue;
     DirIndexCache::Found entry;
-    if (!(p.status = cache_.Find(p.dir.get(), part, entry)).ok()) return p;
+    if (!(p.status = cache_.Find(p.fd(), part, entry)).ok()) return p;
     if (!entry.found) {
       p.missing = true;
       return p;
     }
-    if (!(p.status = host_.OpenDirAt(p.dir.get(), entry.host_name, fd)).ok()) return p;
+    if (!(p.status = host_.OpenDirAt(p.fd(), entry.host_name, fd)).ok()) return p;
     p.dir.Reset(fd);
     p.is_root = false;
   }

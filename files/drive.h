@@ -19,7 +19,7 @@ inline constexpr std::size_t kMaxCurrentDirectory = 64;
 
 class Drive {
  public:
-  Drive(HostFiles& host, DirIndexCache& cache) : host_(host), cache_(cache) {}
+  Drive(HostFiles& host, DirIndexCache& cache) : host_(host), cache_(cache), current_fd_(host) {}
 
   // Takes the working directory anew; every operation begins with it.
   // Raises when the walk that names it fails for any reason but a directory
@@ -37,6 +37,8 @@ class Drive {
     HostStatus status;     // a host call failed (MissingDirectory: a file named as a directory)
     bool missing = false;  // a directory of the path has no entry of that DOS name
     ScopedFd dir;
+    int kept = -1;         // the working directory's kept descriptor, when dir is empty
+    int fd() const { return dir.get() >= 0 ? dir.get() : kept; }
     bool is_root = false;  // dir is the drive's root
     std::string last;      // the last component; empty when the path ends in a separator
   };
@@ -58,6 +60,10 @@ class Drive {
   // the current directory is found from it, not again through the DOS names
   // of its ancestors, whose aliases another program may shift meanwhile.
   std::string current_host_;
+  // A descriptor of current_host_, opened at its first use after a walk and
+  // kept while the walk stands: while getcwd gives the same path and no
+  // ancestor changed, the path still names that directory.
+  ScopedFd current_fd_;
   // The directories whose entries gave the working directory's components
   // their DOS names ("/", "/home", ...), as they were when the names were
   // taken, and only when they had settled by then. While getcwd gives the

@@ -39,18 +39,18 @@ std::string_view LastComponent(std::string_view path) {
 ScopedFd OpenEntry(FileLayer::Impl& s, const Drive::Parent& parent, HostAccess access) {
   const std::string name = EntryName(parent.last);
   DirIndexCache::Found found;
-  if (HostStatus r = s.cache.Find(parent.dir.get(), name, found); !r.ok()) RaiseHostError(HostStep::OpenPath, r);
+  if (HostStatus r = s.cache.Find(parent.fd(), name, found); !r.ok()) RaiseHostError(HostStep::OpenPath, r);
   const bool entry = found.found;
   std::string host_name = entry ? std::move(found.host_name) : DosNameToHost(name, s.utf8);
   bool created = false;
   for (;;) {
     if (!entry || created) {
-      HostStatus r = s.host.CreateAt(parent.dir.get(), host_name);
+      HostStatus r = s.host.CreateAt(parent.fd(), host_name);
       if (!r.ok() && r.failure != HostFailure::Exists) RaiseHostError(HostStep::CreateFile, r);
       created = true;
     }
     int fd = -1;
-    HostStatus r = s.host.OpenAt(parent.dir.get(), host_name, access, fd);
+    HostStatus r = s.host.OpenAt(parent.fd(), host_name, access, fd);
     if (r.ok()) return ScopedFd(s.host, fd);
     // Gone between the read of the directory and the open: create it.
     if (r.failure == HostFailure::Missing && !created && entry) {

@@ -57,7 +57,7 @@ void FileLayer::ListMatches(std::string_view pattern) {
     if (entry.hidden || entry.dos_name.empty()) return;
     if (entry.dot_entry && parent.is_root) return;
     any = true;
-    Cell cell = CellOf(entry, IsDirectory(s.host, parent.dir.get(), entry));
+    Cell cell = CellOf(entry, IsDirectory(s.host, parent.fd(), entry));
     s.out.PrintText(std::string_view(cell.data(), cell.size()));
     if (s.out.Column() - 1 + static_cast<int>(kCellWidth) >= s.out.Width()) s.out.PrintLine("");
   };
@@ -68,7 +68,7 @@ void FileLayer::ListMatches(std::string_view pattern) {
   // "." and ".." are no DOS names of the index and take the pass.
   if (wanted.Exact() && exact.find_first_not_of('.') != std::string::npos) {
     DirIndexCache::Found found;
-    if (!s.cache.Find(parent.dir.get(), exact, found).ok()) RaiseError(ErrorCode::FileNotFound);
+    if (!s.cache.Find(parent.fd(), exact, found).ok()) RaiseError(ErrorCode::FileNotFound);
     if (found.found) {
       DirEntry entry;
       entry.host_name = std::move(found.host_name);
@@ -79,7 +79,7 @@ void FileLayer::ListMatches(std::string_view pattern) {
     }
   } else {
     const DirIndex* index = nullptr;
-    if (!s.cache.Get(parent.dir.get(), index).ok()) RaiseError(ErrorCode::FileNotFound);
+    if (!s.cache.Get(parent.fd(), index).ok()) RaiseError(ErrorCode::FileNotFound);
     for (const DirEntry& entry : index->entries()) {
       if (wanted.Matches(entry.dos_name)) list(entry);
     }
@@ -88,7 +88,7 @@ void FileLayer::ListMatches(std::string_view pattern) {
   s.out.PrintLine("");
 
   std::uint64_t free_bytes = 0;
-  s.host.FreeBytes(parent.dir.get(), free_bytes);
+  s.host.FreeBytes(parent.fd(), free_bytes);
   std::string line(1, ' ');
   line += std::to_string(free_bytes);
   line += " Bytes free";

@@ -26,8 +26,17 @@ void CellGrid::BlankRows(int first, int last) {
   if (first > last) return;
   ++blank_count_;
   std::fill(row_blanked_.begin() + (first - 1), row_blanked_.begin() + last, blank_count_);
-  std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(Index(first, 1)),
-            cells_.begin() + static_cast<std::ptrdiff_t>(Index(last, width_)) + 1, Cell{});
+  // One row cell by cell, the others copied from it in doubling blocks: a
+  // fill of two-byte cells is not vectorised, a copy is.
+  Cell* cells = cells_.data() + Index(first, 1);
+  const std::size_t count = Index(last, width_) + 1 - Index(first, 1);
+  const std::size_t row = std::min(count, static_cast<std::size_t>(width_));
+  std::fill(cells, cells + row, Cell{});
+  for (std::size_t done = row; done < count;) {
+    const std::size_t n = std::min(done, count - done);
+    std::copy(cells, cells + n, cells + done);
+    done += n;
+  }
 }
 
 }  // namespace lapscope

@@ -89,6 +89,7 @@ class HostFiles {
   // Creates an empty regular file (fails as Exists when the name exists)
   // and closes it again.
   virtual HostStatus CreateAt(int dir, std::string_view name) = 0;
+  // Clears O_NONBLOCK of a descriptor that OpenAt gave.
   virtual HostStatus SetBlocking(int fd) = 0;
   virtual HostStatus Stat(int fd, HostStat& st) = 0;
   // The entry's own status, symbolic links followed.

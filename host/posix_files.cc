@@ -147,9 +147,9 @@ HostStatus PosixFiles::CreateAt(int dir, std::string_view name) {
 }
 
 HostStatus PosixFiles::SetBlocking(int fd) {
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0) return Failure("fcntl F_GETFL");
-  if (::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return Failure("fcntl F_SETFL");
+  // OpenAt sets no status flag but O_NONBLOCK (F_SETFL leaves the access
+  // mode alone): no F_GETFL needed to keep the others.
+  if (::fcntl(fd, F_SETFL, 0) < 0) return Failure("fcntl F_SETFL");
   return Ok();
 }
 
