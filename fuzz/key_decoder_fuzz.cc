@@ -38,6 +38,7 @@ std::uint64_t Pack(const InputEvent& e) {
   return (static_cast<std::uint64_t>(e.kind) << 60) | (std::uint64_t{e.key.extended} << 56) |
          (std::uint64_t{e.key.code} << 48) |
          (static_cast<std::uint64_t>(static_cast<std::uint32_t>(e.row) & 0xFFFFFFu) << 24) |
+         (static_cast<std::uint64_t>(static_cast<std::uint32_t>(e.style) & 7u) << 57) |
          (static_cast<std::uint64_t>(static_cast<std::uint32_t>(e.col) & 0xFFFFFFu));
 }
 
@@ -47,6 +48,7 @@ void Take(KeyDecoder& d, Millis now, std::vector<std::uint64_t>* out) {
       Check(e->key.extended ? InPcTable(e->key.code) : e->key.code != 0);
     }
     if (e->kind == InputEvent::Kind::CursorReport) Check(e->row >= 1 && e->col >= 1);
+    if (e->kind == InputEvent::Kind::CursorStyle) Check(e->style >= 0 && e->style <= 6);
     out->push_back(Pack(*e));
   }
 }
@@ -57,12 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) return 0;
   const bool utf8 = (data[0] & 1) != 0;
   const bool cpr = (data[0] & 2) != 0;
+  const bool style = (data[0] & 4) != 0;
   const std::uint8_t seed = data[1];
   std::string_view input(reinterpret_cast<const char*>(data + 2), size - 2);
 
   // All at once and in pieces, at one moment: the same events.
   KeyDecoder whole(utf8);
   whole.ExpectCursorReport(cpr);
+  whole.ExpectStyleReport(style);
   whole.Feed(input, 0);
   std::vector<std::uint64_t> a;
   Take(whole, 0, &a);
@@ -71,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   KeyDecoder pieces(utf8);
   pieces.ExpectCursorReport(cpr);
+  pieces.ExpectStyleReport(style);
   std::vector<std::uint64_t> b;
   std::uint32_t state = seed * 2654435761u + 1;
   for (std::size_t pos = 0; pos < input.size();) {
@@ -87,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // With time passing between the pieces, timeouts fall anywhere.
   KeyDecoder timed(utf8);
   timed.ExpectCursorReport(cpr);
+  timed.ExpectStyleReport(style);
   std::vector<std::uint64_t> c;
   Millis now = 0;
   for (std::size_t pos = 0; pos < input.size();) {

@@ -26,6 +26,16 @@ bool TermIsLinuxConsole() {
   return term != nullptr && std::strncmp(term, "linux", 5) == 0;
 }
 
+// GNU screen hands the text of a device control string on to the terminal
+// it runs in, which shows it: a DECRQSS would print "$q q". Its windows have
+// STY set, and a TERM of screen or screen.* by default. tmux, whose TERM may
+// be screen too, loses nothing: it does not answer DECRQSS.
+bool UnderGnuScreen() {
+  const char* sty = std::getenv("STY");
+  const char* term = std::getenv("TERM");
+  return (sty != nullptr && *sty != '\0') || (term != nullptr && std::strncmp(term, "screen", 6) == 0);
+}
+
 // A standard stream closed by whoever started the program is opened on
 // /dev/null, before anything else takes a descriptor: else the first
 // descriptor the program opens of its own (the wake-up pipe, a folder, a
@@ -67,6 +77,7 @@ std::unique_ptr<HostConsole> HostConsole::Start() {
   setup.keyboard = start.stdin_is_console;
   setup.utf8 = start.utf8;
   setup.linux_console = TermIsLinuxConsole();
+  setup.ask_cursor_style = !setup.linux_console && !UnderGnuScreen();
   host->terminal_ = std::make_unique<Terminal>(setup, *host->signals_, *host->out_);
   host->terminal_->Start();
   if (!start.stdin_is_console) {

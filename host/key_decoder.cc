@@ -20,7 +20,9 @@
 //   Alt          ESC before a key or before a whole sequence (ESC ESC [ A)
 //   Pause        ESC [ P (Linux console)
 //   Replies      ESC [ ? ... c (device attributes), ESC [ r;c R (cursor
-//                position, only while one is expected)
+//                position, only while one is expected), ESC P 1 $ r N SP q
+//                ESC \ (the cursor style, only while one is expected: else
+//                ESC P is Alt+P)
 //
 // A combination that the PC keyboard has no code for is taken out whole and
 // dropped. 8-bit C1 controls (0x9B for CSI) are not sequences: without UTF-8
@@ -52,6 +54,7 @@ struct Unit {
   std::size_t length = 0;
   std::optional<InputEvent> event;  // nothing: the unit is dropped
   bool esc_first = false;           // an Esc key comes before the event
+  bool control_string = false;      // Overlong: swallow up to an ST
 };
 
 unsigned char At(std::string_view b, std::size_t i) {
@@ -93,10 +96,11 @@ Unit Pending() {
   return u;
 }
 
-Unit TooLong(std::size_t length) {
+Unit TooLong(std::size_t length, bool control_string = false) {
   Unit u;
   u.status = Status::Overlong;
   u.length = length;
+  u.control_string = control_string;
   return u;
 }
 
@@ -186,8 +190,8 @@ std::optional<InputEvent> AltKey(unsigned char c) {
 // one is an Esc key typed just before the terminal answered.
 std::optional<InputEvent> WithAlt(const std::optional<InputEvent>& e, bool* esc_first) {
   if (!e) return std::nullopt;
-  if (e->kind == InputEvent::Kind::CursorReport ||
-      e->kind == InputEvent::Kind::DeviceAttributes) {
+  if (e->kind == InputEvent::Kind::CursorReport || e->kind == InputEvent::Kind::DeviceAttributes ||
+      e->kind == InputEvent::Kind::CursorStyle) {
     *esc_first = true;
     return e;
   }
@@ -454,6 +458,34 @@ bool IsTypedGlyph(std::uint8_t byte) {
   }
 }
 
+// The text of a device control string, between ESC P and ST. The one
+// awaited is the answer to DECRQSS of the cursor style: "1$r", the DECSCUSR
+// value and " q". VT500-series terminals put 0 where xterm puts 1; the text
+// after "$r" says as much either way.
+std::optional<InputEvent> InterpretDcs(std::string_view text) {
+  if (text.size() != 6 || (text[0] != '0' && text[0] != '1') || text.substr(1, 2) != "$r" ||
+      text.substr(4) != " q" || text[3] < '0' || text[3] > '6') {
+    return std::nullopt;
+  }
+  InputEvent e = OfKind(InputEvent::Kind::CursorStyle);
+  e.style = text[3] - '0';
+  return e;
+}
+
+// b starts with ESC P: a control string, whatever its bytes, up to ST.
+Unit ScanDcs(std::string_view b) {
+  constexpr std::size_t kStart = 2;
+  for (std::size_t i = kStart;; ++i) {
+    if (i >= kMaxSequence) return TooLong(i, true);
+    if (i == b.size()) return Pending();
+    if (b[i] != kEsc) continue;
+    if (i + 1 == b.size()) return Pending();
+    if (b[i + 1] == '\\') return Done(i + 2, InterpretDcs(b.substr(kStart, i - kStart)));
+    // Broken off: the ESC starts the next key.
+    return Done(i);
+  }
+}
+
 // One UTF-8 character as its code page 437 byte. An invalid byte is dropped
 // alone; a character broken off by a byte that cannot continue it is dropped
 // up to that byte, which starts the next key.
@@ -481,16 +513,24 @@ Unit ScanUtf8(std::string_view b) {
   return Done(more + 1, Char(*byte));
 }
 
+// What the terminal was asked, so that its answer is no key.
+struct Awaited {
+  bool cursor_report = false;
+  bool style_report = false;
+};
+
 // b starts with ESC.
-Unit ScanEsc(std::string_view b, bool utf8, bool cursor_report_pending) {
+Unit ScanEsc(std::string_view b, bool utf8, Awaited awaited) {
   if (b.size() == 1) return Pending();
   unsigned char c = At(b, 1);
-  if (c == '[') return ScanCsi(b, cursor_report_pending);
+  if (c == '[') return ScanCsi(b, awaited.cursor_report);
   if (c == 'O') return ScanSs3(b);
+  if (c == 'P' && awaited.style_report) return ScanDcs(b);
   if (c == kEsc) {
     if (b.size() == 2) return Pending();
-    if (b[2] != '[' && b[2] != 'O') return Done(2);  // Alt+Esc
-    Unit inner = ScanEsc(b.substr(1), utf8, cursor_report_pending);
+    const bool dcs = b[2] == 'P' && awaited.style_report;
+    if (b[2] != '[' && b[2] != 'O' && !dcs) return Done(2);  // Alt+Esc
+    Unit inner = ScanEsc(b.substr(1), utf8, awaited);
     if (inner.status == Status::Incomplete) return inner;
     inner.length += 1;
     if (inner.status == Status::Complete) inner.event = WithAlt(inner.event, &inner.esc_first);
@@ -507,9 +547,9 @@ Unit ScanEsc(std::string_view b, bool utf8, bool cursor_report_pending) {
   return Done(2);  // Alt with Enter, Backspace, a control key or an 8-bit byte
 }
 
-Unit Scan(std::string_view b, bool utf8, bool cursor_report_pending) {
+Unit Scan(std::string_view b, bool utf8, Awaited awaited) {
   unsigned char c = At(b, 0);
-  if (c == 0x1B) return ScanEsc(b, utf8, cursor_report_pending);
+  if (c == 0x1B) return ScanEsc(b, utf8, awaited);
   if (c == 0x7F) return Done(1, Char(8));  // the host's Backspace
   if (c == 0x00) return Done(1, Ext(ext::kCtrl2));   // Ctrl+Space, Ctrl+@
   if (utf8 && c >= 0x80) return ScanUtf8(b);
@@ -530,6 +570,16 @@ void KeyDecoder::Feed(std::string_view bytes, Millis now) {
   held_.append(bytes);
   std::size_t pos = 0;
   while (pos < held_.size()) {
+    if (discarding_ && discarding_string_) {
+      if (held_[pos] != kEsc) {
+        ++pos;
+        continue;
+      }
+      if (pos + 1 == held_.size()) break;  // the ESC of an ST, perhaps
+      discarding_ = discarding_string_ = false;
+      if (held_[pos + 1] == '\\') pos += 2;
+      continue;
+    }
     if (discarding_) {
       unsigned char c = At(held_, pos);
       if (IsParameter(c) || IsIntermediate(c)) {
@@ -540,10 +590,12 @@ void KeyDecoder::Feed(std::string_view bytes, Millis now) {
       if (IsFinal(c)) ++pos;
       continue;
     }
-    Unit unit = Scan(std::string_view(held_).substr(pos), utf8_, cursor_report_pending_);
+    Unit unit = Scan(std::string_view(held_).substr(pos), utf8_,
+                     Awaited{cursor_report_pending_, style_report_pending_});
     if (unit.status == Status::Incomplete) break;
     if (unit.status == Status::Overlong) {
       discarding_ = true;
+      discarding_string_ = unit.control_string;
       held_since_ = since(pos);
     }
     if (unit.esc_first) ready_.push_back(Char(0x1B));
@@ -557,13 +609,15 @@ void KeyDecoder::Feed(std::string_view bytes, Millis now) {
 void KeyDecoder::Expire(Millis now) {
   if (held_.empty() && !discarding_) return;
   if (now - held_since_ < kEscapeTimeout) return;
-  if (held_ == "\x1b") {
+  if (discarding_) {
+    // Only the swallowed sequence ends here.
+  } else if (held_ == "\x1b") {
     ready_.push_back(Char(0x1B));
-  } else if (held_ == "\x1bO") {
-    ready_.push_back(*AltKey('O'));
+  } else if (held_ == "\x1bO" || held_ == "\x1bP") {
+    ready_.push_back(*AltKey(static_cast<unsigned char>(held_[1])));
   }
   held_.clear();
-  discarding_ = false;
+  discarding_ = discarding_string_ = false;
 }
 
 std::optional<InputEvent> KeyDecoder::Next(Millis now) {
@@ -581,7 +635,7 @@ std::optional<Millis> KeyDecoder::Deadline() const {
 
 void KeyDecoder::Clear() {
   held_.clear();
-  discarding_ = false;
+  discarding_ = discarding_string_ = false;
   ready_.clear();
 }
 

@@ -22,11 +22,14 @@ struct InputEvent {
     Pause,             // the terminal's Pause key
     CursorReport,      // ESC [ row ; col R while a report was asked for
     DeviceAttributes,  // ESC [ ? ... c, the fence after a cursor report
+    CursorStyle,       // DCS 1 $ r N SP q ST, the answer to DECRQSS of the
+                       // cursor style, while one was asked for
   };
   Kind kind = Kind::Key;
   PcKey key;
   int row = 0;
   int col = 0;
+  int style = 0;  // CursorStyle: N, the DECSCUSR value 0 to 6
 };
 
 class KeyDecoder {
@@ -54,6 +57,11 @@ class KeyDecoder {
   // byte is fed, so set it before asking.
   void ExpectCursorReport(bool pending) { cursor_report_pending_ = pending; }
 
+  // While set, ESC P opens a device control string, taken whole up to its
+  // ST (ESC \): the answer to a question about the cursor style, or
+  // dropped. Otherwise ESC P is Alt+P. Set it before asking, too.
+  void ExpectStyleReport(bool pending) { style_report_pending_ = pending; }
+
   // Drops every byte held and every event not yet taken.
   void Clear();
 
@@ -64,12 +72,15 @@ class KeyDecoder {
 
   bool utf8_;
   bool cursor_report_pending_ = false;
+  bool style_report_pending_ = false;
   std::string held_;     // the start of one incomplete key, reply or character
   Millis held_since_ = 0;  // arrival of held_'s first byte, or of the
                            // sequence being discarded
   // The rest of a sequence too long to hold is being swallowed, up to and
-  // including its final byte, so that its tail never reads as typed keys.
+  // including its final byte (of a control string: its ST), so that its
+  // tail never reads as typed keys.
   bool discarding_ = false;
+  bool discarding_string_ = false;
   // One event at most per byte fed; the caller bounds it by taking events.
   std::deque<InputEvent> ready_;
 };

@@ -23,6 +23,8 @@ std::string Describe(const InputEvent& e) {
       return "cpr " + std::to_string(e.row) + "," + std::to_string(e.col);
     case Kind::DeviceAttributes:
       return "da";
+    case Kind::CursorStyle:
+      return "style " + std::to_string(e.style);
   }
   return "?";
 }
@@ -40,15 +42,17 @@ std::vector<std::string> Drain(KeyDecoder& d, Millis now) {
 // moment: the result must not depend on how reads split the bytes, and a
 // complete input must not wait for the timer.
 void ExpectDecodes(std::string_view name, std::string_view bytes, bool utf8, bool cpr,
-                   const std::vector<std::string>& expected) {
+                   const std::vector<std::string>& expected, bool style = false) {
   KeyDecoder whole(utf8);
   whole.ExpectCursorReport(cpr);
+  whole.ExpectStyleReport(style);
   whole.Feed(bytes, 0);
   EXPECT_EQ(Drain(whole, 0), expected) << name << " (at once)";
   EXPECT_EQ(whole.Deadline(), std::nullopt) << name << " holds bytes";
 
   KeyDecoder split(utf8);
   split.ExpectCursorReport(cpr);
+  split.ExpectStyleReport(style);
   std::vector<std::string> got;
   for (char c : bytes) {
     split.Feed(std::string_view(&c, 1), 0);
@@ -537,6 +541,98 @@ TEST(KeyDecoder, CursorReportOnlyWhileOneIsExpected) {
   d.ExpectCursorReport(false);
   d.Feed("\x1b[1;2R", 0);
   EXPECT_EQ(Drain(d, 0), std::vector<std::string>{Ext(ext::kShiftF1 + 2)});
+}
+
+struct StyleCase {
+  const char* name;
+  std::string_view bytes;
+  std::vector<std::string> expected;
+};
+
+// The answer to DECRQSS of the cursor style, while it is awaited, at once
+// and split at every byte; what comes around it stays keys.
+TEST(KeyDecoder, CursorStyleRepliesWhileOneIsAwaited) {
+  const StyleCase cases[] = {
+      {"steady block", "\x1bP1$r2 q\x1b\\", {"style 2"}},
+      {"blinking block", "\x1bP1$r1 q\x1b\\", {"style 1"}},
+      {"steady underline", "\x1bP1$r4 q\x1b\\", {"style 4"}},
+      {"steady bar", "\x1bP1$r6 q\x1b\\", {"style 6"}},
+      {"the default", "\x1bP1$r0 q\x1b\\", {"style 0"}},
+      {"VT500 validity flag", "\x1bP0$r3 q\x1b\\", {"style 3"}},
+      {"keys around it", "a\x1bP1$r2 q\x1b\\b", {Ch('a'), "style 2", Ch('b')}},
+      {"then the fence", "\x1bP1$r2 q\x1b\\\x1b[?62;22c", {"style 2", "da"}},
+      {"an Esc typed just before", "\x1b\x1bP1$r5 q\x1b\\", {Ch(27), "style 5"}},
+      {"an Esc typed just after", "\x1bP1$r2 q\x1b\\\x1b", {"style 2"}},
+      // Answers that tell no style are dropped whole.
+      {"not understood", "\x1bP0$r\x1b\\x", {Ch('x')}},
+      {"no such style", "\x1bP1$r7 q\x1b\\x", {Ch('x')}},
+      {"another setting", "\x1bP1$r0;1m\x1b\\x", {Ch('x')}},
+      {"another string", "\x1bP>|xterm(390)\x1b\\x", {Ch('x')}},
+      {"an empty string", "\x1bP\x1b\\x", {Ch('x')}},
+      {"broken off by a key", "\x1bP1$r2 \x1b[A", {Ext(ext::kUp)}},
+  };
+  for (const StyleCase& c : cases) {
+    // The lone ESC at the end of one case is held for its timeout.
+    KeyDecoder d(true);
+    d.ExpectStyleReport(true);
+    d.Feed(c.bytes, 0);
+    EXPECT_EQ(Drain(d, 0), c.expected) << c.name;
+    if (c.bytes.back() != '\x1b') ExpectDecodes(c.name, c.bytes, true, false, c.expected, true);
+  }
+}
+
+// Unasked, ESC P is what a user types with Alt+Shift+P.
+TEST(KeyDecoder, WithoutAQuestionEscPIsAltP) {
+  ExpectDecodes("Alt+P", "\x1bP", true, false, {Ext(ext::kAltP)});
+  ExpectDecodes("Alt+P, 1", "\x1bP1", true, false, {Ext(ext::kAltP), Ch('1')});
+}
+
+// While awaited, ESC P alone waits for the rest of a reply, and is Alt+P
+// once the escape timeout passes without it.
+TEST(KeyDecoder, HeldEscPTimesOutAsAltP) {
+  KeyDecoder d(true);
+  d.ExpectStyleReport(true);
+  d.Feed("\x1bP", 0);
+  EXPECT_EQ(Drain(d, 49), std::vector<std::string>{});
+  EXPECT_EQ(Drain(d, 50), std::vector<std::string>{Ext(ext::kAltP)});
+}
+
+// A reply split across reads, its pieces within the escape timeout.
+TEST(KeyDecoder, CursorStyleReplySplitAcrossReads) {
+  KeyDecoder d(true);
+  d.ExpectStyleReport(true);
+  d.Feed("\x1bP1$", 0);
+  EXPECT_EQ(Drain(d, 10), std::vector<std::string>{});
+  d.Feed("r2 q\x1b", 20);
+  EXPECT_EQ(Drain(d, 30), std::vector<std::string>{});
+  d.Feed("\\k", 40);
+  EXPECT_EQ(Drain(d, 40), (std::vector<std::string>{"style 2", Ch('k')}));
+  EXPECT_EQ(d.Deadline(), std::nullopt);
+}
+
+// A string too long to be the reply is swallowed to its ST, however it is
+// split, and never reads as typed keys.
+TEST(KeyDecoder, OverlongControlStringIsSwallowedToItsEnd) {
+  const std::string overlong = "\x1bP1$r" + std::string(100, 'q') + "\x1b\\x";
+  ExpectDecodes("overlong", overlong, true, false, {Ch('x')}, true);
+  KeyDecoder d(true);
+  d.ExpectStyleReport(true);
+  // Split between the two bytes of its ST.
+  const std::size_t st = overlong.size() - 3;
+  d.Feed(overlong.substr(0, st + 1), 0);
+  d.Feed(overlong.substr(st + 1), 10);
+  EXPECT_EQ(Drain(d, 10), std::vector<std::string>{Ch('x')});
+}
+
+TEST(KeyDecoder, CursorStyleOnlyWhileOneIsAwaited) {
+  KeyDecoder d(true);
+  d.ExpectStyleReport(true);
+  d.Feed("\x1bP1$r2 q\x1b\\", 0);
+  EXPECT_EQ(Drain(d, 0), std::vector<std::string>{"style 2"});
+  d.ExpectStyleReport(false);
+  d.Feed("\x1bP1$r2 q", 100);
+  EXPECT_EQ(Drain(d, 100), (std::vector<std::string>{Ext(ext::kAltP), Ch('1'), Ch('$'), Ch('r'), Ch('2'),
+                                                      Ch(' '), Ch('q')}));
 }
 
 TEST(KeyDecoder, ClearDropsHeldAndWaitingKeys) {

@@ -33,10 +33,6 @@ void AppendCup(std::string& out, int row, int col) {
   out += 'H';
 }
 
-std::string_view ShapeReset(bool linux_console) {
-  return linux_console ? "\x1b[?0c" : "\x1b[0 q";
-}
-
 }  // namespace
 
 int ScreenWidth(int terminal_cols) { return terminal_cols >= 80 ? 80 : 40; }
@@ -88,6 +84,7 @@ Renderer::Renderer(const RenderSetup& setup)
     : width_(setup.width),
       utf8_(setup.utf8),
       linux_console_(setup.linux_console),
+      start_style_(setup.start_style),
       size_(setup.size),
       window_(setup.window),
       shown_(static_cast<std::size_t>(kScreenRows * setup.width)),
@@ -268,9 +265,20 @@ void Renderer::DrawCursor(std::string& out, const CursorView& cursor) {
   last_cursor_ = cursor;
 }
 
+void Renderer::AppendStartStyle(std::string& out) const {
+  if (start_style_ >= 0) {
+    out += "\x1b[";
+    AppendNumber(out, start_style_);
+    out += " q";
+  } else {
+    out += linux_console_ ? "\x1b[?0c" : "\x1b[0 q";
+  }
+}
+
 std::string Renderer::EndSequence() const {
   if (!modes_set_) return {};
-  std::string out(ShapeReset(linux_console_));
+  std::string out;
+  AppendStartStyle(out);
   out += "\x1b[r\x1b[0m\x1b[?7h";
   AppendCup(out, ClampCursorRow(last_cursor_.row) + window_.offset,
             std::clamp(last_cursor_.col, 1, std::min(window_.cols, width_)));
@@ -279,7 +287,8 @@ std::string Renderer::EndSequence() const {
 }
 
 std::string Renderer::BlindEndSequence() const {
-  std::string out(ShapeReset(linux_console_));
+  std::string out;
+  AppendStartStyle(out);
   out += "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?7h\x1b[?25h";
   return out;
 }

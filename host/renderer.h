@@ -53,6 +53,9 @@ struct RenderSetup {
   bool linux_console = false;  // TERM=linux: cursor shapes by ESC [ ? n c
   TerminalSize size;
   Window window;
+  // The cursor style (a DECSCUSR value) that the terminal reported at start,
+  // which the end gives back; -1 when it did not tell: the default then.
+  int start_style = -1;
 };
 
 class Renderer {
@@ -72,9 +75,13 @@ class Renderer {
   // again and redraws every cell.
   void Invalidate();
 
+  // The terminal told its cursor style after the start.
+  void SetStartStyle(int style) { start_style_ = style; }
+
   // What gives the terminal back as the shell expects it after the last
-  // frame: cursor shape, scroll region, attributes, autowrap, the cursor shown
-  // at the last frame's cursor. Empty when no frame went out.
+  // frame: the cursor style of the start, scroll region, attributes,
+  // autowrap, the cursor shown at the last frame's cursor. Empty when no
+  // frame went out.
   std::string EndSequence() const;
 
   // The same without knowing where the cursor is: for a fatal signal, which
@@ -109,11 +116,13 @@ class Renderer {
   void DrawCursor(std::string& out, const CursorView& cursor);
   bool NeedsWrite(const Shown& shown, const Cell& cell) const;
   void MoveTo(std::string& out, int row, int col);
+  void AppendStartStyle(std::string& out) const;
   int ClampCursorRow(int row) const;
 
   int width_;
   bool utf8_;
   bool linux_console_;
+  int start_style_;
   TerminalSize size_;
   Window window_;
   std::vector<Shown> shown_;  // by screen row and column, 25 x W

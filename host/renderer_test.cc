@@ -393,6 +393,42 @@ TEST(RendererTest, EndSequenceGivesTheTerminalBackAtTheLastCursor) {
   EXPECT_EQ(Printable(renderer.EndSequence()), Printable("\x1b[0 q\x1b[r\x1b[0m\x1b[?7h\x1b[17;9H\x1b[?25h"));
 }
 
+struct StartStyleCase {
+  const char* name;
+  bool linux_console;
+  int start_style;  // as the terminal reported it at start, -1 when it did not
+  int late_style;   // as it reported it after the start, -1 when it did not
+  std::string restore;
+};
+
+// Both ends, the one that knows the cursor and the fatal signal's, give back
+// the style that the terminal reported, and its default where it did not.
+TEST(RendererTest, EndSequencesGiveBackTheCursorStyleOfTheStart) {
+  const StartStyleCase cases[] = {
+      {"not told", false, -1, -1, "\x1b[0 q"},
+      {"steady block", false, 2, -1, "\x1b[2 q"},
+      {"blinking underline", false, 3, -1, "\x1b[3 q"},
+      {"told late", false, -1, 6, "\x1b[6 q"},
+      {"the default, told", false, 0, -1, "\x1b[0 q"},
+      {"Linux console", true, -1, -1, "\x1b[?0c"},
+  };
+  for (const StartStyleCase& c : cases) {
+    CellGrid grid(80, 25);
+    RenderSetup setup = MakeSetup({25, 80}, 80, 1);
+    setup.linux_console = c.linux_console;
+    setup.start_style = c.start_style;
+    Renderer renderer(setup);
+    if (c.late_style >= 0) renderer.SetStartStyle(c.late_style);
+    EXPECT_EQ(Printable(renderer.BlindEndSequence()),
+              Printable(c.restore + "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?7h\x1b[?25h")) << c.name;
+    // The line editor's shapes in between change nothing of it.
+    renderer.Frame(grid, {3, 7, true, CursorShape::Block});
+    renderer.Frame(grid, {3, 7, true, CursorShape::Underline});
+    EXPECT_EQ(Printable(renderer.EndSequence()), Printable(c.restore + "\x1b[r\x1b[0m\x1b[?7h\x1b[3;7H\x1b[?25h"))
+        << c.name;
+  }
+}
+
 TEST(RendererTest, InvalidateRedrawsEverythingWithTheModes) {
   CellGrid grid(80, 25);
   Renderer renderer(MakeSetup({25, 80}, 80, 1));

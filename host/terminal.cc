@@ -4,6 +4,10 @@
 //
 //   At start, keyboard    CSI ? 1036 h      xterm: Alt sends an ESC prefix
 //   At start, screen      CSI 6 n           report the cursor position
+//                         DCS $ q SP q ST   DECRQSS: the cursor style (not
+//                                           on TERM=linux, which has no DCS,
+//                                           nor under GNU screen, which
+//                                           shows a DCS's text)
 //                         CSI c             device attributes: the fence
 //   First frame, and the  CSI ? 7 l         autowrap off: the bottom-right
 //   first after a stop                      cell never scrolls the terminal
@@ -19,8 +23,10 @@
 //                         CSI ? 2 c         underline, TERM=linux
 //                         CSI ? 8 c         block, TERM=linux
 //   Bell                  BEL
-//   At the end, and       CSI 0 SP q        cursor shape back to the default
-//   before a stop                           (CSI ? 0 c on TERM=linux)
+//   At the end, and       CSI n SP q        the cursor style reported at
+//   before a stop                           start; where none was, CSI 0 SP q,
+//                                           the default (CSI ? 0 c on
+//                                           TERM=linux)
 //                         CSI r             region reset
 //                         CSI 0 m           attributes reset
 //                         CSI ? 7 h         autowrap on
@@ -33,6 +39,7 @@
 //
 // Received, through the key decoder: the keys (see key_decoder.cc), and
 //                         CSI r ; c R       the cursor report, while asked
+//                         DCS 1 $ r n SP q ST  the cursor style, while asked
 //                         CSI ? ... c       device attributes
 //
 // Cell bytes never reach the terminal as they are: each is its code page 437
@@ -54,7 +61,9 @@ namespace {
 
 constexpr std::string_view kAltModeOn = "\x1b[?1036h";
 constexpr std::string_view kAltModeOff = "\x1b[?1036l";
-constexpr std::string_view kCursorQuery = "\x1b[6n\x1b[c";
+constexpr std::string_view kPositionQuery = "\x1b[6n";
+constexpr std::string_view kStyleQuery = "\x1bP$q q\x1b\\";
+constexpr std::string_view kQueryFence = "\x1b[c";
 constexpr Millis kQueryTimeout = 500;
 // Replies still owed at the end are waited for this long, no more.
 constexpr Millis kLateReplyTimeout = 100;
@@ -199,11 +208,15 @@ void StreamKeys::Wait() {
   if (poll(p, 2, -1) > 0 && (p[1].revents & POLLIN) != 0) signals_.DrainWake();
 }
 
-CursorQueryResult QueryCursor(int write_fd, int read_fd, KeyDecoder& decoder,
+CursorQueryResult QueryCursor(int write_fd, int read_fd, KeyDecoder& decoder, bool ask_style,
                               std::deque<PcKey>* keys, SignalFlags* flags, Millis timeout) {
   CursorQueryResult result;
   decoder.ExpectCursorReport(true);
-  WriteAll(write_fd, kCursorQuery);
+  decoder.ExpectStyleReport(ask_style);
+  std::string query(kPositionQuery);
+  if (ask_style) query += kStyleQuery;
+  query += kQueryFence;
+  WriteAll(write_fd, query);
   const Millis deadline = NowMillis() + timeout;
   for (;;) {
     ReadWaiting(read_fd, decoder);
@@ -223,6 +236,9 @@ CursorQueryResult QueryCursor(int write_fd, int read_fd, KeyDecoder& decoder,
         case InputEvent::Kind::DeviceAttributes:
           result.fenced = true;
           break;
+        case InputEvent::Kind::CursorStyle:
+          result.style = event->style;
+          break;
       }
     }
     if (result.fenced || now >= deadline) break;
@@ -231,6 +247,7 @@ CursorQueryResult QueryCursor(int write_fd, int read_fd, KeyDecoder& decoder,
     poll(&p, 1, PollTimeout(held ? std::min(*held, deadline) : deadline, now));
   }
   decoder.ExpectCursorReport(false);
+  decoder.ExpectStyleReport(false);
   return result;
 }
 
@@ -283,12 +300,16 @@ void Terminal::StartScreen() {
   const bool same = setup_.keyboard && fstat(STDIN_FILENO, &in_stat) == 0 &&
                     fstat(STDOUT_FILENO, &out_stat) == 0 && in_stat.st_rdev == out_stat.st_rdev;
   if (same) {
-    answer = QueryCursor(STDOUT_FILENO, STDIN_FILENO, decoder_, &keys_, &signals_, kQueryTimeout);
+    answer = QueryCursor(STDOUT_FILENO, STDIN_FILENO, decoder_, setup_.ask_cursor_style, &keys_, &signals_,
+                         kQueryTimeout);
     query_open_ = !answer.fenced;
     // A slow terminal may still answer: until its fence comes (for a few
-    // seconds at most), a position report is its late answer, not a key.
+    // seconds at most), a position or style report is its late answer, not
+    // a key.
     if (query_open_) {
       decoder_.ExpectCursorReport(true);
+      style_awaited_ = setup_.ask_cursor_style && !answer.style;
+      decoder_.ExpectStyleReport(style_awaited_);
       late_replies_until_ = NowMillis() + kLateReplyWindow;
     }
   } else {
@@ -305,6 +326,7 @@ void Terminal::StartScreen() {
   render.linux_console = setup_.linux_console;
   render.size = size;
   render.window = place.window;
+  render.start_style = answer.style.value_or(-1);
   renderer_.emplace(render);
   last_frame_ = NowMillis();
 }
@@ -320,7 +342,7 @@ CursorQueryResult Terminal::QueryThroughDevTty() const {
   if (mode.Take(fd)) {
     mode.MakeRaw();
     KeyDecoder decoder(setup_.utf8);
-    answer = QueryCursor(fd, fd, decoder, nullptr, nullptr, kQueryTimeout);
+    answer = QueryCursor(fd, fd, decoder, setup_.ask_cursor_style, nullptr, nullptr, kQueryTimeout);
     mode.Restore();
   }
   close(fd);
@@ -387,13 +409,29 @@ void Terminal::Pump() {
       keys_.push_back(event->key);
     } else if (event->kind == InputEvent::Kind::Pause) {
       signals_.Raise(Request::Pause);
-    } else if (event->kind == InputEvent::Kind::DeviceAttributes && query_open_) {
-      query_open_ = false;
-      decoder_.ExpectCursorReport(false);
+    } else if (query_open_) {
+      TakeLateReply(*event);
     }
-    // A late answer to the cursor query is dropped.
+    // A late position report is dropped.
   }
-  if (query_open_ && now >= late_replies_until_) decoder_.ExpectCursorReport(false);
+  if (query_open_ && now >= late_replies_until_) {
+    decoder_.ExpectCursorReport(false);
+    decoder_.ExpectStyleReport(false);
+  }
+}
+
+void Terminal::TakeLateReply(const InputEvent& event) {
+  if (event.kind == InputEvent::Kind::CursorStyle && style_awaited_ && renderer_) {
+    // Every restore from now on gives it back, the fatal signal's too.
+    renderer_->SetStartStyle(event.style);
+    style_awaited_ = false;
+    decoder_.ExpectStyleReport(false);
+    SetFatalReset();
+  }
+  if (event.kind != InputEvent::Kind::DeviceAttributes) return;
+  query_open_ = style_awaited_ = false;
+  decoder_.ExpectCursorReport(false);
+  decoder_.ExpectStyleReport(false);
 }
 
 std::optional<PcKey> Terminal::TakeKey() {
@@ -425,21 +463,23 @@ void Terminal::Discard() {
 
 void Terminal::DrainReplies(Millis timeout) {
   if (!query_open_) return;
-  query_open_ = false;
+  // However long ago the question was, what comes now is its answer.
   decoder_.ExpectCursorReport(true);
+  decoder_.ExpectStyleReport(style_awaited_);
   const Millis deadline = NowMillis() + timeout;
   for (;;) {
     ReadInput();
     const Millis now = NowMillis();
-    bool fenced = false;
     while (auto event = decoder_.Next(now)) {
-      if (event->kind == InputEvent::Kind::DeviceAttributes) fenced = true;
+      if (query_open_) TakeLateReply(*event);
     }
-    if (fenced || now >= deadline || hung_up_) break;
+    if (!query_open_ || now >= deadline || hung_up_) break;
     pollfd p{STDIN_FILENO, POLLIN, 0};
     poll(&p, 1, PollTimeout(deadline, now));
   }
+  query_open_ = style_awaited_ = false;
   decoder_.ExpectCursorReport(false);
+  decoder_.ExpectStyleReport(false);
 }
 
 void Terminal::Suspend() {

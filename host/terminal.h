@@ -101,14 +101,16 @@ class StreamKeys final : public KeySource {
 struct CursorQueryResult {
   std::optional<int> row;  // the terminal's row and column of the cursor
   std::optional<int> col;
+  std::optional<int> style;  // the cursor style (DECSCUSR value), when asked
   bool fenced = false;  // the device attributes came: nothing more to read
 };
 
-// Asks the terminal where its cursor is (ESC [ 6 n, then ESC [ c as a fence)
-// on write_fd and reads the replies from read_fd through decoder until the
-// fence or the timeout. Keys that come first go to keys (dropped when null),
-// a Pause key raises the request on flags (when given).
-CursorQueryResult QueryCursor(int write_fd, int read_fd, KeyDecoder& decoder,
+// Asks the terminal where its cursor is (ESC [ 6 n), with ask_style also
+// its cursor style (DECRQSS), then ESC [ c as a fence, on write_fd, and
+// reads the replies from read_fd through decoder until the fence or the
+// timeout. Keys that come first go to keys (dropped when null), a Pause key
+// raises the request on flags (when given).
+CursorQueryResult QueryCursor(int write_fd, int read_fd, KeyDecoder& decoder, bool ask_style,
                               std::deque<PcKey>* keys, SignalFlags* flags, Millis timeout);
 
 struct TerminalSetup {
@@ -116,6 +118,9 @@ struct TerminalSetup {
   bool keyboard = false;  // standard input is a terminal: keys come from it
   bool utf8 = true;
   bool linux_console = false;  // TERM=linux
+  // DECRQSS may be sent: the terminal answers it or passes over it, never
+  // shows it (the Linux console has no DCS; GNU screen shows its text).
+  bool ask_cursor_style = false;
 };
 
 // The terminal of the run. Without a screen Present() does nothing; without
@@ -167,6 +172,8 @@ class Terminal final : public Display, public KeySource, public TerminalControl 
   bool InForeground() const;
   void Leave();  // the terminal as it was before the run
   void DrainReplies(Millis timeout);
+  // A reply to the start query that came after its deadline.
+  void TakeLateReply(const InputEvent& event);
   int KeyboardTerminalFd() const;
 
   TerminalSetup setup_;
@@ -182,6 +189,7 @@ class Terminal final : public Display, public KeySource, public TerminalControl 
   Millis last_frame_ = 0;
   Millis late_replies_until_ = 0;
   bool query_open_ = false;  // the fence of the cursor query has not come yet
+  bool style_awaited_ = false;  // and the cursor style was asked, not told
   bool hung_up_ = false;
   int process_group_ = 0;
   bool awaiting_foreground_ = false;  // continued; the terminal is the shell's

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -113,7 +115,7 @@ TEST_F(PtyTest, RawModeKeepsKeysTypedBeforeIt) {
   KeyDecoder decoder(true);
   std::deque<PcKey> keys;
   Type("\x1b[5;9R\x1b[?1;2c");
-  const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, &keys, nullptr, 500);
+  const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, false, &keys, nullptr, 500);
   EXPECT_EQ(keys, (std::deque<PcKey>{{false, 'a'}, {false, 'b'}}));
   EXPECT_EQ(answer.row, 5);
 }
@@ -121,7 +123,7 @@ TEST_F(PtyTest, RawModeKeepsKeysTypedBeforeIt) {
 TEST_F(PtyTest, CursorQueryGivesUpAfterItsTimeout) {
   KeyDecoder decoder(true);
   const Millis before = NowMillis();
-  const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, nullptr, nullptr, 500);
+  const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, false, nullptr, nullptr, 500);
   const Millis took = NowMillis() - before;
   EXPECT_FALSE(answer.row.has_value());
   EXPECT_FALSE(answer.fenced);
@@ -140,7 +142,7 @@ TEST_F(PtyTest, CursorQueryKeepsKeysTypedBeforeTheAnswer) {
   KeyDecoder decoder(true);
   std::deque<PcKey> keys;
   const Millis before = NowMillis();
-  const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, &keys, nullptr, 500);
+  const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, false, &keys, nullptr, 500);
   terminal.join();
   EXPECT_LT(NowMillis() - before, 400);
   EXPECT_EQ(answer.row, 12);
@@ -153,10 +155,43 @@ TEST_F(PtyTest, DeviceAttributesAloneEndTheQuery) {
   Type("\x1b[?1;2c");
   KeyDecoder decoder(true);
   const Millis before = NowMillis();
-  const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, nullptr, nullptr, 500);
+  const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, false, nullptr, nullptr, 500);
   EXPECT_LT(NowMillis() - before, 300);
   EXPECT_TRUE(answer.fenced);
   EXPECT_FALSE(answer.row.has_value());
+}
+
+// The style question goes between the position question and the fence, so
+// that the fence still ends the query whether the terminal answers it or not.
+TEST_F(PtyTest, CursorStyleIsAskedInsideTheFence) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> replies;  // each in a write of its own, 20 ms apart
+    std::optional<int> style;
+  };
+  const Case cases[] = {
+      {"answered", {"\x1b[5;9R\x1bP1$r2 q\x1b\\\x1b[?62c"}, 2},
+      {"split across reads", {"\x1b[5;9R\x1bP1$", "r4 q\x1b", "\\\x1b[?62c"}, 4},
+      {"not answered", {"\x1b[5;9R\x1b[?62c"}, std::nullopt},
+      {"not understood", {"\x1b[5;9R\x1bP0$r\x1b\\\x1b[?62c"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::thread terminal([&] {
+      EXPECT_EQ(ReadMaster(master_, 1000), "\x1b[6n\x1bP$q q\x1b\\\x1b[c") << c.name;
+      for (const std::string& reply : c.replies) {
+        Type(reply);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+    KeyDecoder decoder(true);
+    std::deque<PcKey> keys;
+    const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, true, &keys, nullptr, 500);
+    terminal.join();
+    EXPECT_TRUE(answer.fenced) << c.name;
+    EXPECT_EQ(answer.row, 5) << c.name;
+    EXPECT_EQ(answer.style, c.style) << c.name;
+    EXPECT_TRUE(keys.empty()) << c.name;
+  }
 }
 
 TEST(FdSinkTest, FlushHandsOverEverythingInOrder) {
@@ -311,6 +346,8 @@ pid_t ForkInXterm(unsigned short rows, unsigned short cols, int& master) {
   if (child == 0) {
     setenv("LC_ALL", "C.UTF-8", 1);
     setenv("TERM", "xterm", 1);
+    // Whoever runs the tests may do so in GNU screen.
+    unsetenv("STY");
   }
   return child;
 }
@@ -341,7 +378,7 @@ TEST(HostConsoleTest, StartsAndEndsInAPseudoTerminal) {
     _exit(0);
   }
   std::string seen = ReadMaster(master, 2000);
-  EXPECT_NE(seen.find("\x1b[?1036h\x1b[6n\x1b[c"), std::string::npos);
+  EXPECT_NE(seen.find("\x1b[?1036h\x1b[6n\x1bP$q q\x1b\\\x1b[c"), std::string::npos) << seen;
   WriteAll(master, "k\x1b[35;7R\x1b[?62c");
   for (std::string more; (more = ReadMaster(master, 2000)).size() > 0;) seen += more;
   int status = 0;
@@ -374,7 +411,7 @@ TEST(HostConsoleTest, ALateCursorReportIsNoKey) {
     _exit(0);
   }
   std::string seen = ReadMaster(master, 2000);
-  ASSERT_NE(seen.find("\x1b[6n\x1b[c"), std::string::npos);
+  ASSERT_NE(seen.find("\x1b[6n\x1bP$q q\x1b\\\x1b[c"), std::string::npos);
   // Past the program's deadline of 500 ms.
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   WriteAll(master, "\x1b[1;1R");
@@ -385,6 +422,109 @@ TEST(HostConsoleTest, ALateCursorReportIsNoKey) {
   waitpid(child, &status, 0);
   close(master);
   EXPECT_NE(seen.find("key char 107"), std::string::npos) << seen;
+}
+
+// The end sequences give back the cursor style that the terminal reported
+// at start, wherever it reported it: in time, split across reads, or after
+// the query's deadline (before its fence); the default where it did not, or
+// where it was not asked. A stop gives it back too, and the run that goes on
+// afterwards does not ask again.
+struct StyleRestoreCase {
+  const char* name;
+  const char* term;
+  const char* sty;  // STY of GNU screen, or null
+  bool asked;
+  std::vector<std::pair<int, std::string>> replies;  // milliseconds to wait first, bytes
+  std::string restore;
+};
+
+// Runs HostConsole in a child on a pseudo-terminal, answers its start query
+// with the replies, types "k", and returns all that the child wrote. The
+// child takes the key, shows a frame, then stops (Suspend; its process group
+// is orphaned, so it goes on at once), shows one more and ends; with fatal
+// it raises SIGUSR1 after the first frame instead.
+std::string RunConsoleInPty(const StyleRestoreCase& c, bool fatal) {
+  int master = -1;
+  const pid_t child = ForkInXterm(25, 80, master);
+  if (child < 0) return "fork failed";
+  if (child == 0) {
+    setenv("TERM", c.term, 1);
+    if (c.sty != nullptr) setenv("STY", c.sty, 1);
+    auto host = HostConsole::Start();
+    std::optional<PcKey> key;
+    for (int i = 0; i < 300 && !key; ++i) {
+      key = host->keys().TakeKey();
+      if (!key) host->keys().Wait();
+    }
+    CellGrid grid(80, 25);
+    host->display().Present(grid, {24, 1});
+    if (fatal) raise(SIGUSR1);
+    host->control().Suspend();
+    host->display().Present(grid, {24, 1});
+    host->control().Restore();
+    WriteAll(STDOUT_FILENO, "\r\nkey " + std::to_string(key ? key->code : 0) + "\r\n");
+    _exit(0);
+  }
+  std::string seen = ReadMaster(master, 2000);
+  for (const auto& [wait, bytes] : c.replies) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    WriteAll(master, bytes);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  WriteAll(master, "k");
+  for (std::string more; (more = ReadMaster(master, 2000)).size() > 0;) seen += more;
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(master);
+  return seen;
+}
+
+std::size_t Count(const std::string& text, std::string_view part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+const StyleRestoreCase kStyleRestoreCases[] = {
+    {"answered", "xterm", nullptr, true, {{0, "\x1b[25;1R\x1bP1$r2 q\x1b\\\x1b[?62c"}}, "\x1b[2 q"},
+    {"split", "xterm", nullptr, true, {{0, "\x1b[25;1R\x1bP1$r"}, {20, "4 q\x1b\\\x1b[?62c"}}, "\x1b[4 q"},
+    {"late", "xterm", nullptr, true, {{700, "\x1b[25;1R\x1bP1$r6 q\x1b\\\x1b[?62c"}}, "\x1b[6 q"},
+    {"late, fence later", "xterm", nullptr, true,
+     {{700, "\x1b[25;1R\x1bP1$r3 q\x1b\\"}, {20, "\x1b[?62c"}}, "\x1b[3 q"},
+    {"no answer", "xterm", nullptr, true, {{0, "\x1b[25;1R\x1b[?62c"}}, "\x1b[0 q"},
+    {"silent terminal", "xterm", nullptr, true, {}, "\x1b[0 q"},
+    {"Linux console", "linux", nullptr, false, {{0, "\x1b[25;1R\x1b[?6c"}}, "\x1b[?0c"},
+    {"GNU screen", "screen", "1.pts-0.host", false, {{0, "\x1b[25;1R\x1b[?1;2c"}}, "\x1b[0 q"},
+    {"GNU screen, TERM of its own", "xterm", "1.pts-0.host", false, {{0, "\x1b[25;1R\x1b[?1;2c"}}, "\x1b[0 q"},
+};
+
+TEST(HostConsoleTest, EveryRestoreGivesBackTheReportedCursorStyle) {
+  for (const StyleRestoreCase& c : kStyleRestoreCases) {
+    const std::string seen = RunConsoleInPty(c, false);
+    const std::string query = c.asked ? "\x1b[6n\x1bP$q q\x1b\\\x1b[c" : "\x1b[6n\x1b[c";
+    EXPECT_EQ(Count(seen, query), 1u) << c.name << ": " << seen;
+    EXPECT_EQ(Count(seen, "\x1bP"), c.asked ? 1u : 0u) << c.name << ": " << seen;
+    EXPECT_EQ(Count(seen, "\x1b[6n"), 1u) << c.name << ": " << seen;
+    // The stop's restore and the end's, each with the style.
+    EXPECT_EQ(Count(seen, "\x1b[r\x1b[0m\x1b[?7h"), 2u) << c.name << ": " << seen;
+    EXPECT_EQ(Count(seen, c.restore + "\x1b[r\x1b[0m\x1b[?7h"), 2u) << c.name << ": " << seen;
+    EXPECT_NE(seen.find("key 107"), std::string::npos) << c.name << ": " << seen;
+  }
+}
+
+// The fatal-signal handler writes its reset string as it was made: with the
+// style reported at start, in time or late.
+TEST(HostConsoleTest, AFatalSignalGivesBackTheReportedCursorStyle) {
+  for (const char* name : {"answered", "late", "no answer"}) {
+    const StyleRestoreCase* found = nullptr;
+    for (const StyleRestoreCase& c : kStyleRestoreCases) {
+      if (std::string_view(c.name) == name) found = &c;
+    }
+    ASSERT_NE(found, nullptr) << name;
+    const std::string seen = RunConsoleInPty(*found, true);
+    EXPECT_NE(seen.find(found->restore + "\x1b" "7\x1b[r\x1b" "8\x1b[0m"), std::string::npos) << name << ": " << seen;
+    EXPECT_EQ(seen.find("key "), std::string::npos) << name << ": " << seen;
+  }
 }
 
 }  // namespace

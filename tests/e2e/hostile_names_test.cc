@@ -83,8 +83,13 @@ bool AllDigits(std::string_view text) {
 bool InCatalogue(std::string_view sequence) {
   static const std::set<std::string_view> kFixed = {
       "7", "8", "[?1036h", "[?1036l", "[6n", "[c", "[?7l", "[?7h", "[0;37;40m", "[0m", "[r",
-      "[?25l", "[?25h", "[4 q", "[2 q", "[0 q", "[?2c", "[?8c", "[?0c", "[K"};
+      "[?25l", "[?25h", "[4 q", "[2 q", "[0 q", "[?2c", "[?8c", "[?0c", "[K", "P$q q\x1b\\"};
   if (kFixed.count(sequence) != 0) return true;
+  // The cursor style of the start given back: CSI n SP q.
+  if (sequence.size() == 4 && sequence[0] == '[' && sequence[1] >= '0' && sequence[1] <= '6' &&
+      sequence.substr(2) == " q") {
+    return true;
+  }
   // CSI row ; col H and CSI top ; bottom r.
   if (sequence.size() < 5 || sequence[0] != '[') return false;
   if (sequence.back() != 'H' && sequence.back() != 'r') return false;
@@ -122,6 +127,11 @@ TerminalBytes CheckTerminalBytes(std::string_view bytes, bool utf8) {
         while (j < bytes.size() && bytes[j] >= 0x20 && bytes[j] <= 0x2F) ++j;
         if (j >= bytes.size() || bytes[j] < 0x40 || bytes[j] > 0x7E) return fail(i, "unfinished CSI");
         ++j;
+      } else if (j < bytes.size() && bytes[j] == 'P') {
+        // A control string runs to its ST.
+        const size_t st = bytes.find("\x1b\\", j);
+        if (st == std::string_view::npos) return fail(i, "unfinished DCS");
+        j = st + 2;
       } else if (j < bytes.size()) {
         ++j;
       }
@@ -277,12 +287,14 @@ std::vector<std::string> ListedTracks(const std::string& stream) {
 TEST_F(HostileNamesTest, ByteCheckerCatchesWhatWouldHarm) {
   // The checker itself: lapscope's own output passes, every leak fails.
   EXPECT_EQ(CheckTerminalBytes("\x1b[?1036h\x1b[6n\x1b[c\x1b[0;37;40m\x1b[3;1H\xe2\x86\x90x\r\n\x07"
-                               "\x1b[2;24r\x1b[24;1H\n\x1b[r\x1b[4 q\x1b[?25h\x1b" "7\x1b" "8",
+                               "\x1b[2;24r\x1b[24;1H\n\x1b[r\x1b[4 q\x1b[?25h\x1b" "7\x1b" "8"
+                               "\x1bP$q q\x1b\\\x1b[6 q",
                                true).problem,
             "");
   const std::vector<std::string> leaks = {"\x1b[2J", "\x1b[31m", "\x1b]0;PWNED\x07", "a\x9b" "2J",
                                           "\xc2\x9b", "\x0c", "\x08", "\x7f", "\xff", "\xc3",
-                                          "\xed\xa0\x80", "\xc0\xaf", "\x1b"};
+                                          "\xed\xa0\x80", "\xc0\xaf", "\x1b", "\x1bP+q544e\x1b\\",
+                                          "\x1bP$q q", "\x1b[7 q"};
   for (const auto& leak : leaks) {
     EXPECT_NE(CheckTerminalBytes("ok" + leak + "ok", true).problem, "") << Visible(leak);
   }
