@@ -493,11 +493,19 @@ void Terminal::Suspend() {
   TakeBackAfterStop();
 }
 
-bool Terminal::InForeground() const { return tcgetpgrp(KeyboardTerminalFd()) == process_group_; }
-
 void Terminal::TakeBackAfterStop() {
   if (signals_.Take(Request::Continue)) Continued();
-  if (!awaiting_foreground_ || !InForeground()) return;
+  if (!awaiting_foreground_) return;
+  const pid_t foreground = tcgetpgrp(KeyboardTerminalFd());
+  if (foreground == -1) {
+    // The terminal hung up while the program waited to get it back: there is
+    // nothing left to take or to give back, and its keyboard has ended, so
+    // that a key wait ends instead of waiting for ever.
+    awaiting_foreground_ = false;
+    hung_up_ = true;
+    return;
+  }
+  if (foreground != process_group_) return;
   awaiting_foreground_ = false;
   if (keyboard_mode_.taken()) Signals::SetFatalTermios(STDIN_FILENO, keyboard_mode_.snapshot());
   SetFatalReset();

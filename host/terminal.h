@@ -169,7 +169,6 @@ class Terminal final : public Display, public KeySource, public TerminalControl 
   // once the program is in its foreground process group.
   void Continued();
   void TakeBackAfterStop();
-  bool InForeground() const;
   void Leave();  // the terminal as it was before the run
   void DrainReplies(Millis timeout);
   // A reply to the start query that came after its deadline.

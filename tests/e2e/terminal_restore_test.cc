@@ -411,5 +411,56 @@ std::string StopCaseName(const ::testing::TestParamInfo<StopCase>& param_info) {
 
 INSTANTIATE_TEST_SUITE_P(Stops, StopFromOutsideTest, ::testing::ValuesIn(kStopCases), StopCaseName);
 
+// Gone, or a zombie that nobody has reaped yet.
+bool Ended(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto paren = stat.rfind(')');
+  return stat.empty() || (paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z');
+}
+
+bool WaitUntilEnded(pid_t pid, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!Ended(pid)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// The terminal hangs up while the program is stopped, or continued in the
+// background: the shell's jobs get SIGHUP (a Break) and the kernel continues
+// the stopped ones. With its terminal gone, the program has nothing to wait
+// for: it ends instead of waiting for ever to be in the foreground again.
+class HangUpWhileAwayTest : public LapscopeE2eTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HangUpWhileAwayTest, TheProgramEnds) {
+  const bool background_first = GetParam();
+  auto tmux = StartSession(80, 25);
+  ASSERT_TRUE(tmux);
+  tmux->Run(std::string("exec ") + kBash);
+  ASSERT_TRUE(tmux->WaitForPrompt()) << tmux->last_snapshot().Dump();
+  const pid_t shell = static_cast<pid_t>(std::stol(tmux->Tmux({"display-message", "-p", "#{pane_pid}"})));
+  tmux->Run("clear; lapscope");
+  ASSERT_TRUE(tmux->WaitFor([](const PaneSnapshot& s) { return s.Row(6) == "?" && s.cursor.row == 6; }))
+      << tmux->last_snapshot().Dump();
+  const pid_t pid = WaitForLapscope(shell, 5000ms);
+  ASSERT_NE(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  ASSERT_TRUE(tmux->WaitForText("Stopped")) << tmux->last_snapshot().Dump();
+  ASSERT_TRUE(tmux->WaitForPrompt()) << tmux->last_snapshot().Dump();
+  if (background_first) {
+    tmux->Run("clear; bg; echo background");
+    ASSERT_TRUE(tmux->WaitForText("background")) << tmux->last_snapshot().Dump();
+  }
+  tmux->Tmux({"kill-server"});
+  const bool ended = WaitUntilEnded(pid, 10000ms);
+  if (!ended) ::kill(pid, SIGKILL);
+  EXPECT_TRUE(ended) << "the program still runs after its terminal hung up";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, HangUpWhileAwayTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "BgThenHangUp" : "StoppedThenHangUp"; });
+
 }  // namespace
 }  // namespace lapscope_e2e
