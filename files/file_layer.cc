@@ -80,7 +80,9 @@ FileLayer::FileLayer(HostFiles& host, ListingOutput& out, bool utf8)
 
 FileLayer::~FileLayer() {
   // The end of the program closes the channels itself; this only keeps
-  // pending output and descriptors from being lost when it did not.
+  // pending output and descriptors from being lost when it did not. The
+  // screen may be given back by now: nothing is shown before a wait.
+  impl_->before_lock_wait = nullptr;
   for (;;) {
     try {
       if (!CloseNext()) break;
