@@ -51,15 +51,8 @@ class RecordingOutput : public ListingOutput {
   std::string text_;
 };
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& p, std::string_view bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testing::ReadFile;
+using testing::WriteFile;
 
 std::uint16_t ErrorOf(const std::function<void()>& step) {
   try {
@@ -576,10 +569,11 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, LockAfterTheOpenTest,
                            return std::string(testing::HeldLockName(kind.param));
                          });
 
-struct WalkFaultCase {
+// A host call that fails: the error it gives, 0 where none is raised.
+struct HostFaultCase {
   FaultyFiles::Call call;
   HostFailure failure;
-  std::uint16_t error;  // 0: the walk roots C: where it could name no more
+  std::uint16_t error;
 };
 
 // The walk up the working directory that names it fails on its way, as it
@@ -591,17 +585,18 @@ TEST_F(FileLayerTest, AWalkThatFailsIsAnErrorNeverANewRoot) {
   WriteFile("sub/v.trk", "\x05");
   WriteFile("sub/sprint tracks/here.trk", "");
   fs::current_path("sub/sprint tracks");
-  const WalkFaultCase cases[] = {
+  const HostFaultCase cases[] = {
       {FaultyFiles::Call::OpenDir, HostFailure::NoDescriptors, Number(ErrorCode::PathFileAccessError)},
       {FaultyFiles::Call::OpenDirAt, HostFailure::NoDescriptors, Number(ErrorCode::PathFileAccessError)},
       {FaultyFiles::Call::ReadDir, HostFailure::NoDescriptors, Number(ErrorCode::PathFileAccessError)},
       {FaultyFiles::Call::ReadDir, HostFailure::Failed, Number(ErrorCode::PathFileAccessError)},
       {FaultyFiles::Call::Stat, HostFailure::NoMemory, Number(ErrorCode::OutOfMemory)},
       {FaultyFiles::Call::EntryAt, HostFailure::Failed, Number(ErrorCode::PathFileAccessError)},
-      // A folder that may not be listed: its entry has no name to know.
+      // A folder that may not be listed: its entry has no name to know, and
+      // the walk roots C: at the working directory.
       {FaultyFiles::Call::ReadDir, HostFailure::Refused, 0},
   };
-  for (const WalkFaultCase& c : cases) {
+  for (const HostFaultCase& c : cases) {
     SCOPED_TRACE(FaultyFiles::SystemCallOf(c.call));
     FaultyFiles faulty(posix_);
     RecordingOutput out;
@@ -668,14 +663,8 @@ TEST_F(DiskFullTest, OtherWriteFailuresOfAFullBufferLeaveTheChannelOpen) {
   EXPECT_EQ(ReadFile("RESULTS.TXT"), std::string(512, 'a') + "b");
 }
 
-struct OpenFaultCase {
-  FaultyFiles::Call call;
-  HostFailure failure;
-  std::uint16_t error;
-};
-
 TEST_F(DiskFullTest, HostRefusalsOfTheOpen) {
-  const OpenFaultCase cases[] = {
+  const HostFaultCase cases[] = {
       {FaultyFiles::Call::CreateAt, HostFailure::NoSpace, Number(ErrorCode::TooManyFiles)},
       {FaultyFiles::Call::CreateAt, HostFailure::TooManyLinks, Number(ErrorCode::TooManyFiles)},
       {FaultyFiles::Call::CreateAt, HostFailure::ReadOnly, Number(ErrorCode::PermissionDenied)},
@@ -688,7 +677,7 @@ TEST_F(DiskFullTest, HostRefusalsOfTheOpen) {
       {FaultyFiles::Call::OpenAt, HostFailure::NoMemory, Number(ErrorCode::OutOfMemory)},
       {FaultyFiles::Call::OpenAt, HostFailure::Failed, Number(ErrorCode::PathFileAccessError)},
   };
-  for (const OpenFaultCase& c : cases) {
+  for (const HostFaultCase& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.failure));
     fs::remove("NEW.TRK");
     faulty_.Fail(c.call, 1, c.failure);

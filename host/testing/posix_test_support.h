@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace lapscope::testing {
 
@@ -18,6 +19,12 @@ const char* HeldLockName(HeldLock kind);  // such as "FlockShared", for test nam
 void DropLock(int fd);
 
 bool MakeFifo(const std::string& path);
+
+// The whole of a file's bytes ("" when it cannot be read); writing replaces
+// them, appending adds to them.
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, std::string_view bytes);
+void AppendFile(const std::string& path, std::string_view bytes);
 
 // Runs body in `count` child processes at once; true when all exited 0.
 bool RunInChildren(int count, const std::function<int(int index)>& body);
