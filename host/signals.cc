@@ -161,7 +161,7 @@ void Signals::StopSelf() {
 void Signals::SetFatalReset(int out_fd, std::string_view reset) {
   g_reset_len.store(0);
   const std::size_t len = std::min(reset.size(), sizeof g_reset);
-  std::memcpy(g_reset, reset.data(), len);
+  if (len > 0) std::memcpy(g_reset, reset.data(), len);
   g_reset_fd.store(out_fd);
   g_reset_len.store(static_cast<int>(len));
 }

@@ -497,7 +497,9 @@ void Terminal::TakeBackAfterStop() {
   if (signals_.Take(Request::Continue)) Continued();
   if (!awaiting_foreground_) return;
   const pid_t foreground = tcgetpgrp(KeyboardTerminalFd());
-  if (foreground == -1) {
+  // A terminal that is not the controlling terminal (a program started by
+  // setsid) has no foreground process group to wait for: it is taken at once.
+  if (foreground == -1 && errno != ENOTTY) {
     // The terminal hung up while the program waited to get it back: there is
     // nothing left to take or to give back, and its keyboard has ended, so
     // that a key wait ends instead of waiting for ever.
@@ -505,7 +507,7 @@ void Terminal::TakeBackAfterStop() {
     hung_up_ = true;
     return;
   }
-  if (foreground != process_group_) return;
+  if (foreground != -1 && foreground != process_group_) return;
   awaiting_foreground_ = false;
   if (keyboard_mode_.taken()) Signals::SetFatalTermios(STDIN_FILENO, keyboard_mode_.snapshot());
   SetFatalReset();

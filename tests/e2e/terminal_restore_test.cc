@@ -391,6 +391,42 @@ TEST_P(StopFromOutsideTest, ContinuedInTheForegroundTheTerminalIsTakenAgain) {
   EXPECT_TRUE(tmux->last_snapshot().cursor.visible) << tmux->last_snapshot().Dump();
 }
 
+// The state letter of /proc/<pid>/stat ('T' while stopped); 0 once gone.
+char StateOf(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+
+// Started by setsid, the program has no controlling terminal, and so no
+// foreground to wait for: continued, it takes its terminal at once.
+TEST_F(LapscopeE2eTest, ContinuedWithoutAControllingTerminalTheTerminalIsTakenAtOnce) {
+  auto tmux = StartSession(80, 25);
+  ASSERT_TRUE(tmux);
+  const pid_t shell = static_cast<pid_t>(std::stol(tmux->Tmux({"display-message", "-p", "#{pane_pid}"})));
+  const std::string modes = ShellQuote((bin_dir().parent_path() / "s").string());
+  tmux->Run("clear; stty -g > " + modes + "0; setsid -w lapscope; stty -g > " + modes + "1");
+  ASSERT_TRUE(tmux->WaitFor([](const PaneSnapshot& s) {
+    return s.Row(6) == "?" && s.cursor.row == 6 && s.cursor.column == 3;
+  })) << tmux->last_snapshot().Dump();
+  const pid_t pid = WaitForLapscope(shell, 5000ms);
+  ASSERT_NE(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  for (int i = 0; i < 5000 && StateOf(pid) != 'T'; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(StateOf(pid), 'T');
+  ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  tmux->SendLiteral("abc");
+  ASSERT_TRUE(tmux->WaitForRow(6, "? abc")) << tmux->last_snapshot().Dump();
+  tmux->SendKeys({"Enter"});
+  ASSERT_TRUE(tmux->WaitForText(std::string("abc") + std::string(kNotFound))) << tmux->last_snapshot().Dump();
+  tmux->SendKeys({"Space"});
+  ASSERT_TRUE(tmux->WaitForText(kPromptLine)) << tmux->last_snapshot().Dump();
+  tmux->SendLiteral("quit");
+  tmux->SendKeys({"Enter"});
+  ASSERT_TRUE(tmux->WaitForPrompt()) << tmux->last_snapshot().Dump();
+  EXPECT_EQ(ReadFile(bin_dir().parent_path() / "s1"), ReadFile(bin_dir().parent_path() / "s0"));
+}
+
 // bash's fg of a job that runs in the background sends no SIGCONT: the
 // program finds itself in the foreground.
 const StopCase kStopCases[] = {
