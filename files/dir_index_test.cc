@@ -42,6 +42,14 @@ class DirIndexTest : public ::testing::Test {
     fs::remove_all(dir_path_);
   }
   int Reads() const { return files_.Count(FaultyFiles::Call::ReadDir); }
+  // Stamped well before any change a test makes, so that the change's stamp
+  // differs even on a file system with whole-second stamps; the clock well
+  // past it.
+  void SettleDirectory() {
+    fs::last_write_time(dir_path_, fs::file_time_type::clock::now() - std::chrono::seconds(10));
+    ASSERT_EQ(posix_.Stat(dir_, st_), HostFailure::None);
+    files_.now = {std::max(st_.mtime.sec, st_.ctime.sec) + 5, 0};
+  }
 
   fs::path dir_path_;
   PosixFiles posix_;
@@ -91,11 +99,7 @@ TEST_F(DirIndexTest, AChangeWithinTheTickOfTheLastIsSeen) {
 }
 
 TEST_F(DirIndexTest, AChangeIsSeen) {
-  // Stamped well before the change below, so that the change's stamp differs
-  // even on a file system with whole-second stamps.
-  fs::last_write_time(dir_path_, fs::file_time_type::clock::now() - std::chrono::seconds(10));
-  ASSERT_EQ(posix_.Stat(dir_, st_), HostFailure::None);
-  files_.now = {std::max(st_.mtime.sec, st_.ctime.sec) + 5, 0};
+  SettleDirectory();
   DirIndexCache cache(files_, true);
   const DirIndex* index = nullptr;
   ASSERT_EQ(cache.Get(dir_, index), HostFailure::None);
@@ -125,9 +129,7 @@ TEST_F(DirIndexTest, AProbeAskedWithinATickOfTheLastChangeIsAskedAgain) {
 }
 
 TEST_F(DirIndexTest, ASettledProbeIsKeptUntilTheDirectoryChanges) {
-  fs::last_write_time(dir_path_, fs::file_time_type::clock::now() - std::chrono::seconds(10));
-  ASSERT_EQ(posix_.Stat(dir_, st_), HostFailure::None);
-  files_.now = {std::max(st_.mtime.sec, st_.ctime.sec) + 5, 0};
+  SettleDirectory();
   DirIndexCache cache(files_, true);
   DirIndexCache::Found found;
   ASSERT_EQ(cache.Find(dir_, "NEW.TRK", found), HostFailure::None);
