@@ -26,7 +26,8 @@ TEST_F(UnlistableFolderTest, ANameBelowAFolderThatMayNotBeListedIsFound) {
   fs::create_directories(sealed / "work");
   fs::create_directories(sealed / "sub");
   std::ofstream(sealed / "sub" / "V.TRK") << '\x05';
-  fs::permissions(work_dir(), fs::perms(0755));
+  // The way down to the folder must be open to the other user.
+  for (const fs::path& d : {work_dir().parent_path(), work_dir()}) fs::permissions(d, fs::perms(0755));
   fs::permissions(sealed, fs::perms(0711));
   fs::permissions(sealed / "work", fs::perms(0777));
   RunOptions options;
