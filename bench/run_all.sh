@@ -124,12 +124,13 @@ read -r b fp < <(compare 1 1 "$clean" "cd $work/big && $lapscope < $work/big.in"
 echo "B per file: stream run $(ms "$b") ms, file -b once per name $(ms "$fp") ms, ratio $(ratio "$b" "$fp")   (goal: at most 0.1)"
 
 # System calls: steadier than wall time on a shared machine.
-calls() {  # calls DIR INPUT ARGS...: system calls of one run (strace -c -f), the total
-  (cd "$1" && rm -f RESULTS.TXT && strace -c -f -o "$work/strace.txt" "$lapscope" "${@:3}" < "$2" >/dev/null)
+calls() {  # calls DIR INPUT ARGS...: system calls of one run (strace -c -f), the total; a log left as it is
+  (cd "$1" && strace -c -f -o "$work/strace.txt" "$lapscope" "${@:3}" < "$2" >/dev/null)
   awk '$NF == "total" { print $4 }' "$work/strace.txt"
 }
 printf 'quit\r' > "$work/quit.in"
 quit_only=$(calls "$work/big" "$work/quit.in")
+rm -f "$work/big/RESULTS.TXT" "$work/ten/RESULTS.TXT"
 stream_calls=$(calls "$work/big" "$work/big.in")
 ten_calls=$(calls "$work/ten" "$work/ten.in")
 echo "system calls per check in the stream run: $(awk -v a="$stream_calls" -v q="$quit_only" 'BEGIN { printf "%.1f", (a - q) / 2000 }') (10,000 entries), $(awk -v a="$ten_calls" -v q="$quit_only" 'BEGIN { printf "%.1f", (a - q) / 2000 }') (10 entries)"
@@ -139,6 +140,9 @@ for d in small big lower huge; do
   name=T05000.TRK; [ "$d" = small ] && name=TRACK.TRK; [ "$d" = huge ] && name=T50000.TRK
   echo "system calls of a one-shot check ($d): $(calls "$work/$d" "$work/key" "$name")"
 done
+# A log that is not there yet is proved missing by a stat of each of its spellings.
+rm -f "$work/big/RESULTS.TXT"
+echo "system calls of a one-shot check (big) that makes the log: $(calls "$work/big" "$work/key" T05000.TRK)"
 mem_one=$(cd "$work/small" && median_peak "$work/key" "$lapscope" TRACK.TRK)
 mem_head=$(cd "$work/small" && median_peak "$work/key" head -c 1 TRACK.TRK)
 echo "peak memory: lapscope ${mem_one} KiB, head -c 1 ${mem_head} KiB, ratio $(ratio "$mem_one" "$mem_head")   (goal: at most 1.5)"

@@ -110,20 +110,21 @@ TEST_F(DirIndexTest, AChangeIsSeen) {
 
 int Probes(const FaultyFiles& files) { return files.Count(FaultyFiles::Call::EntryAt); }
 
-// What the spellings of a name told is kept by the index's rule: asked
+// What the spellings of a name (here of three letters, few enough to be
+// asked in a folder of one block) told is kept by the index's rule: asked
 // within the tick of the directory's last change, it is asked again, so that
 // a change in that same tick, which leaves the stamps as they were, is seen.
 TEST_F(DirIndexTest, AProbeAskedWithinATickOfTheLastChangeIsAskedAgain) {
   files_.now = st_.mtime;
   DirIndexCache cache(files_, true);
   DirIndexCache::Found found;
-  ASSERT_EQ(cache.Find(dir_, "NEW.TRK", found), HostFailure::None);
+  ASSERT_EQ(cache.Find(dir_, "N1.TK", found), HostFailure::None);
   EXPECT_FALSE(found.found);
   const int asked = Probes(files_);
-  ASSERT_EQ(cache.Find(dir_, "NEW.TRK", found), HostFailure::None);
+  ASSERT_EQ(cache.Find(dir_, "N1.TK", found), HostFailure::None);
   EXPECT_GT(Probes(files_), asked);
-  std::ofstream(dir_path_ / "NEW.TRK").put('x');
-  ASSERT_EQ(cache.Find(dir_, "NEW.TRK", found), HostFailure::None);
+  std::ofstream(dir_path_ / "N1.TK").put('x');
+  ASSERT_EQ(cache.Find(dir_, "N1.TK", found), HostFailure::None);
   EXPECT_TRUE(found.found);
   EXPECT_EQ(Reads(), 0);
 }
@@ -132,21 +133,21 @@ TEST_F(DirIndexTest, ASettledProbeIsKeptUntilTheDirectoryChanges) {
   SettleDirectory();
   DirIndexCache cache(files_, true);
   DirIndexCache::Found found;
-  ASSERT_EQ(cache.Find(dir_, "NEW.TRK", found), HostFailure::None);
+  ASSERT_EQ(cache.Find(dir_, "N1.TK", found), HostFailure::None);
   EXPECT_FALSE(found.found);
   const int asked = Probes(files_);
-  ASSERT_EQ(cache.Find(dir_, "NEW.TRK", found), HostFailure::None);
+  ASSERT_EQ(cache.Find(dir_, "N1.TK", found), HostFailure::None);
   EXPECT_EQ(Probes(files_), asked);
-  std::ofstream(dir_path_ / "new.trk").put('x');
-  ASSERT_EQ(cache.Find(dir_, "NEW.TRK", found), HostFailure::None);
+  std::ofstream(dir_path_ / "n1.tk").put('x');
+  ASSERT_EQ(cache.Find(dir_, "N1.TK", found), HostFailure::None);
   EXPECT_TRUE(found.found);
-  EXPECT_EQ(found.host_name, "new.trk");
+  EXPECT_EQ(found.host_name, "n1.tk");
   // A name that sorts before takes the DOS name over.
   ASSERT_EQ(posix_.Stat(dir_, st_), HostFailure::None);
   files_.now = {std::max(st_.mtime.sec, st_.ctime.sec) + 5, 0};
-  std::ofstream(dir_path_ / "NEW.trk").put('x');
-  ASSERT_EQ(cache.Find(dir_, "NEW.TRK", found), HostFailure::None);
-  EXPECT_EQ(found.host_name, "NEW.trk");
+  std::ofstream(dir_path_ / "N1.tk").put('x');
+  ASSERT_EQ(cache.Find(dir_, "N1.TK", found), HostFailure::None);
+  EXPECT_EQ(found.host_name, "N1.tk");
   EXPECT_EQ(Reads(), 0);
 }
 

@@ -8,6 +8,8 @@ char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' +
 
 // What an entry of a short name takes of its directory's size, about.
 constexpr std::int64_t kBytesPerEntry = 32;
+constexpr std::int64_t kSmallDirectory = 4096;
+constexpr std::size_t kSmallBudget = 8;
 
 }  // namespace
 
@@ -98,7 +100,9 @@ ProbeResult ProbeOwner(HostFiles& host, int dir, std::string_view dos_name, std:
 }
 
 std::size_t ProbeBudget(const HostStat& dir_stat) {
-  if (dir_stat.size <= 0) return 0;
+  // A directory of one block (or one that tells no size) is read in a few
+  // calls, whatever it holds.
+  if (dir_stat.size <= kSmallDirectory) return kSmallBudget;
   return static_cast<std::size_t>(dir_stat.size / kBytesPerEntry);
 }
 

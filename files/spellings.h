@@ -60,7 +60,8 @@ ProbeResult ProbeOwner(HostFiles& host, int dir, std::string_view dos_name, std:
 
 // The EntryAt calls that cost as much as a read of a directory of this
 // size: a read costs about as much per entry as a stat of a name that is not
-// there, and an entry takes some 32 bytes of the directory's size.
+// there, and an entry takes some 32 bytes of the directory's size; a
+// directory of one block costs a few calls to read.
 std::size_t ProbeBudget(const HostStat& dir_stat);
 
 }  // namespace lapscope
