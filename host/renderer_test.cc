@@ -96,6 +96,7 @@ TEST(RendererTest, ScrollsGoOutAsScrollsNotAsARepaint) {
                       "\x1b[24;1H" + blank + "\x1b[1;1H"));
 }
 
+// The row brought in goes out whole: its text and the blanks after it.
 TEST(RendererTest, ScrollOfAnOffsetWindowUsesItsTerminalRows) {
   CellGrid grid(80, 25);
   Renderer renderer(MakeSetup({40, 80}, 80, 35));
@@ -183,19 +184,6 @@ TEST(RendererTest, RowsAScrollBringsInArePaintedInTheConsoleColour) {
     EXPECT_EQ(Printable(frame.substr(std::string_view("\x1b[?25l").size())), Printable(expected)) << c.name;
     EXPECT_EQ(renderer.Frame(grid, {24, 1}), "") << c.name;
   }
-}
-
-// What a row brought in shows is the grid's: text written into it after the
-// scroll goes out in the same run as its blanks.
-TEST(RendererTest, TextOnARowScrolledInIsPaintedWithTheRestOfTheRow) {
-  CellGrid grid(80, 25);
-  Renderer renderer(MakeSetup({25, 80}, 80, 25));
-  renderer.Frame(grid, {25, 1});
-  grid.ScrollRegionUp();
-  grid.At(24, 3) = Cell{'T', kConsoleColour};
-  grid.At(24, 4) = Cell{'1', kConsoleColour};
-  EXPECT_EQ(Printable(renderer.Frame(grid, {24, 5})),
-            Printable("\x1b[1;24r\x1b[24;1H\n\x1b[r\x1b[24;1H  T1" + std::string(76, ' ') + "\x1b[24;5H"));
 }
 
 // Every byte a cell may hold, in both glyph modes: the frame holds the glyphs

@@ -166,7 +166,9 @@ TEST_F(PtyTest, DeviceAttributesAloneEndTheQuery) {
 TEST_F(PtyTest, CursorStyleIsAskedInsideTheFence) {
   struct Case {
     const char* name;
-    std::vector<std::string> replies;  // each in a write of its own, 20 ms apart
+    // Each in a write of its own, a few milliseconds apart: well within the
+    // escape timeout, however busy the machine.
+    std::vector<std::string> replies;
     std::optional<int> style;
   };
   const Case cases[] = {
@@ -180,12 +182,14 @@ TEST_F(PtyTest, CursorStyleIsAskedInsideTheFence) {
       EXPECT_EQ(ReadMaster(master_, 1000), "\x1b[6n\x1bP$q q\x1b\\\x1b[c") << c.name;
       for (const std::string& reply : c.replies) {
         Type(reply);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
     });
     KeyDecoder decoder(true);
     std::deque<PcKey> keys;
-    const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, true, &keys, nullptr, 500);
+    // The fence ends the query; the long deadline only keeps a busy machine
+    // from ending it first.
+    const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, true, &keys, nullptr, 5000);
     terminal.join();
     EXPECT_TRUE(answer.fenced) << c.name;
     EXPECT_EQ(answer.row, 5) << c.name;
@@ -487,10 +491,10 @@ std::size_t Count(const std::string& text, std::string_view part) {
 
 const StyleRestoreCase kStyleRestoreCases[] = {
     {"answered", "xterm", nullptr, true, {{0, "\x1b[25;1R\x1bP1$r2 q\x1b\\\x1b[?62c"}}, "\x1b[2 q"},
-    {"split", "xterm", nullptr, true, {{0, "\x1b[25;1R\x1bP1$r"}, {20, "4 q\x1b\\\x1b[?62c"}}, "\x1b[4 q"},
+    {"split", "xterm", nullptr, true, {{0, "\x1b[25;1R\x1bP1$r"}, {5, "4 q\x1b\\\x1b[?62c"}}, "\x1b[4 q"},
     {"late", "xterm", nullptr, true, {{700, "\x1b[25;1R\x1bP1$r6 q\x1b\\\x1b[?62c"}}, "\x1b[6 q"},
     {"late, fence later", "xterm", nullptr, true,
-     {{700, "\x1b[25;1R\x1bP1$r3 q\x1b\\"}, {20, "\x1b[?62c"}}, "\x1b[3 q"},
+     {{700, "\x1b[25;1R\x1bP1$r3 q\x1b\\"}, {5, "\x1b[?62c"}}, "\x1b[3 q"},
     {"no answer", "xterm", nullptr, true, {{0, "\x1b[25;1R\x1b[?62c"}}, "\x1b[0 q"},
     {"silent terminal", "xterm", nullptr, true, {}, "\x1b[0 q"},
     {"Linux console", "linux", nullptr, false, {{0, "\x1b[25;1R\x1b[?6c"}}, "\x1b[?0c"},
