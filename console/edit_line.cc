@@ -91,16 +91,7 @@ bool EndsInsertMode(EditKey key) {
 
 }  // namespace
 
-bool IsLineByte(unsigned char b) {
-  if (b >= 32) return true;
-  switch (b) {
-    case 1: case 4: case 15: case 16: case 17: case 19:
-    case 22: case 23: case 24: case 25: case 26:
-      return true;
-    default:
-      return false;
-  }
-}
+bool IsLineByte(unsigned char b) { return IsLineCharacter(b); }
 
 bool IsWordByte(unsigned char b) {
   return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9');

@@ -442,22 +442,6 @@ Unit ScanSs3(std::string_view b) {
   }
 }
 
-// A character typed as UTF-8 is never a command: its byte is a character
-// key only where a line holds that byte as a character (32 to 255, and the
-// control bytes that neither the line editor nor PrintChar acts on). The
-// others (the section sign is 21, Esc to the editor; the note is 13, Enter)
-// are dropped.
-bool IsTypedGlyph(std::uint8_t byte) {
-  if (byte >= 32) return true;
-  switch (byte) {
-    case 1: case 4: case 15: case 16: case 17: case 19:
-    case 22: case 23: case 24: case 25: case 26:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The text of a device control string, between ESC P and ST. The one
 // awaited is the answer to DECRQSS of the cursor style: "1$r", the DECSCUSR
 // value and " q". VT500-series terminals put 0 where xterm puts 1; the text
@@ -509,7 +493,9 @@ Unit ScanUtf8(std::string_view b) {
     cp = (cp << 6) | (c & 0x3Fu);
   }
   auto byte = UnicodeToCp437(cp);
-  if (!byte || !IsTypedGlyph(*byte)) return Done(more + 1);
+  // A glyph whose byte the editor or PrintChar acts on (the section sign
+  // is 21, Esc to the editor; the note is 13, Enter) is dropped.
+  if (!byte || !IsLineCharacter(*byte)) return Done(more + 1);
   return Done(more + 1, Char(*byte));
 }
 

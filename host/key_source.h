@@ -14,6 +14,21 @@ struct PcKey {
   friend bool operator==(const PcKey&, const PcKey&) = default;
 };
 
+// The character codes a typed line holds as characters: 32 to 255, and the
+// control bytes that neither the line editor nor PrintChar acts on. A
+// character typed as UTF-8 is a key only where its byte is one of these: a
+// character is never a command.
+constexpr bool IsLineCharacter(std::uint8_t code) {
+  if (code >= 32) return true;
+  switch (code) {
+    case 1: case 4: case 15: case 16: case 17: case 19:
+    case 22: case 23: case 24: case 25: case 26:
+      return true;
+    default:
+      return false;
+  }
+}
+
 class KeySource {
  public:
   virtual ~KeySource() = default;
