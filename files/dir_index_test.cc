@@ -110,6 +110,17 @@ TEST_F(DirIndexTest, AChangeIsSeen) {
 
 int Probes(const FaultyFiles& files) { return files.Count(FaultyFiles::Call::EntryAt); }
 
+// Looks a name that is nobody's up twice; the stats of spellings that the
+// second lookup made.
+int ProbesOfALookupPair(DirIndexCache& cache, FaultyFiles& files, int dir) {
+  DirIndexCache::Found found;
+  EXPECT_EQ(cache.Find(dir, "N1.TK", found), HostFailure::None);
+  EXPECT_FALSE(found.found);
+  const int asked = Probes(files);
+  EXPECT_EQ(cache.Find(dir, "N1.TK", found), HostFailure::None);
+  return Probes(files) - asked;
+}
+
 // What the spellings of a name (here of three letters, few enough to be
 // asked in a folder of one block) told is kept by the index's rule: asked
 // within the tick of the directory's last change, it is asked again, so that
@@ -117,12 +128,8 @@ int Probes(const FaultyFiles& files) { return files.Count(FaultyFiles::Call::Ent
 TEST_F(DirIndexTest, AProbeAskedWithinATickOfTheLastChangeIsAskedAgain) {
   files_.now = st_.mtime;
   DirIndexCache cache(files_, true);
+  EXPECT_GT(ProbesOfALookupPair(cache, files_, dir_), 0);
   DirIndexCache::Found found;
-  ASSERT_EQ(cache.Find(dir_, "N1.TK", found), HostFailure::None);
-  EXPECT_FALSE(found.found);
-  const int asked = Probes(files_);
-  ASSERT_EQ(cache.Find(dir_, "N1.TK", found), HostFailure::None);
-  EXPECT_GT(Probes(files_), asked);
   std::ofstream(dir_path_ / "N1.TK").put('x');
   ASSERT_EQ(cache.Find(dir_, "N1.TK", found), HostFailure::None);
   EXPECT_TRUE(found.found);
@@ -132,12 +139,8 @@ TEST_F(DirIndexTest, AProbeAskedWithinATickOfTheLastChangeIsAskedAgain) {
 TEST_F(DirIndexTest, ASettledProbeIsKeptUntilTheDirectoryChanges) {
   SettleDirectory();
   DirIndexCache cache(files_, true);
+  EXPECT_EQ(ProbesOfALookupPair(cache, files_, dir_), 0);
   DirIndexCache::Found found;
-  ASSERT_EQ(cache.Find(dir_, "N1.TK", found), HostFailure::None);
-  EXPECT_FALSE(found.found);
-  const int asked = Probes(files_);
-  ASSERT_EQ(cache.Find(dir_, "N1.TK", found), HostFailure::None);
-  EXPECT_EQ(Probes(files_), asked);
   std::ofstream(dir_path_ / "n1.tk").put('x');
   ASSERT_EQ(cache.Find(dir_, "N1.TK", found), HostFailure::None);
   EXPECT_TRUE(found.found);

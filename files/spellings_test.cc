@@ -46,16 +46,19 @@ TEST(Spellings, OnlyPlainAsciiNamesAreProbed) {
   for (const auto& c : cases) EXPECT_EQ(Spellings::Probeable(c.name), c.probeable) << c.name;
 }
 
-// The host as a file system that folds case: a name finds the entry that
-// equals it but for the case of a to z.
+// The host as a file system that folds case as Unicode does: a name finds
+// the entry that equals it but for the case of a to z, and the long s (ſ)
+// folds to s.
 class FoldingFiles : public FaultyFiles {
  public:
   FoldingFiles(HostFiles& base, fs::path dir) : FaultyFiles(base), dir_(std::move(dir)) {}
   HostStatus EntryAt(int dir, std::string_view name, HostStat& st) override {
+    const std::string wanted = Folded(name);
     for (const auto& e : fs::directory_iterator(dir_)) {
       const std::string host = e.path().filename().string();
-      if (host.size() == name.size() &&
-          std::equal(host.begin(), host.end(), name.begin(), [](char a, char b) {
+      const std::string folded = Folded(host);
+      if (folded.size() == wanted.size() &&
+          std::equal(folded.begin(), folded.end(), wanted.begin(), [](char a, char b) {
             return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
           })) {
         return FaultyFiles::EntryAt(dir, host, st);
@@ -65,6 +68,11 @@ class FoldingFiles : public FaultyFiles {
   }
 
  private:
+  static std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (std::size_t at; (at = folded.find("\xc5\xbf")) != std::string::npos;) folded.replace(at, 2, "s");
+    return folded;
+  }
   fs::path dir_;
 };
 
@@ -100,7 +108,7 @@ class TwoWaysTest : public ::testing::Test {
     DirIndexCache full(posix_, false);
     const DirIndex* index = nullptr;
     ASSERT_EQ(full.Get(dir_, index), HostFailure::None);
-    std::vector<std::string> wanted = {"NOBODY.TRK", "T", "TRACK.TRX", "K.TRK"};
+    std::vector<std::string> wanted = {"NOBODY.TRK", "T", "TRACK.TRX", "K.TRK", "S.TRK"};
     for (const DirEntry& e : index->entries()) {
       if (!e.dot_entry && !e.dos_name.empty()) wanted.push_back(e.dos_name);
     }
@@ -167,7 +175,10 @@ TEST_F(TwoWaysTest, StatsOfSpellingsFindWhatTheIndexFindsInAHostileFolder) {
 
 TEST_F(TwoWaysTest, AFileSystemThatFoldsCaseGetsTheIndexsNames) {
   // Only names that differ in more than case can live side by side there.
-  for (const char* name : {"Track.trk", "a b.trk", "LONGNAMEFILE.TRK", "x", "t0.trk", "K.TRK", "12345.678"}) {
+  // The long s has no code page 437 glyph: its entry has an alias, and
+  // S.TRK, which finds it there, is nobody's DOS name.
+  for (const char* name : {"Track.trk", "a b.trk", "LONGNAMEFILE.TRK", "x", "t0.trk", "K.TRK", "12345.678",
+                           "\xc5\xbf.TRK"}) {
     File(name);
   }
   fs::create_hard_link(dir_path_ / "x", dir_path_ / "HL");
