@@ -25,14 +25,14 @@ int main(int argc, char** argv) {
 
   PosixFiles host_files;
   ConsoleListing listing(console);
-  FileLayer files(host_files, listing, start.utf8);
+  FileLayer files(host_files, host->clock(), listing, start.utf8);
   // While another program's lock holds a check or the end back, the screen
   // shows what came before the wait (the farewell lines at the end).
   files.SetBeforeLockWait([&console] { console.Flush(); });
   ErrorState errors;
   CheckBreak check_break(host->signals(), console, host->control());
 
-  MainFlow flow({console, files, errors, std::ref(check_break), host->control(), host->signals()},
+  MainFlow flow({console, files, errors, std::ref(check_break), host->control(), host->signals(), host->clock()},
                 NormaliseCommandTail(CommandTailText(JoinArguments(argc, argv), start.utf8)));
   flow.Run();
   return 0;

@@ -35,7 +35,7 @@ Label VerdictLabel(TrackVersion version) {
 
 MainFlow::MainFlow(const MainFlowParts& parts, std::string command_tail)
     : parts_(parts),
-      ending_{parts.errors, parts.console, parts.terminal, parts.signals,
+      ending_{parts.errors, parts.console, parts.terminal, parts.signals, parts.clock,
               [&files = parts.files] { return files.CloseNext(); }},
       command_tail_(std::move(command_tail)),
       mode_(RunModeOf(command_tail_)),

@@ -40,6 +40,7 @@ struct MainFlowParts {
   std::function<void()> check_break;
   TerminalControl& terminal;
   SignalFlags& signals;
+  HostClock& clock;
 };
 
 class MainFlow {

@@ -12,6 +12,7 @@
 #include "app/console_listing.h"
 #include "console/testing/fakes.h"
 #include "host/posix_files.h"
+#include "host/testing/fake_clock.h"
 #include "host/testing/faulty_files.h"
 
 namespace lapscope {
@@ -54,9 +55,9 @@ class MainFlowTest : public ::testing::Test {
            InputRoute input = InputRoute::Stream) {
     console_.emplace(ConsoleSetup{output, input, 80, {1, 1}}, display_, sink_, keys_);
     listing_.emplace(*console_);
-    files_.emplace(faulty_, *listing_, false);
+    files_.emplace(faulty_, clock_, *listing_, false);
     keys_.stream_ends = input == InputRoute::Stream;
-    MainFlow flow({*console_, *files_, errors_, [this] { Step(); }, terminal_, signals_},
+    MainFlow flow({*console_, *files_, errors_, [this] { Step(); }, terminal_, signals_, clock_},
                   NormaliseCommandTail(tail));
     flow.Run();
   }
@@ -86,6 +87,7 @@ class MainFlowTest : public ::testing::Test {
   ErrorState errors_;
   PosixFiles posix_;
   FaultyFiles faulty_{posix_};
+  FakeClock clock_;
   std::optional<Console> console_;
   std::optional<ConsoleListing> listing_;
   std::optional<FileLayer> files_;

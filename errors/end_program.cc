@@ -1,8 +1,5 @@
 #include "errors/end_program.h"
 
-#include <chrono>
-#include <thread>
-
 #include "errors/fatal_report.h"
 
 namespace lapscope {
@@ -10,12 +7,13 @@ namespace {
 
 // Long enough for a key still held down from the last action to be
 // released (and discarded) before the wait.
-constexpr auto kExitPause = std::chrono::milliseconds(250);
+constexpr Millis kExitPause = 250;
 
 void ExitKeyWait(ProgramEnding& ending) {
   ErrorConsole& console = ending.console;
   console.WriteStraight("\r\nHit any key to return to system");
-  std::this_thread::sleep_for(kExitPause);
+  // A signal cuts the pause short: its request is acted on below at once.
+  ending.clock.SleepUntil(ending.clock.Now() + kExitPause);
   console.DiscardKeys();
   while (!console.TakeKey() && !ending.signals.Take(Request::Break) && !console.InputEnded()) {
     if (ending.signals.Take(Request::Suspend)) ending.terminal.Suspend();

@@ -8,6 +8,7 @@
 
 #include "errors/error_console.h"
 #include "errors/error_state.h"
+#include "host/host_clock.h"
 #include "host/signal_flags.h"
 #include "host/terminal_control.h"
 
@@ -18,6 +19,7 @@ struct ProgramEnding {
   ErrorConsole& console;
   TerminalControl& terminal;
   SignalFlags& signals;
+  HostClock& clock;  // times the pause before the closing key wait
   // Closes one open channel and returns true, or returns false when none is
   // open. A failure is raised after the channel was freed.
   std::function<bool()> close_next;

@@ -9,6 +9,7 @@
 #include "console/testing/fakes.h"
 #include "errors/check_break.h"
 #include "host/extended_codes.h"
+#include "host/testing/fake_clock.h"
 
 namespace lapscope {
 namespace {
@@ -35,7 +36,7 @@ struct Rig {
       : console(ConsoleSetup{output, input, 80, {1, 1}}, display, sink, keys) {}
 
   ProgramEnding Ending() {
-    return ProgramEnding{errors, console, terminal, signals, [this] { return channels.CloseNext(); }};
+    return ProgramEnding{errors, console, terminal, signals, clock, [this] { return channels.CloseNext(); }};
   }
 
   FakeDisplay display;
@@ -44,6 +45,7 @@ struct Rig {
   Console console;
   FakeSignals signals;
   FakeTerminal terminal;
+  FakeClock clock;
   ErrorState errors;
   FakeChannels channels;
 };
@@ -132,6 +134,40 @@ TEST(EndProgram, BreakWritesItsMarkAtTheCursorAndWaits) {
   EXPECT_EQ(ScreenText(rig), "Press any key to exit...\n*Break*\nHit any key to return to system");
   EXPECT_EQ(rig.errors.number, kBreakNumber);
   EXPECT_EQ(rig.channels.closed.size(), 3u);
+  EXPECT_EQ(rig.terminal.restores, 1);
+}
+
+// Before the closing wait a pause of 250 ms on the clock lets a key still
+// held from the last action go; what was typed until then is dropped.
+TEST(EndProgram, ThePauseBeforeTheClosingWaitDropsTheKeysTypedUntilThen) {
+  Rig rig(OutputRoute::Screen, InputRoute::Keyboard);
+  rig.channels = FakeChannels{{2}, {{2, ErrorCode::DiskFull}}, {}};
+  const Millis start = rig.clock.now;
+  rig.clock.on_sleep = [&rig] {
+    rig.keys.PushChar('a');
+    return false;
+  };
+  rig.keys.on_wait = [&rig] { rig.keys.PushChar('b'); };
+  auto ending = rig.Ending();
+  EndProgram(ending);
+  EXPECT_EQ(rig.clock.now - start, 250);
+  EXPECT_EQ(rig.clock.sleeps, 1);
+  EXPECT_EQ(rig.keys.waits, 1) << "the key typed during the pause does not end the wait";
+  EXPECT_EQ(rig.terminal.restores, 1);
+}
+
+TEST(EndProgram, ABreakCutsThePauseShortAndEndsTheClosingWait) {
+  Rig rig(OutputRoute::Screen, InputRoute::Keyboard);
+  rig.channels = FakeChannels{{2}, {{2, ErrorCode::DiskFull}}, {}};
+  const Millis start = rig.clock.now;
+  rig.clock.on_sleep = [&rig] {
+    rig.signals.Raise(Request::Break);
+    return true;
+  };
+  auto ending = rig.Ending();
+  EndProgram(ending);
+  EXPECT_EQ(rig.clock.now, start);
+  EXPECT_EQ(rig.keys.waits, 0);
   EXPECT_EQ(rig.terminal.restores, 1);
 }
 

@@ -1,8 +1,6 @@
 #include "files/channels.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "errors/run_time_error.h"
 #include "files/host_errors.h"
@@ -11,7 +9,8 @@ namespace lapscope {
 namespace {
 
 // Another run's write-out holds the lock for the time of one small write.
-constexpr auto kLockPatience = std::chrono::seconds(2);
+constexpr Millis kLockPatience = 2000;
+constexpr Millis kLockRetryInterval = 1;
 
 // Reads up to len bytes at offset; returns the count read before the end.
 std::size_t ReadSome(HostFiles& host, int fd, std::int64_t offset, char* buf, std::size_t len) {
@@ -26,23 +25,25 @@ std::size_t ReadSome(HostFiles& host, int fd, std::int64_t offset, char* buf, st
   return total;
 }
 
-void LockForWriteOut(HostFiles& host, int fd, const std::function<void()>& before_wait) {
-  auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+void LockForWriteOut(HostFiles& host, HostClock& clock, int fd, const std::function<void()>& before_wait) {
+  const Millis deadline = clock.Now() + kLockPatience;
   for (bool waited = false;; waited = true) {
     bool busy = false;
     if (HostStatus r = host.TryLockExclusive(fd, busy); !r.ok()) RaiseHostError(HostStep::Lock, r);
     if (!busy) return;
-    if (std::chrono::steady_clock::now() >= deadline) RaiseError(ErrorCode::PermissionDenied);
+    const Millis now = clock.Now();
+    if (now >= deadline) RaiseError(ErrorCode::PermissionDenied);
     if (!waited && before_wait) before_wait();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    clock.SleepUntil(std::min(now + kLockRetryInterval, deadline));
   }
 }
 
 class WriteOutLock {
  public:
-  WriteOutLock(HostFiles& host, int fd, AfterWriteOut after, const std::function<void()>& before_wait)
+  WriteOutLock(HostFiles& host, HostClock& clock, int fd, AfterWriteOut after,
+               const std::function<void()>& before_wait)
       : host_(host), fd_(fd), after_(after) {
-    LockForWriteOut(host, fd, before_wait);
+    LockForWriteOut(host, clock, fd, before_wait);
   }
   ~WriteOutLock() {
     if (after_ == AfterWriteOut::KeepOpen) host_.Unlock(fd_);
@@ -96,14 +97,14 @@ std::size_t ReadInto(HostFiles& host, int fd, std::int64_t offset, std::string& 
   return got;
 }
 
-void WriteOut(HostFiles& host, FileChannel& channel, AfterWriteOut after,
+void WriteOut(HostFiles& host, HostClock& clock, FileChannel& channel, AfterWriteOut after,
               const std::function<void()>& before_wait) {
   if (channel.pending == 0) return;
   if (!channel.regular) {
     WriteOutSpecial(host, channel);
     return;
   }
-  WriteOutLock lock(host, channel.fd, after, before_wait);
+  WriteOutLock lock(host, clock, channel.fd, after, before_wait);
   HostStat st;
   if (HostStatus r = host.Stat(channel.fd, st); !r.ok()) RaiseHostError(HostStep::Write, r);
   channel.write_position = PlaceOfWriteOut(host, channel, st.size);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "files/file_layer.h"
+#include "host/host_clock.h"
 #include "host/host_files.h"
 
 namespace lapscope {
@@ -55,15 +56,15 @@ enum class AfterWriteOut { KeepOpen, Close };
 // Writes the pending bytes of a TextAppend channel at the file's current end
 // and empties the buffer. Every write-out holds a lock of the file that other
 // runs and other programs respect, and honours theirs: another's lock that
-// stays past a short wait raises PermissionDenied. Under the lock it
-// positions again, so that what others appended since the open or since the
-// channel's last write-out is never written over: while the file's size is
-// the one its last write-out left, the bytes go on where it ended, else at
-// the end as the open positions, never over this channel's own bytes. When
-// the disk takes fewer bytes than given, the file is put back as it was and
-// DiskFull is raised; the caller frees the channel. before_wait, when set, is
-// called once before it waits for another's lock.
-void WriteOut(HostFiles& host, FileChannel& channel, AfterWriteOut after = AfterWriteOut::KeepOpen,
-              const std::function<void()>& before_wait = {});
+// stays past a short wait on the clock raises PermissionDenied. Under the
+// lock it positions again, so that what others appended since the open or
+// since the channel's last write-out is never written over: while the file's
+// size is the one its last write-out left, the bytes go on where it ended,
+// else at the end as the open positions, never over this channel's own
+// bytes. When the disk takes fewer bytes than given, the file is put back as
+// it was and DiskFull is raised; the caller frees the channel. before_wait,
+// when set, is called once before it waits for another's lock.
+void WriteOut(HostFiles& host, HostClock& clock, FileChannel& channel,
+              AfterWriteOut after = AfterWriteOut::KeepOpen, const std::function<void()>& before_wait = {});
 
 }  // namespace lapscope

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "host/posix_files.h"
+#include "host/testing/fake_clock.h"
 #include "host/testing/faulty_files.h"
 #include "host/testing/posix_test_support.h"
 
@@ -73,6 +74,7 @@ class WriteOutTest : public ::testing::Test {
   int dir_fd_ = -1;
   PosixFiles posix_;
   FaultyFiles host_{posix_};
+  FakeClock clock_;
 };
 
 TEST_F(WriteOutTest, EveryWriteOutStartsAtTheFilesCurrentEnd) {
@@ -96,7 +98,7 @@ TEST_F(WriteOutTest, EveryWriteOutStartsAtTheFilesCurrentEnd) {
     SCOPED_TRACE(c.what);
     FileChannel channel = OpenLog(c.before);
     Fill(channel, c.first);
-    WriteOut(host_, channel);
+    WriteOut(host_, clock_, channel);
     EXPECT_EQ(channel.pending, 0u);
     // Another run appends while this one shows its screen, up to the moment
     // this one asks for the lock of its second write-out.
@@ -105,7 +107,7 @@ TEST_F(WriteOutTest, EveryWriteOutStartsAtTheFilesCurrentEnd) {
       if (c.meanwhile.kind == Meanwhile::Truncate) fs::resize_file(Log(), c.meanwhile.length);
     });
     Fill(channel, c.second);
-    WriteOut(host_, channel, AfterWriteOut::Close);
+    WriteOut(host_, clock_, channel, AfterWriteOut::Close);
     posix_.Close(channel.fd);
     EXPECT_EQ(ReadFile(Log()), c.after);
   }
@@ -115,7 +117,7 @@ TEST_F(WriteOutTest, TheFirstWriteOutStartsAfterWhatOthersAppendedSinceTheOpen) 
   FileChannel channel = OpenLog("old\r\n");
   AppendFile(Log(), "other\r\n");
   Fill(channel, "mine\r\n");
-  WriteOut(host_, channel);
+  WriteOut(host_, clock_, channel);
   posix_.Close(channel.fd);
   EXPECT_EQ(ReadFile(Log()), "old\r\nother\r\nmine\r\n");
 }

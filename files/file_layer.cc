@@ -1,8 +1,7 @@
 #include "files/file_layer.h"
 
-#include <chrono>
+#include <algorithm>
 #include <new>
-#include <thread>
 
 #include "errors/run_time_error.h"
 #include "files/dos_names.h"
@@ -15,7 +14,8 @@ namespace {
 
 // A lock met at the open is most likely another run's write-out of a few
 // hundred bytes: worth a short wait before the refusal.
-constexpr auto kLockRetry = std::chrono::milliseconds(200);
+constexpr Millis kLockRetry = 200;
+constexpr Millis kLockRetryInterval = 2;
 
 HostAccess AccessOf(OpenMode mode) {
   return mode == OpenMode::ByteRead ? HostAccess::Read : HostAccess::ReadWrite;
@@ -61,22 +61,24 @@ ScopedFd OpenEntry(FileLayer::Impl& s, const Drive::Parent& parent, HostAccess a
   }
 }
 
-void RefuseIfLocked(HostFiles& host, int fd, HostAccess access, const std::function<void()>& before_wait) {
-  auto deadline = std::chrono::steady_clock::now() + kLockRetry;
+void RefuseIfLocked(HostFiles& host, HostClock& clock, int fd, HostAccess access,
+                    const std::function<void()>& before_wait) {
+  const Millis deadline = clock.Now() + kLockRetry;
   for (bool waited = false;; waited = true) {
     bool conflict = false;
     if (HostStatus r = host.ProbeLock(fd, access, conflict); !r.ok()) RaiseHostError(HostStep::OpenFile, r);
     if (!conflict) return;
-    if (std::chrono::steady_clock::now() >= deadline) RaiseError(ErrorCode::PermissionDenied);
+    const Millis now = clock.Now();
+    if (now >= deadline) RaiseError(ErrorCode::PermissionDenied);
     if (!waited && before_wait) before_wait();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    clock.SleepUntil(std::min(now + kLockRetryInterval, deadline));
   }
 }
 
 }  // namespace
 
-FileLayer::FileLayer(HostFiles& host, ListingOutput& out, bool utf8)
-    : impl_(std::make_unique<Impl>(host, out, utf8)) {}
+FileLayer::FileLayer(HostFiles& host, HostClock& clock, ListingOutput& out, bool utf8)
+    : impl_(std::make_unique<Impl>(host, clock, out, utf8)) {}
 
 FileLayer::~FileLayer() {
   // The end of the program closes the channels itself; this only keeps
@@ -137,7 +139,7 @@ void FileLayer::OpenFile(std::string_view name, int channel, OpenMode mode) {
   if (record->regular) {
     if (HostStatus r = s.host.SetBlocking(file.get()); !r.ok()) RaiseHostError(HostStep::OpenFile, r);
   }
-  RefuseIfLocked(s.host, file.get(), access, s.before_lock_wait);
+  RefuseIfLocked(s.host, s.clock, file.get(), access, s.before_lock_wait);
   if (mode == OpenMode::TextAppend && record->regular) {
     record->write_position = AppendPosition(s.host, file.get(), st.size);
   }
@@ -173,7 +175,7 @@ void Put(FileLayer::Impl& s, FileChannel& c, char byte) {
   if (c.mode != OpenMode::TextAppend) RaiseError(ErrorCode::BadFileMode);
   if (c.pending == kChannelBuffer) {
     try {
-      WriteOut(s.host, c, AfterWriteOut::KeepOpen, s.before_lock_wait);
+      WriteOut(s.host, s.clock, c, AfterWriteOut::KeepOpen, s.before_lock_wait);
     } catch (const RunTimeError& e) {
       // A full disk frees the channel; other failures leave it open.
       if (e.number() == Number(ErrorCode::DiskFull)) Free(s, c.number);
@@ -205,7 +207,9 @@ void FileLayer::CloseFile(int channel) {
   // Freed first: whatever fails below, the channel is closed.
   std::unique_ptr<FileChannel> record = std::move(s.channels[static_cast<std::size_t>(channel)]);
   try {
-    if (record->mode == OpenMode::TextAppend) WriteOut(s.host, *record, AfterWriteOut::Close, s.before_lock_wait);
+    if (record->mode == OpenMode::TextAppend) {
+      WriteOut(s.host, s.clock, *record, AfterWriteOut::Close, s.before_lock_wait);
+    }
   } catch (const RunTimeError&) {
     s.host.Close(record->fd);
     throw;

@@ -13,16 +13,18 @@
 
 namespace lapscope {
 
+class HostClock;
 class HostFiles;
 
 enum class OpenMode { ByteRead, TextAppend };
 
 class FileLayer {
  public:
-  // host and out must outlive the layer. utf8: host names are UTF-8 (the
+  // host, clock and out must outlive the layer; the clock times the waits
+  // for another program's lock. utf8: host names are UTF-8 (the
   // locale's codeset), shown as their code page 437 characters; otherwise
   // they are taken byte for byte.
-  FileLayer(HostFiles& host, ListingOutput& out, bool utf8 = false);
+  FileLayer(HostFiles& host, HostClock& clock, ListingOutput& out, bool utf8 = false);
   ~FileLayer();
   FileLayer(const FileLayer&) = delete;
   FileLayer& operator=(const FileLayer&) = delete;

@@ -16,8 +16,8 @@ namespace lapscope {
 inline constexpr int kMaxChannel = 255;
 
 struct FileLayer::Impl {
-  Impl(HostFiles& h, ListingOutput& o, bool names_utf8)
-      : host(h), out(o), utf8(names_utf8), cache(h, names_utf8), drive(h, cache) {}
+  Impl(HostFiles& h, HostClock& c, ListingOutput& o, bool names_utf8)
+      : host(h), clock(c), out(o), utf8(names_utf8), cache(h, names_utf8), drive(h, cache) {}
 
   // Resolves a name against the working directory as it is now.
   ResolvedPath Resolve(std::string_view name) {
@@ -31,6 +31,7 @@ struct FileLayer::Impl {
   }
 
   HostFiles& host;
+  HostClock& clock;
   ListingOutput& out;
   bool utf8;
   DirIndexCache cache;

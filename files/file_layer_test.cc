@@ -10,10 +10,11 @@
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <thread>
 
 #include "errors/run_time_error.h"
+#include "host/posix_clock.h"
 #include "host/posix_files.h"
+#include "host/testing/fake_clock.h"
 #include "host/testing/faulty_files.h"
 #include "host/testing/posix_test_support.h"
 
@@ -100,8 +101,9 @@ class FileLayerTest : public ::testing::Test {
   fs::path saved_;
   std::string dos_dir_;
   PosixFiles posix_;
+  FakeClock clock_;
   RecordingOutput out_;
-  FileLayer files_{posix_, out_, true};
+  FileLayer files_{posix_, clock_, out_, true};
 };
 
 std::string Cell(std::string name, std::string ext, bool dir) {
@@ -140,7 +142,7 @@ TEST_F(FileLayerTest, FiveMatchesEndWithoutAnEmptyLine) {
 
 TEST_F(FileLayerTest, FortyColumnsHoldTwoCells) {
   RecordingOutput narrow(40);
-  FileLayer files(posix_, narrow, true);
+  FileLayer files(posix_, clock_, narrow, true);
   for (const char* n : {"a.trk", "b.trk", "c.trk"}) WriteFile(n, "x");
   files.ListMatches("*.TRK");
   std::vector<std::string> lines = narrow.Lines();
@@ -273,28 +275,49 @@ TEST_F(FileLayerTest, TheCurrentDirectoryShowsByItsDosNames) {
 // The DOS form of the working directory is kept between operations while
 // its ancestors are unchanged; another program's change to one of them, or a
 // rename of the directory itself, shows at the next operation.
+// Files whose clock runs a second ahead of the real one: what is read now has
+// settled, as it would have a little later.
+class AheadFiles : public FaultyFiles {
+ public:
+  using FaultyFiles::FaultyFiles;
+  HostTime Now() override {
+    HostTime t = FaultyFiles::Now();
+    t.sec += 1;
+    return t;
+  }
+};
+
+// The folder's modification time set back, so that its next change shows in
+// its stamps even within the same tick of the file system's clock.
+void SetBack(const fs::path& dir, int seconds) {
+  fs::last_write_time(dir, fs::file_time_type::clock::now() - std::chrono::seconds(seconds));
+}
+
 TEST_F(FileLayerTest, TheCurrentDirectoryFollowsChangesOfItsAncestors) {
+  AheadFiles ahead(posix_);
+  FileLayer files(ahead, clock_, out_, true);
   fs::create_directory("longtrackfolder");
   fs::current_path("longtrackfolder");
-  // Past the clock tick of the folders' last change, so that the names
-  // taken now may be kept.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  files_.ListMatches("");
+  SetBack(dir_, 10);
+  files.ListMatches("");
   EXPECT_EQ(out_.Lines().at(0), dos_dir_ + "\\LONGTR~1");
   out_ = RecordingOutput();
-  files_.ListMatches("");
+  files.ListMatches("");
   EXPECT_EQ(out_.Lines().at(0), dos_dir_ + "\\LONGTR~1");
 
   // A folder that sorts first takes the alias's number.
   fs::create_directory(dir_ / "longtrackaaaa");
   out_ = RecordingOutput();
-  files_.ListMatches("");
+  files.ListMatches("");
   EXPECT_EQ(out_.Lines().at(0), dos_dir_ + "\\LONGTR~2");
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  SetBack(dir_, 20);
+  out_ = RecordingOutput();
+  files.ListMatches("");
+  EXPECT_EQ(out_.Lines().at(0), dos_dir_ + "\\LONGTR~2");
   fs::rename(dir_ / "longtrackfolder", dir_ / "pits");
   out_ = RecordingOutput();
-  files_.ListMatches("");
+  files.ListMatches("");
   EXPECT_EQ(out_.Lines().at(0), dos_dir_ + "\\PITS");
 }
 
@@ -534,7 +557,7 @@ TEST_P(LockAfterTheOpenTest, RefusesTheWriteOutAndLeavesTheLogAsItWas) {
 
 TEST_P(LockAfterTheOpenTest, AWriteOutWaitsForALockThatGoesAway) {
   FaultyFiles faulty(posix_);
-  FileLayer files(faulty, out_, true);
+  FileLayer files(faulty, clock_, out_, true);
   WriteFile("RESULTS.TXT", "old\r\n");
   files.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend);
   files.WriteLine(2, "new");
@@ -600,7 +623,7 @@ TEST_F(FileLayerTest, AWalkThatFailsIsAnErrorNeverANewRoot) {
     SCOPED_TRACE(FaultyFiles::SystemCallOf(c.call));
     FaultyFiles faulty(posix_);
     RecordingOutput out;
-    FileLayer files(faulty, out, true);
+    FileLayer files(faulty, clock_, out, true);
     faulty.Fail(c.call, 1, c.failure);
     if (c.error == 0) {
       files.ListMatches("");
@@ -612,7 +635,7 @@ TEST_F(FileLayerTest, AWalkThatFailsIsAnErrorNeverANewRoot) {
     // The open fails as well; the next operation walks again and finds the
     // file in the folder that the walk had named.
     RecordingOutput again;
-    FileLayer next(faulty, again, true);
+    FileLayer next(faulty, clock_, again, true);
     faulty.Fail(c.call, 1, c.failure);
     EXPECT_EQ(ErrorOf([&] { next.OpenFile("..\\v.trk", 1, OpenMode::ByteRead); }), c.error);
     EXPECT_EQ(ErrorOf([&] { next.ListMatches("..\\v.trk"); }), 0) << again.text();
@@ -623,12 +646,83 @@ TEST_F(FileLayerTest, AWalkThatFailsIsAnErrorNeverANewRoot) {
     EXPECT_EQ(byte, "\x05");
     next.CloseAll();
   }
+// Another program's lock met at the open is waited for a little (200 ms on
+// the clock, a look every 2 ms), then refused.
+TEST_F(FileLayerTest, TheOpenWaitsForALockThenRefuses) {
+  WriteFile("RESULTS.TXT", "x");
+  int fd = testing::HoldLock((dir_ / "RESULTS.TXT").string(), testing::HeldLock::OfdWrite);
+  ASSERT_GE(fd, 0);
+  const Millis start = clock_.now;
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("RESULTS.TXT", 1, OpenMode::ByteRead); }),
+            Number(ErrorCode::PermissionDenied));
+  EXPECT_EQ(clock_.now - start, 200);
+  EXPECT_EQ(clock_.sleeps, 100);
+  EXPECT_FALSE(files_.CloseNext());
+  testing::DropLock(fd);
+}
+
+TEST_F(FileLayerTest, ALockLetGoDuringTheWaitLetsTheOpenThrough) {
+  WriteFile("RESULTS.TXT", "x");
+  int fd = testing::HoldLock((dir_ / "RESULTS.TXT").string(), testing::HeldLock::FlockExclusive);
+  ASSERT_GE(fd, 0);
+  clock_.on_sleep = [&] {
+    if (clock_.sleeps == 3) testing::DropLock(fd);
+    return false;
+  };
+  const Millis start = clock_.now;
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("RESULTS.TXT", 1, OpenMode::ByteRead); }), 0);
+  EXPECT_EQ(clock_.now - start, 6);
+  files_.CloseAll();
+}
+
+// A signal's wake-up cuts a sleep of the wait short; the wait goes on to its
+// deadline all the same.
+TEST_F(FileLayerTest, ASignalDoesNotShortenTheLockWait) {
+  WriteFile("RESULTS.TXT", "x");
+  int fd = testing::HoldLock((dir_ / "RESULTS.TXT").string(), testing::HeldLock::OfdWrite);
+  ASSERT_GE(fd, 0);
+  clock_.on_sleep = [&] { return clock_.sleeps % 2 == 0; };
+  const Millis start = clock_.now;
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("RESULTS.TXT", 1, OpenMode::ByteRead); }),
+            Number(ErrorCode::PermissionDenied));
+  EXPECT_EQ(clock_.now - start, 200);
+  testing::DropLock(fd);
+}
+
+// At the write-out another program's lock is waited for up to 2 s.
+TEST_F(FileLayerTest, TheWriteOutWaitsForAnotherProgramsLock) {
+  WriteFile("RESULTS.TXT", "old\r\n");
+  files_.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend);
+  files_.WriteLine(2, "new");
+  int fd = testing::HoldLock((dir_ / "RESULTS.TXT").string(), testing::HeldLock::OfdWrite);
+  ASSERT_GE(fd, 0);
+  clock_.on_sleep = [&] {
+    if (clock_.sleeps == 5) testing::DropLock(fd);
+    return false;
+  };
+  const Millis start = clock_.now;
+  EXPECT_EQ(ErrorOf([&] { files_.CloseFile(2); }), 0);
+  EXPECT_EQ(clock_.now - start, 5);
+  EXPECT_EQ(ReadFile("RESULTS.TXT"), "old\r\nnew\r\n");
+}
+
+TEST_F(FileLayerTest, TheWriteOutGivesUpOnALockHeldTooLong) {
+  WriteFile("RESULTS.TXT", "old");
+  files_.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend);
+  files_.WriteLine(2, "new");
+  int fd = testing::HoldLock((dir_ / "RESULTS.TXT").string(), testing::HeldLock::OfdWrite);
+  ASSERT_GE(fd, 0);
+  const Millis start = clock_.now;
+  EXPECT_EQ(ErrorOf([&] { files_.CloseFile(2); }), Number(ErrorCode::PermissionDenied));
+  EXPECT_EQ(clock_.now - start, 2000);
+  testing::DropLock(fd);
+  EXPECT_EQ(ReadFile("RESULTS.TXT"), "old");
 }
 
 class DiskFullTest : public FileLayerTest {
  protected:
   FaultyFiles faulty_{posix_};
-  FileLayer faulty_files_{faulty_, out_, true};
+  FileLayer faulty_files_{faulty_, clock_, out_, true};
 };
 
 TEST_F(DiskFullTest, AShortWriteAtTheCloseLeavesTheFileAsItWas) {
@@ -738,8 +832,9 @@ TEST_F(FileLayerTest, ConcurrentRunsKeepEveryRecordWhole) {
   WriteFile("RESULTS.TXT", "");
   bool ok = testing::RunInChildren(kRuns, [&](int run) {
     PosixFiles host;
+    PosixClock clock;
     RecordingOutput out;
-    FileLayer files(host, out, true);
+    FileLayer files(host, clock, out, true);
     for (int r = 0; r < kRecords; ++r) {
       try {
         files.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend);

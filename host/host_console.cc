@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "host/posix_clock.h"
 #include "host/terminal.h"
 
 namespace lapscope {
@@ -70,6 +71,7 @@ std::unique_ptr<HostConsole> HostConsole::Start() {
 
   host->signals_ = std::make_unique<Signals>();
   host->signals_->Install(start.stdout_is_console || start.stdin_is_console);
+  host->clock_ = std::make_unique<PosixClock>(host->signals_.get());
   host->out_ = std::make_unique<FdSink>(STDOUT_FILENO);
 
   TerminalSetup setup;
@@ -78,10 +80,10 @@ std::unique_ptr<HostConsole> HostConsole::Start() {
   setup.utf8 = start.utf8;
   setup.linux_console = TermIsLinuxConsole();
   setup.ask_cursor_style = !setup.linux_console && !UnderGnuScreen();
-  host->terminal_ = std::make_unique<Terminal>(setup, *host->signals_, *host->out_);
+  host->terminal_ = std::make_unique<Terminal>(setup, *host->signals_, *host->out_, *host->clock_);
   host->terminal_->Start();
   if (!start.stdin_is_console) {
-    host->stream_keys_ = std::make_unique<StreamKeys>(STDIN_FILENO, *host->signals_, host->out_.get());
+    host->stream_keys_ = std::make_unique<StreamKeys>(STDIN_FILENO, *host->clock_, host->out_.get());
   }
   start.width = host->terminal_->width();
   start.start_row = host->terminal_->start_row();
@@ -99,6 +101,7 @@ KeySource& HostConsole::keys() {
 
 SignalFlags& HostConsole::signals() { return *signals_; }
 TerminalControl& HostConsole::control() { return *terminal_; }
+HostClock& HostConsole::clock() { return *clock_; }
 
 HostConsole::~HostConsole() {
   if (out_) out_->Flush();

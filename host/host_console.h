@@ -6,6 +6,7 @@
 
 #include "host/byte_sink.h"
 #include "host/display.h"
+#include "host/host_clock.h"
 #include "host/key_source.h"
 #include "host/signal_flags.h"
 #include "host/terminal_control.h"
@@ -25,6 +26,7 @@ class Signals;
 class FdSink;
 class Terminal;
 class StreamKeys;
+class PosixClock;
 
 class HostConsole {
  public:
@@ -43,6 +45,8 @@ class HostConsole {
   KeySource& keys();
   SignalFlags& signals();
   TerminalControl& control();
+  // The monotonic clock, its sleeps cut short by the signals.
+  HostClock& clock();
 
   // Restores the terminal if control().Restore() was not called.
   ~HostConsole();
@@ -54,6 +58,7 @@ class HostConsole {
 
   HostStart start_;
   std::unique_ptr<Signals> signals_;
+  std::unique_ptr<PosixClock> clock_;
   std::unique_ptr<FdSink> out_;
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<StreamKeys> stream_keys_;

@@ -47,7 +47,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -75,15 +74,9 @@ constexpr Millis kFrameInterval = 30;
 // foreground again: a shell's fg of a running job sends no signal.
 constexpr Millis kForegroundInterval = 100;
 
-// Milliseconds until deadline for poll(): -1 without one, never negative.
-int PollTimeout(std::optional<Millis> deadline, Millis now) {
-  if (!deadline) return -1;
-  return static_cast<int>(std::clamp<Millis>(*deadline - now, 0, 60'000));
-}
-
 // Bytes that are waiting on fd, without blocking; nothing on a hang-up.
 // Returns false once the terminal hung up (read gives 0 or fails for good).
-bool ReadWaiting(int fd, KeyDecoder& decoder) {
+bool ReadWaiting(int fd, KeyDecoder& decoder, HostClock& clock) {
   for (;;) {
     pollfd p{fd, POLLIN, 0};
     const int ready = poll(&p, 1, 0);
@@ -92,7 +85,7 @@ bool ReadWaiting(int fd, KeyDecoder& decoder) {
     char bytes[4096];
     const ssize_t n = read(fd, bytes, sizeof bytes);
     if (n > 0) {
-      decoder.Feed(std::string_view(bytes, static_cast<std::size_t>(n)), NowMillis());
+      decoder.Feed(std::string_view(bytes, static_cast<std::size_t>(n)), clock.Now());
       if (static_cast<std::size_t>(n) < sizeof bytes) return true;
       continue;
     }
@@ -102,11 +95,6 @@ bool ReadWaiting(int fd, KeyDecoder& decoder) {
 }
 
 }  // namespace
-
-Millis NowMillis() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -204,12 +192,11 @@ std::optional<PcKey> StreamKeys::TakeKey() {
 
 void StreamKeys::Wait() {
   if (taken_ < filled_ || ended_) return;
-  pollfd p[2] = {{fd_, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
-  if (poll(p, 2, -1) > 0 && (p[1].revents & POLLIN) != 0) signals_.DrainWake();
+  clock_.WaitForInput(fd_, std::nullopt);
 }
 
 CursorQueryResult QueryCursor(int write_fd, int read_fd, KeyDecoder& decoder, bool ask_style,
-                              std::deque<PcKey>* keys, SignalFlags* flags, Millis timeout) {
+                              std::deque<PcKey>* keys, SignalFlags* flags, Millis timeout, HostClock& clock) {
   CursorQueryResult result;
   decoder.ExpectCursorReport(true);
   decoder.ExpectStyleReport(ask_style);
@@ -217,10 +204,10 @@ CursorQueryResult QueryCursor(int write_fd, int read_fd, KeyDecoder& decoder, bo
   if (ask_style) query += kStyleQuery;
   query += kQueryFence;
   WriteAll(write_fd, query);
-  const Millis deadline = NowMillis() + timeout;
+  const Millis deadline = clock.Now() + timeout;
   for (;;) {
-    ReadWaiting(read_fd, decoder);
-    const Millis now = NowMillis();
+    ReadWaiting(read_fd, decoder, clock);
+    const Millis now = clock.Now();
     while (auto event = decoder.Next(now)) {
       switch (event->kind) {
         case InputEvent::Kind::Key:
@@ -243,16 +230,15 @@ CursorQueryResult QueryCursor(int write_fd, int read_fd, KeyDecoder& decoder, bo
     }
     if (result.fenced || now >= deadline) break;
     const std::optional<Millis> held = decoder.Deadline();
-    pollfd p{read_fd, POLLIN, 0};
-    poll(&p, 1, PollTimeout(held ? std::min(*held, deadline) : deadline, now));
+    clock.WaitForInput(read_fd, held ? std::min(*held, deadline) : deadline);
   }
   decoder.ExpectCursorReport(false);
   decoder.ExpectStyleReport(false);
   return result;
 }
 
-Terminal::Terminal(const TerminalSetup& setup, Signals& signals, ByteSink& out)
-    : setup_(setup), signals_(signals), out_(out), decoder_(setup.utf8) {}
+Terminal::Terminal(const TerminalSetup& setup, Signals& signals, ByteSink& out, HostClock& clock)
+    : setup_(setup), signals_(signals), out_(out), clock_(clock), decoder_(setup.utf8) {}
 
 Terminal::~Terminal() { Restore(); }
 
@@ -289,7 +275,7 @@ void Terminal::TakeTypedAhead() {
   }
   bytes.resize(got);
   if (TypedAheadLfIsEnter(keyboard_mode_.snapshot())) std::replace(bytes.begin(), bytes.end(), '\n', '\r');
-  decoder_.Feed(bytes, NowMillis());
+  decoder_.Feed(bytes, clock_.Now());
 }
 
 void Terminal::StartScreen() {
@@ -301,7 +287,7 @@ void Terminal::StartScreen() {
                     fstat(STDOUT_FILENO, &out_stat) == 0 && in_stat.st_rdev == out_stat.st_rdev;
   if (same) {
     answer = QueryCursor(STDOUT_FILENO, STDIN_FILENO, decoder_, setup_.ask_cursor_style, &keys_, &signals_,
-                         kQueryTimeout);
+                         kQueryTimeout, clock_);
     query_open_ = !answer.fenced;
     // A slow terminal may still answer: until its fence comes (for a few
     // seconds at most), a position or style report is its late answer, not
@@ -310,7 +296,7 @@ void Terminal::StartScreen() {
       decoder_.ExpectCursorReport(true);
       style_awaited_ = setup_.ask_cursor_style && !answer.style;
       decoder_.ExpectStyleReport(style_awaited_);
-      late_replies_until_ = NowMillis() + kLateReplyWindow;
+      late_replies_until_ = clock_.Now() + kLateReplyWindow;
     }
   } else {
     answer = QueryThroughDevTty();
@@ -328,7 +314,7 @@ void Terminal::StartScreen() {
   render.window = place.window;
   render.start_style = answer.style.value_or(-1);
   renderer_.emplace(render);
-  last_frame_ = NowMillis();
+  last_frame_ = clock_.Now();
 }
 
 CursorQueryResult Terminal::QueryThroughDevTty() const {
@@ -342,7 +328,7 @@ CursorQueryResult Terminal::QueryThroughDevTty() const {
   if (mode.Take(fd)) {
     mode.MakeRaw();
     KeyDecoder decoder(setup_.utf8);
-    answer = QueryCursor(fd, fd, decoder, setup_.ask_cursor_style, nullptr, nullptr, kQueryTimeout);
+    answer = QueryCursor(fd, fd, decoder, setup_.ask_cursor_style, nullptr, nullptr, kQueryTimeout, clock_);
     mode.Restore();
   }
   close(fd);
@@ -381,10 +367,10 @@ void Terminal::Present(const CellGrid& grid, const CursorView& cursor) {
   const std::string frame = renderer_->Frame(grid, cursor);
   out_.Flush();
   WriteAll(STDOUT_FILENO, frame);
-  last_frame_ = NowMillis();
+  last_frame_ = clock_.Now();
 }
 
-bool Terminal::FrameDue() { return NowMillis() - last_frame_ >= kFrameInterval; }
+bool Terminal::FrameDue() { return clock_.Now() - last_frame_ >= kFrameInterval; }
 
 void Terminal::Bell() {
   if (!renderer_) return;
@@ -397,13 +383,13 @@ void Terminal::Bell() {
 void Terminal::ReadInput() {
   // A read in the background would stop the process (SIGTTIN).
   if (!setup_.keyboard || hung_up_ || awaiting_foreground_) return;
-  if (!ReadWaiting(STDIN_FILENO, decoder_)) hung_up_ = true;
+  if (!ReadWaiting(STDIN_FILENO, decoder_, clock_)) hung_up_ = true;
 }
 
 void Terminal::Pump() {
   TakeBackAfterStop();
   ReadInput();
-  const Millis now = NowMillis();
+  const Millis now = clock_.Now();
   while (auto event = decoder_.Next(now)) {
     if (event->kind == InputEvent::Kind::Key) {
       keys_.push_back(event->key);
@@ -445,14 +431,11 @@ std::optional<PcKey> Terminal::TakeKey() {
 void Terminal::Wait() {
   Pump();
   if (!keys_.empty()) return;
-  pollfd p[2] = {{signals_.wake_fd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-  const nfds_t count = (setup_.keyboard && !hung_up_ && !awaiting_foreground_) ? 2 : 1;
-  const Millis now = NowMillis();
+  const Millis now = clock_.Now();
   std::optional<Millis> deadline = decoder_.Deadline();
+  // In the background, a look at the foreground now and then.
   if (awaiting_foreground_) deadline = std::min(deadline.value_or(now + kForegroundInterval), now + kForegroundInterval);
-  if (poll(p, count, PollTimeout(deadline, now)) > 0 && (p[0].revents & POLLIN) != 0) {
-    signals_.DrainWake();
-  }
+  clock_.WaitForInput((setup_.keyboard && !hung_up_ && !awaiting_foreground_) ? STDIN_FILENO : -1, deadline);
 }
 
 void Terminal::Discard() {
@@ -466,16 +449,15 @@ void Terminal::DrainReplies(Millis timeout) {
   // However long ago the question was, what comes now is its answer.
   decoder_.ExpectCursorReport(true);
   decoder_.ExpectStyleReport(style_awaited_);
-  const Millis deadline = NowMillis() + timeout;
+  const Millis deadline = clock_.Now() + timeout;
   for (;;) {
     ReadInput();
-    const Millis now = NowMillis();
+    const Millis now = clock_.Now();
     while (auto event = decoder_.Next(now)) {
       if (query_open_) TakeLateReply(*event);
     }
     if (!query_open_ || now >= deadline || hung_up_) break;
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    poll(&p, 1, PollTimeout(deadline, now));
+    clock_.WaitForInput(STDIN_FILENO, deadline);
   }
   query_open_ = style_awaited_ = false;
   decoder_.ExpectCursorReport(false);

@@ -1,6 +1,6 @@
 # The host terminal: renderer, raw mode and the cursor query, signals, and the
 # composition that main() starts.
-add_library(lapscope_terminal renderer.cc terminal.cc signals.cc host_console.cc)
+add_library(lapscope_terminal renderer.cc terminal.cc signals.cc posix_clock.cc host_console.cc)
 target_include_directories(lapscope_terminal PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(lapscope_terminal PUBLIC lapscope_host_core lapscope_key_decoder PRIVATE lapscope_warnings)
 

@@ -14,6 +14,7 @@
 
 #include "host/byte_sink.h"
 #include "host/display.h"
+#include "host/host_clock.h"
 #include "host/key_decoder.h"
 #include "host/key_source.h"
 #include "host/renderer.h"
@@ -21,9 +22,6 @@
 #include "host/terminal_control.h"
 
 namespace lapscope {
-
-// Monotonic milliseconds, the clock of the key decoder.
-Millis NowMillis();
 
 // Writes all of bytes, retrying EINTR and a full non-blocking descriptor;
 // gives up silently on any other failure or a write of nothing.
@@ -77,7 +75,7 @@ class FdSink final : public ByteSink {
 // given) is flushed: whoever feeds the stream may wait for that output first.
 class StreamKeys final : public KeySource {
  public:
-  StreamKeys(int fd, Signals& signals, ByteSink* out = nullptr) : fd_(fd), signals_(signals), out_(out) {}
+  StreamKeys(int fd, HostClock& clock, ByteSink* out = nullptr) : fd_(fd), clock_(clock), out_(out) {}
   std::optional<PcKey> TakeKey() override;
   void Wait() override;
   // Drops what was read and not taken; what the stream still holds stays.
@@ -88,7 +86,7 @@ class StreamKeys final : public KeySource {
   static constexpr std::size_t kChunk = 64 * 1024;
   void Fill();
   int fd_;
-  Signals& signals_;
+  HostClock& clock_;
   ByteSink* out_;
   // Left uninitialised: a read fills what is used.
   std::unique_ptr<char[]> chunk_{new char[kChunk]};
@@ -108,10 +106,10 @@ struct CursorQueryResult {
 // Asks the terminal where its cursor is (ESC [ 6 n), with ask_style also
 // its cursor style (DECRQSS), then ESC [ c as a fence, on write_fd, and
 // reads the replies from read_fd through decoder until the fence or the
-// timeout. Keys that come first go to keys (dropped when null), a Pause key
-// raises the request on flags (when given).
+// timeout of the clock. Keys that come first go to keys (dropped when null),
+// a Pause key raises the request on flags (when given).
 CursorQueryResult QueryCursor(int write_fd, int read_fd, KeyDecoder& decoder, bool ask_style,
-                              std::deque<PcKey>* keys, SignalFlags* flags, Millis timeout);
+                              std::deque<PcKey>* keys, SignalFlags* flags, Millis timeout, HostClock& clock);
 
 struct TerminalSetup {
   bool screen = false;    // standard output is a terminal: frames go there
@@ -127,7 +125,7 @@ struct TerminalSetup {
 // a keyboard the key source is not used.
 class Terminal final : public Display, public KeySource, public TerminalControl {
  public:
-  Terminal(const TerminalSetup& setup, Signals& signals, ByteSink& out);
+  Terminal(const TerminalSetup& setup, Signals& signals, ByteSink& out, HostClock& clock);
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -178,6 +176,7 @@ class Terminal final : public Display, public KeySource, public TerminalControl 
   TerminalSetup setup_;
   Signals& signals_;
   ByteSink& out_;
+  HostClock& clock_;
   TtyMode keyboard_mode_;
   KeyDecoder decoder_;
   std::deque<PcKey> keys_;

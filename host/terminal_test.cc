@@ -16,11 +16,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "host/extended_codes.h"
 #include "host/host_console.h"
+#include "host/posix_clock.h"
+#include "host/testing/fake_clock.h"
 
 namespace lapscope {
 namespace {
@@ -115,36 +118,42 @@ TEST_F(PtyTest, RawModeKeepsKeysTypedBeforeIt) {
   KeyDecoder decoder(true);
   std::deque<PcKey> keys;
   Type("\x1b[5;9R\x1b[?1;2c");
-  const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, false, &keys, nullptr, 500);
+  FakeClock clock;
+  const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, false, &keys, nullptr, 500, clock);
   EXPECT_EQ(keys, (std::deque<PcKey>{{false, 'a'}, {false, 'b'}}));
   EXPECT_EQ(answer.row, 5);
 }
 
 TEST_F(PtyTest, CursorQueryGivesUpAfterItsTimeout) {
   KeyDecoder decoder(true);
-  const Millis before = NowMillis();
-  const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, false, nullptr, nullptr, 500);
-  const Millis took = NowMillis() - before;
+  FakeClock clock;
+  const Millis before = clock.now;
+  const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, false, nullptr, nullptr, 500, clock);
   EXPECT_FALSE(answer.row.has_value());
   EXPECT_FALSE(answer.fenced);
-  EXPECT_GE(took, 490);
-  EXPECT_LT(took, 800);
+  EXPECT_EQ(clock.now - before, 500);
   EXPECT_EQ(ReadMaster(master_, 100), "\x1b[6n\x1b[c");
 }
 
 TEST_F(PtyTest, CursorQueryKeepsKeysTypedBeforeTheAnswer) {
   std::thread terminal([this] {
-    EXPECT_EQ(ReadMaster(master_, 1000), "\x1b[6n\x1b[c");
+    EXPECT_EQ(ReadMaster(master_, 5000), "\x1b[6n\x1b[c");
     Type("x\x1b[A");
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    // The answer only once the query has read the keys: they come in a read
+    // of their own.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int waiting = 1; waiting > 0 && std::chrono::steady_clock::now() < deadline;) {
+      if (ioctl(slave_, FIONREAD, &waiting) != 0) break;
+      if (waiting > 0) poll(nullptr, 0, 1);
+    }
     Type("\x1b[12;5R\x1b[?62;22c");
   });
   KeyDecoder decoder(true);
   std::deque<PcKey> keys;
-  const Millis before = NowMillis();
-  const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, false, &keys, nullptr, 500);
+  // A deadline no run comes near: the answer ends the query.
+  PosixClock clock;
+  const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, false, &keys, nullptr, 30'000, clock);
   terminal.join();
-  EXPECT_LT(NowMillis() - before, 400);
   EXPECT_EQ(answer.row, 12);
   EXPECT_EQ(answer.col, 5);
   EXPECT_TRUE(answer.fenced);
@@ -154,9 +163,10 @@ TEST_F(PtyTest, CursorQueryKeepsKeysTypedBeforeTheAnswer) {
 TEST_F(PtyTest, DeviceAttributesAloneEndTheQuery) {
   Type("\x1b[?1;2c");
   KeyDecoder decoder(true);
-  const Millis before = NowMillis();
-  const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, false, nullptr, nullptr, 500);
-  EXPECT_LT(NowMillis() - before, 300);
+  FakeClock clock;
+  const Millis before = clock.now;
+  const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, false, nullptr, nullptr, 500, clock);
+  EXPECT_EQ(clock.now, before) << "no wait for the deadline";
   EXPECT_TRUE(answer.fenced);
   EXPECT_FALSE(answer.row.has_value());
 }
@@ -189,7 +199,8 @@ TEST_F(PtyTest, CursorStyleIsAskedInsideTheFence) {
     std::deque<PcKey> keys;
     // The fence ends the query; the long deadline only keeps a busy machine
     // from ending it first.
-    const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, true, &keys, nullptr, 5000);
+    PosixClock clock;
+    const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, true, &keys, nullptr, 5000, clock);
     terminal.join();
     EXPECT_TRUE(answer.fenced) << c.name;
     EXPECT_EQ(answer.row, 5) << c.name;
@@ -234,11 +245,12 @@ TEST(FdSinkTest, AClosedPipeLosesTheBytesQuietly) {
 
 TEST(StreamKeysTest, EveryByteIsACharacterKeyUntilTheEnd) {
   Signals signals;
+  PosixClock clock(&signals);
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   WriteAll(fds[1], std::string("A\x00\xff\r", 4));
   close(fds[1]);
-  StreamKeys keys(fds[0], signals);
+  StreamKeys keys(fds[0], clock);
   std::string got;
   for (int spins = 0; spins < 100 && !keys.Ended(); ++spins) {
     if (auto key = keys.TakeKey()) {
@@ -403,6 +415,8 @@ TEST(HostConsoleTest, ALateCursorReportIsNoKey) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     auto host = HostConsole::Start();
+    // Start() has given up on the answer: past the deadline of the query.
+    WriteAll(STDOUT_FILENO, "[started]");
     std::optional<PcKey> key;
     for (int i = 0; i < 300 && !key; ++i) {
       key = host->keys().TakeKey();
@@ -414,13 +428,14 @@ TEST(HostConsoleTest, ALateCursorReportIsNoKey) {
     WriteAll(STDOUT_FILENO, line);
     _exit(0);
   }
-  std::string seen = ReadMaster(master, 2000);
+  std::string seen;
+  for (std::string more; seen.find("[started]") == std::string::npos &&
+                         (more = ReadMaster(master, 10'000)).size() > 0;) {
+    seen += more;
+  }
   ASSERT_NE(seen.find("\x1b[6n\x1bP$q q\x1b\\\x1b[c"), std::string::npos);
-  // Past the program's deadline of 500 ms.
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  WriteAll(master, "\x1b[1;1R");
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  WriteAll(master, "k");
+  ASSERT_NE(seen.find("[started]"), std::string::npos) << seen;
+  WriteAll(master, "\x1b[1;1Rk");
   for (std::string more; (more = ReadMaster(master, 2000)).size() > 0;) seen += more;
   int status = 0;
   waitpid(child, &status, 0);

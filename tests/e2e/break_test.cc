@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "e2e_fixture.h"
+#include "poll_until.h"
 #include "expected_screens.h"
 
 namespace lapscope_e2e {
@@ -47,22 +48,17 @@ class BreakTest : public LapscopeE2eTest {
   // Polls a file of the work directory until the predicate holds.
   bool WaitForFile(const std::string& name, const std::function<bool(const std::string&)>& holds,
                    std::chrono::milliseconds timeout = kDefaultWait) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-      if (holds(ReadWorkFile(name))) return true;
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return PollUntil([&] { return holds(ReadWorkFile(name)); }, timeout);
   }
 
   // Keys typed during the short pause before the closing wait are thrown
-  // away: press until one ends it and the exit status shows.
-  static bool PressUntilEnd(TmuxSession& tmux) {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-      tmux.SendKeys({"x"});
-      if (WaitForStatus(tmux, std::chrono::milliseconds(1000))) return true;
-    }
-    return false;
+  // away: one key once the program waits for it ends the run, and the exit
+  // status shows.
+  bool PressAtTheClosingWait(TmuxSession& tmux) const {
+    const pid_t pid = LapscopePid();
+    if (pid == 0 || !WaitForKeyWait(pid)) return false;
+    tmux.SendKeys({"x"});
+    return WaitForStatus(tmux);
   }
 };
 
@@ -99,10 +95,8 @@ TEST_P(BreakSignalTest, SignalAtKeyWaitBreaksAndWaitsForKey) {
   ExpectSyntaxScreen(breaking, 1);
   EXPECT_EQ(breaking.Row(11), "*Break*") << breaking.Dump();
   EXPECT_EQ(::kill(pid, 0), 0) << "the program did not wait for a key";
-  EXPECT_FALSE(WaitForStatus(*tmux, std::chrono::milliseconds(300)))
-      << "no wait for a key after *Break*\n" << tmux->last_snapshot().Dump();
-
-  ASSERT_TRUE(PressUntilEnd(*tmux)) << tmux->last_snapshot().Dump();
+  ASSERT_TRUE(PressAtTheClosingWait(*tmux)) << "no wait for a key after *Break*\n"
+                                            << tmux->last_snapshot().Dump();
   ASSERT_TRUE(tmux->WaitForPrompt()) << tmux->last_snapshot().Dump();
   PaneSnapshot after = tmux->last_snapshot();
   EXPECT_EQ(after.Row(11), "*Break*") << after.Dump();

@@ -1,14 +1,19 @@
 #include "e2e_fixture.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <system_error>
+
+#include "poll_until.h"
 
 namespace lapscope_e2e {
 
@@ -103,6 +108,51 @@ std::string LapscopeE2eTest::ReadWorkFile(const std::string& name) const {
 void LapscopeE2eTest::WriteWorkFile(const std::string& name, const std::string& bytes) const {
   std::ofstream out(work_dir_ / name, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+namespace {
+
+// Whether the process is blocked in poll(fds, n, -1) or ppoll(fds, n, NULL,
+// ...): the system call and its arguments, as /proc/<pid>/syscall has them.
+bool BlockedWithoutDeadline(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  unsigned long long fds = 0, count = 0, timeout = 0;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (std::sscanf(text.c_str(), "%ld %llx %llx %llx", &number, &fds, &count, &timeout) != 4) return false;
+  if (number == SYS_poll) return static_cast<int>(timeout & 0xffffffffu) == -1;
+  if (number == SYS_ppoll) return timeout == 0;
+  return false;
+}
+
+}  // namespace
+
+bool WaitForKeyWait(pid_t pid, std::chrono::milliseconds timeout) {
+  return PollUntil([pid] { return ::kill(pid, 0) != 0 || BlockedWithoutDeadline(pid); }, timeout,
+                   std::chrono::milliseconds(1)) &&
+         ::kill(pid, 0) == 0;
+}
+
+pid_t LapscopeE2eTest::RunningLapscope() const {
+  std::error_code error;
+  const std::filesystem::path binary = std::filesystem::canonical(LapscopeBinary(), error);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code link_error;
+    if (std::filesystem::read_symlink(entry.path() / "exe", link_error) != binary || link_error) continue;
+    if (std::filesystem::read_symlink(entry.path() / "cwd", link_error) != work_dir_ || link_error) continue;
+    return static_cast<pid_t>(std::stol(name));
+  }
+  return 0;
+}
+
+bool LapscopeE2eTest::PressAtKeyWait(TmuxSession& tmux, const std::string& key) const {
+  pid_t pid = 0;
+  if (!PollUntil([&] { return (pid = RunningLapscope()) != 0; }, kDefaultWait)) return false;
+  if (!WaitForKeyWait(pid)) return false;
+  tmux.SendKeys({key});
+  return true;
 }
 
 bool WaitForStatus(TmuxSession& tmux, std::chrono::milliseconds timeout) {

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -36,6 +38,12 @@ inline const std::vector<std::string> kSampleTracks = {"V102.TRK", "V103.TRK", "
 // begins with "rc=" (the command line itself holds "rc=$?" further along).
 bool WaitForStatus(TmuxSession& tmux, std::chrono::milliseconds timeout = kDefaultWait);
 
+// Waits until the process sleeps in a wait for input that has no deadline
+// (poll or ppoll without a timeout, from /proc/<pid>/syscall): a key wait,
+// past any pause before it, where a key is taken and not thrown away. False
+// once the process is gone or the timeout passed.
+bool WaitForKeyWait(pid_t pid, std::chrono::milliseconds timeout = kDefaultWait);
+
 class LapscopeE2eTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -53,6 +61,14 @@ class LapscopeE2eTest : public ::testing::Test {
   // lapscope on its PATH. Fails the test (and returns nullptr) when tmux
   // cannot start.
   std::unique_ptr<TmuxSession> StartSession(int columns = 80, int rows = 25);
+
+  // The lapscope process whose working directory is work_dir(); 0 when none
+  // runs (yet).
+  pid_t RunningLapscope() const;
+
+  // Waits for the key wait of the lapscope running in work_dir() and sends
+  // the key there; false when it does not come to wait.
+  bool PressAtKeyWait(TmuxSession& tmux, const std::string& key) const;
 
   // Files of the work directory, by name relative to it.
   bool WorkFileExists(const std::string& name) const;

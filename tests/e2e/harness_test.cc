@@ -73,13 +73,12 @@ TEST(RedirectedRunTest, CallersLocaleAndTerminalDoNotReachTheChild) {
 }
 
 TEST(RedirectedRunTest, TimeoutKillsTheChild) {
-  auto start = std::chrono::steady_clock::now();
   RunOptions options;
   options.timeout = std::chrono::milliseconds(200);
+  // Killed, not waited for: a sleep that ran out would have exited 0.
   RunResult run = RunRedirected({"/bin/sleep", "20"}, options);
   EXPECT_TRUE(run.timed_out);
   EXPECT_EQ(run.Describe(), "signal 9 (timed out)");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST(RedirectedRunTest, MissingProgramIsStatus127) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "e2e_fixture.h"
+#include "poll_until.h"
 #include "expected_screens.h"
 #include "prompt_screen_waits.h"
 
@@ -138,12 +139,7 @@ class PaneOutput {
   // Polls the file until the predicate holds of its bytes.
   bool WaitFor(const std::function<bool(const std::string&)>& holds,
                std::chrono::milliseconds timeout = kDefaultWait) const {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-      if (holds(Read())) return true;
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return PollUntil([&] { return holds(Read()); }, timeout);
   }
 
  private:
@@ -389,13 +385,9 @@ TEST_F(LineEditorKeysTest, CtrlCBreaksAfterTypedTextAndRestoresTerminal) {
                                                       << tmux->last_snapshot().Dump();
 
   // Keys pressed during the short pause before the closing wait are thrown
-  // away: press until one ends it.
-  bool ended = false;
-  for (int attempt = 0; attempt < 50 && !ended; ++attempt) {
-    tmux->SendKeys({"Space"});
-    ended = tmux->WaitForText("rc=", std::chrono::milliseconds(200));
-  }
-  ASSERT_TRUE(ended) << tmux->last_snapshot().Dump();
+  // away: the key goes in once the program waits for it.
+  ASSERT_TRUE(PressAtKeyWait(*tmux, "Space")) << tmux->last_snapshot().Dump();
+  ASSERT_TRUE(tmux->WaitForText("rc=")) << tmux->last_snapshot().Dump();
   PaneSnapshot after = tmux->last_snapshot();
   EXPECT_EQ(after.Row(6), "? abc*Break*") << after.Dump();
   EXPECT_EQ(after.Row(7), "Hit any key to return to system") << after.Dump();

@@ -506,17 +506,11 @@ TEST_F(LogAndTrapTest, DiskFullAtCloseInTerminal) {
       std::regex("Disk full in line 90 of module LAPSCOPE at address [0-9A-F]{4}:[0-9A-F]{4}")))
       << report.Dump();
   EXPECT_EQ(report.Row(15), "") << report.Dump();
-  EXPECT_FALSE(WaitForStatus(*tmux, std::chrono::milliseconds(300)))
-      << "no wait for a key after the report\n" << tmux->last_snapshot().Dump();
-
-  // Keys typed during the short pause before the wait are discarded: press
-  // until one ends it.
-  bool ended = false;
-  for (int attempt = 0; attempt < 10 && !ended; ++attempt) {
-    tmux->SendKeys({"x"});
-    ended = WaitForStatus(*tmux, std::chrono::milliseconds(1000));
-  }
-  ASSERT_TRUE(ended) << tmux->last_snapshot().Dump();
+  // Keys typed during the short pause before the wait are discarded: the
+  // key goes in once the program waits for it.
+  ASSERT_TRUE(PressAtKeyWait(*tmux, "x")) << "no wait for a key after the report\n"
+                                           << tmux->last_snapshot().Dump();
+  ASSERT_TRUE(WaitForStatus(*tmux)) << tmux->last_snapshot().Dump();
   PaneSnapshot after = tmux->last_snapshot();
   EXPECT_EQ(after.Row(17), "rc=0") << after.Dump();
   EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), "") << "the unwritten record reached the disk";

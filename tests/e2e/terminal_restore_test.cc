@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "e2e_fixture.h"
+#include "poll_until.h"
 #include "expected_screens.h"
 
 namespace lapscope_e2e {
@@ -96,12 +97,9 @@ pid_t FindLapscope(pid_t shell) {
 }
 
 pid_t WaitForLapscope(pid_t shell, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    if (pid_t pid = FindLapscope(shell)) return pid;
-    if (std::chrono::steady_clock::now() >= deadline) return 0;
-    std::this_thread::sleep_for(1ms);
-  }
+  pid_t pid = 0;
+  PollUntil([&] { return (pid = FindLapscope(shell)) != 0; }, timeout, 1ms);
+  return pid;
 }
 
 // Whether the process has its own handler for the signal yet (SigCgt in
@@ -120,42 +118,8 @@ bool Catches(pid_t pid, int signal_number) {
 }
 
 bool WaitUntilCatches(pid_t pid, int signal_number) {
-  const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < 5s) {
-    if (Catches(pid, signal_number)) return true;
-    if (::kill(pid, 0) != 0) return false;
-    std::this_thread::sleep_for(200us);
-  }
-  return false;
-}
-
-// The system call the process sleeps in, from /proc/<pid>/syscall; -1
-// while it runs or once it is gone.
-long BlockedIn(pid_t pid) {
-  std::string text = ReadFile("/proc/" + std::to_string(pid) + "/syscall");
-  long number = -1;
-  if (std::sscanf(text.c_str(), "%ld", &number) != 1) return -1;
-  return number;
-}
-
-bool Sleeping(long call) { return call == SYS_nanosleep || call == SYS_clock_nanosleep; }
-bool Polling(long call) { return call == SYS_poll || call == SYS_ppoll; }
-
-// The closing key wait pauses, drops every key typed so far, then polls for
-// a key: a key sent before it polls is lost, as the user's would be. So wait
-// for the poll after the pause (or, should the pause have been missed, for
-// a poll that lasts longer than the pause).
-bool WaitForClosingKeyWait(pid_t pid) {
-  const auto start = std::chrono::steady_clock::now();
-  bool paused = false;
-  while (std::chrono::steady_clock::now() - start < 5s) {
-    if (::kill(pid, 0) != 0) return false;
-    const long call = BlockedIn(pid);
-    if (Sleeping(call)) paused = true;
-    if (Polling(call) && (paused || std::chrono::steady_clock::now() - start > 400ms)) return true;
-    std::this_thread::sleep_for(1ms);
-  }
-  return false;
+  return PollUntil([&] { return Catches(pid, signal_number) || ::kill(pid, 0) != 0; }, 5s, 200us) &&
+         Catches(pid, signal_number);
 }
 
 class TerminalRestoreTest : public LapscopeE2eTest, public ::testing::WithParamInterface<Case> {
@@ -177,7 +141,7 @@ class TerminalRestoreTest : public LapscopeE2eTest, public ::testing::WithParamI
   // After a Break or a fatal report the program waits for one more key.
   void AnswerHitAnyKey(TmuxSession& tmux, pid_t pid, int run) {
     ASSERT_TRUE(tmux.WaitForText(kHitAnyKey)) << "run " << run << "\n" << tmux.last_snapshot().Dump();
-    ASSERT_TRUE(WaitForClosingKeyWait(pid)) << "run " << run;
+    ASSERT_TRUE(WaitForKeyWait(pid)) << "run " << run;
     tmux.SendKeys({"x"});
   }
 };

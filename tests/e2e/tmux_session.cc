@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "poll_until.h"
 #include "redirected_run.h"
 
 namespace lapscope_e2e {
@@ -196,13 +197,12 @@ void TmuxSession::Resize(int columns, int rows) {
 }
 
 bool TmuxSession::WaitFor(const Predicate& holds, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    last_ = Snapshot();
-    if (!last_.rows.empty() && holds(last_)) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(kPollInterval);
-  }
+  return PollUntil(
+      [&] {
+        last_ = Snapshot();
+        return !last_.rows.empty() && holds(last_);
+      },
+      timeout, kPollInterval);
 }
 
 bool TmuxSession::WaitForText(std::string_view text, std::chrono::milliseconds timeout) {
