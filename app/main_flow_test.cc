@@ -10,7 +10,7 @@
 #include <random>
 
 #include "app/console_listing.h"
-#include "console/testing/fakes.h"
+#include "host/testing/fakes.h"
 #include "host/posix_files.h"
 #include "host/testing/fake_clock.h"
 #include "host/testing/faulty_files.h"

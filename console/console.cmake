@@ -4,12 +4,7 @@ add_library(lapscope_console console.cc print_char.cc print_text.cc clear_screen
 target_include_directories(lapscope_console PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(lapscope_console PUBLIC lapscope_host_core lapscope_error_codes PRIVATE lapscope_warnings)
 
-# In-memory display, standard output and keyboard for the tests of every layer.
-add_library(lapscope_console_fakes testing/fakes.cc)
-target_include_directories(lapscope_console_fakes PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(lapscope_console_fakes PUBLIC lapscope_host_core PRIVATE lapscope_warnings)
-
-lapscope_add_test(print_char_test print_char_test.cc LIBS lapscope_console lapscope_console_fakes)
-lapscope_add_test(print_text_test print_text_test.cc LIBS lapscope_console lapscope_console_fakes)
-lapscope_add_test(clear_screen_test clear_screen_test.cc LIBS lapscope_console lapscope_console_fakes)
-lapscope_add_test(console_test console_test.cc LIBS lapscope_console lapscope_console_fakes lapscope_error_codes)
+lapscope_add_test(print_char_test print_char_test.cc LIBS lapscope_console lapscope_host_fakes)
+lapscope_add_test(print_text_test print_text_test.cc LIBS lapscope_console lapscope_host_fakes)
+lapscope_add_test(clear_screen_test clear_screen_test.cc LIBS lapscope_console lapscope_host_fakes)
+lapscope_add_test(console_test console_test.cc LIBS lapscope_console lapscope_host_fakes lapscope_error_codes)

@@ -11,4 +11,4 @@ target_include_directories(lapscope_line_editor PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(lapscope_line_editor
   PUBLIC lapscope_console lapscope_error_codes lapscope_edit_line
   PRIVATE lapscope_warnings)
-lapscope_add_test(line_editor_test line_editor_test.cc LIBS lapscope_line_editor lapscope_console_fakes)
+lapscope_add_test(line_editor_test line_editor_test.cc LIBS lapscope_line_editor lapscope_host_fakes)

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/testing/fakes.h"
+#include "host/testing/fakes.h"
 #include "errors/check_break.h"
 #include "host/extended_codes.h"
 #include "host/testing/fake_clock.h"

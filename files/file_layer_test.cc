@@ -646,6 +646,8 @@ TEST_F(FileLayerTest, AWalkThatFailsIsAnErrorNeverANewRoot) {
     EXPECT_EQ(byte, "\x05");
     next.CloseAll();
   }
+}
+
 // Another program's lock met at the open is waited for a little (200 ms on
 // the clock, a look every 2 ms), then refused.
 TEST_F(FileLayerTest, TheOpenWaitsForALockThenRefuses) {

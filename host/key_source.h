@@ -44,8 +44,9 @@ class KeySource {
   // Drops every key typed so far.
   virtual void Discard() = 0;
 
-  // Stream input only: true once the input has ended and every byte of it was
-  // taken. A keyboard never ends.
+  // True once the input has ended and every key of it was taken: a stream at
+  // its end, a keyboard whose terminal hung up. An end is seen by the
+  // TakeKey (or Wait) that meets it; the keys taken in before still come out.
   virtual bool Ended() = 0;
 };
 

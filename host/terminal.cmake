@@ -6,3 +6,4 @@ target_link_libraries(lapscope_terminal PUBLIC lapscope_host_core lapscope_key_d
 
 lapscope_add_test(renderer_test renderer_test.cc LIBS lapscope_terminal)
 lapscope_add_test(terminal_test terminal_test.cc LIBS lapscope_terminal util)
+lapscope_add_test(key_source_contract_test key_source_contract_test.cc LIBS lapscope_terminal lapscope_host_fakes util)

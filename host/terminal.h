@@ -146,7 +146,7 @@ class Terminal final : public Display, public KeySource, public TerminalControl 
   std::optional<PcKey> TakeKey() override;
   void Wait() override;
   void Discard() override;
-  // A keyboard never ends; a terminal that hung up does.
+  // A keyboard ends when its terminal hung up.
   bool Ended() override { return hung_up_ && keys_.empty(); }
 
   // TerminalControl.

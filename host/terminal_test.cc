@@ -268,13 +268,13 @@ TEST(StreamKeysTest, EveryByteIsACharacterKeyUntilTheEnd) {
 // A program that feeds standard input and waits for the output of what it
 // sent would wait for ever if the output sat in a buffer during the read.
 TEST(StreamKeysTest, TheOutputIsHandedOverBeforeEachReadOfTheStream) {
-  Signals signals;
+  FakeClock clock;
   int in[2];
   int out[2];
   ASSERT_EQ(pipe(in), 0);
   ASSERT_EQ(pipe(out), 0);
   FdSink sink(out[1]);
-  StreamKeys keys(in[0], signals, &sink);
+  StreamKeys keys(in[0], clock, &sink);
   sink.Write("Press a key");
   WriteAll(in[1], "k");
   ASSERT_TRUE(keys.TakeKey().has_value());

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/testing/fakes.h"
+#include "host/testing/fakes.h"
 
 namespace lapscope {
 

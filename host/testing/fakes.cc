@@ -1,4 +1,4 @@
-#include "console/testing/fakes.h"
+#include "host/testing/fakes.h"
 
 namespace lapscope {
 
