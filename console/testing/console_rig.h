@@ -1,6 +1,6 @@
 #pragma once
 // A console wired to the in-memory fakes, for tests of the console and of the
-// layers built on it. Link lapscope_console and lapscope_console_fakes.
+// layers built on it. Link lapscope_console and lapscope_host_fakes.
 
 #include <string>
 
