@@ -37,7 +37,8 @@ RunMode RunModeOf(std::string_view command_tail) {
 }
 
 bool IsHelpKeyword(std::string_view command_tail) {
-  constexpr std::array<std::string_view, 6> kKeywords = {"?", "HELP", "-?", "-HELP", "/?", "/HELP"};
+  // The system's six, and the host's --help.
+  constexpr std::array<std::string_view, 7> kKeywords = {"?", "HELP", "-?", "-HELP", "/?", "/HELP", "--HELP"};
   return std::find(kKeywords.begin(), kKeywords.end(), command_tail) != kKeywords.end();
 }
 

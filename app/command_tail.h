@@ -29,7 +29,8 @@ std::string NormaliseCommandTail(std::string_view raw);
 // Interactive when the tail is empty, one-shot otherwise.
 RunMode RunModeOf(std::string_view command_tail);
 
-// "?", "HELP", "-?", "-HELP", "/?" or "/HELP", compared exactly.
+// "?", "HELP", "-?", "-HELP", "/?", "/HELP" or the host's "--HELP", compared
+// exactly (so "-H" is a file name).
 bool IsHelpKeyword(std::string_view command_tail);
 
 }  // namespace lapscope

@@ -102,10 +102,12 @@ TEST(CommandTail, RunMode) {
 }
 
 TEST(CommandTail, HelpKeywordsMatchInAnyCaseButNothingMore) {
-  for (const char* typed : {"?", "help", "Help", "HELP", "-?", "-help", "/?", "/Help", "  /?"}) {
+  for (const char* typed : {"?", "help", "Help", "HELP", "-?", "-help", "/?", "/Help", "  /?", "--help", "--HELP",
+                            "--Help"}) {
     EXPECT_TRUE(IsHelpKeyword(NormaliseCommandTail(typed))) << typed;
   }
-  for (const char* typed : {"/? ", "help.", "--help", "/h", "", "\t?"}) {
+  for (const char* typed : {"/? ", "help.", "/h", "", "\t?", "-h", "-H", "--h", "--help ", "---help", "--?",
+                            "--version"}) {
     EXPECT_FALSE(IsHelpKeyword(NormaliseCommandTail(typed))) << typed;
   }
 }

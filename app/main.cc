@@ -1,18 +1,27 @@
 // lapscope: tells which release of the Sprintava racing game a track file
 // was made for.
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
 #include "app/command_tail.h"
 #include "app/console_listing.h"
 #include "app/main_flow.h"
+#include "app/version_request.h"
 #include "errors/check_break.h"
 #include "host/host_console.h"
 #include "host/posix_files.h"
 
 int main(int argc, char** argv) {
   using namespace lapscope;
+  // Before the terminal is touched: no screen, no log, only the line.
+  if (IsVersionRequest(argc, argv)) {
+    const std::string line = VersionLine();
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+    return 0;
+  }
   std::unique_ptr<HostConsole> host = HostConsole::Start();
   const HostStart& start = host->start();
 

@@ -48,7 +48,7 @@ TEST_F(RedirectedStreamsTest, NoticeIsOneLineThatFitsTheScreen) {
 // The help keywords match only exactly: one byte more and the argument is a
 // file name, which here names no file.
 TEST_F(RedirectedStreamsTest, NearMissOfHelpKeywordIsTakenAsFileName) {
-  const char* const kNearMisses[] = {"/? ", "??", "HELPS", "/-?", "--help"};
+  const char* const kNearMisses[] = {"/? ", "??", "HELPS", "/-?", "-h", "--help ", "---help"};
   for (const char* argument : kNearMisses) {
     SCOPED_TRACE(std::string("argument [") + argument + "]");
     RunResult run = RunLapscope({argument}, "x");

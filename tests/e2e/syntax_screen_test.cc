@@ -23,6 +23,7 @@ void PrintTo(const HelpKeyword& keyword, std::ostream* out) { *out << keyword.ty
 const HelpKeyword kHelpKeywords[] = {
     {"/?", "SlashQuestion"}, {"help", "help"},         {"Help", "Help"},  {"-?", "DashQuestion"},
     {"-HELP", "DashHELP"},   {"/Help", "SlashHelp"},   {"?", "Question"},
+    {"--help", "DashDashhelp"}, {"--HELP", "DashDashHELP"},
 };
 
 // Compares rows first..first+expected.size()-1 of the pane with the

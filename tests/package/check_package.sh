@@ -33,5 +33,8 @@ installed=$(cd "$out/prefix" && find . -type f | sort)
 dpkg-deb -x "$deb" "$out/root"
 screen=$(cd "$out" && "$out/root/usr/bin/lapscope" /? </dev/null)
 grep -q "LAPSCOPE <short_filename>" <<<"$screen" || { echo "the packaged program did not show the syntax screen"; exit 1; }
+version=$(dpkg-deb -f "$deb" Version)
+said=$("$out/root/usr/bin/lapscope" --version)
+[ "$said" = "lapscope $version" ] || { echo "the packaged program says '$said' to --version, the package is $version"; exit 1; }
 man -l "$out/root/usr/share/man/man1/lapscope.1" 2>/dev/null | grep -q "EXIT STATUS" || { echo "the manual page does not render"; exit 1; }
 echo "package ok: $(basename "$deb")"
