@@ -1,7 +1,8 @@
 #pragma once
-// The DOS-name view of a host directory, and the cache that keeps one per
-// directory while the directory is unchanged, so that a lookup costs one
-// fstat and a hash, not a read of the directory.
+// The DOS-name view of a host directory, and the cache that answers every
+// lookup of a DOS name: by an index kept while the directory is unchanged
+// (one fstat and a hash), or, for a plain name, by stats of its spellings,
+// so that no lookup costs a read of a large directory that it can spare.
 
 #include <array>
 #include <cstdint>
