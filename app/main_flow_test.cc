@@ -7,13 +7,13 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <random>
 
 #include "app/console_listing.h"
 #include "host/testing/fakes.h"
 #include "host/posix_files.h"
 #include "host/testing/fake_clock.h"
 #include "host/testing/faulty_files.h"
+#include "host/testing/scoped_temp_dir.h"
 
 namespace lapscope {
 namespace {
@@ -34,20 +34,11 @@ void Spit(const fs::path& path, std::string_view bytes) {
 class MainFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A directory of its own, also when other runs of the suite go on at
-    // once; named as a valid short name, so that it has no alias, whose
-    // number would follow the other runs' directories beside it.
-    std::random_device random;
-    dir_ = fs::temp_directory_path() / ("LF" + std::to_string(100000 + random() % 900000));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    ASSERT_FALSE(dir_.empty());
     old_cwd_ = fs::current_path();
     fs::current_path(dir_);
   }
-  void TearDown() override {
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::current_path(old_cwd_); }
 
   // Runs the program with the command tail; the keys are what standard input
   // or the keyboard holds.
@@ -77,7 +68,10 @@ class MainFlowTest : public ::testing::Test {
     return text.erase(text.find_last_not_of('\n') + 1);
   }
 
-  fs::path dir_;
+  // A directory of its own, named as a valid short name, so that it has no
+  // alias, whose number would follow the other runs' directories beside it.
+  testing::ScopedTempDir temp_{"LF"};
+  fs::path dir_ = temp_.path();
   fs::path old_cwd_;
   FakeDisplay display_;
   FakeByteSink sink_;

@@ -7,11 +7,11 @@
 
 #include <filesystem>
 #include <functional>
-#include <random>
 
 #include "host/posix_files.h"
 #include "host/testing/fake_clock.h"
 #include "host/testing/faulty_files.h"
+#include "host/testing/scoped_temp_dir.h"
 #include "host/testing/posix_test_support.h"
 
 namespace lapscope {
@@ -42,14 +42,11 @@ struct SpanCase {
 class WriteOutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("lapscope_channels_" + std::to_string(rd()));
-    fs::create_directory(dir_);
+    ASSERT_FALSE(dir_.empty());
     ASSERT_EQ(posix_.OpenDir(dir_.string(), dir_fd_), HostFailure::None);
   }
   void TearDown() override {
     posix_.Close(dir_fd_);
-    fs::remove_all(dir_);
   }
 
   // A channel on the log as the open leaves it.
@@ -70,7 +67,8 @@ class WriteOutTest : public ::testing::Test {
   }
   fs::path Log() const { return dir_ / "RESULTS.TXT"; }
 
-  fs::path dir_;
+  testing::ScopedTempDir temp_{"lapscope_channels_"};
+  fs::path dir_ = temp_.path();
   int dir_fd_ = -1;
   PosixFiles posix_;
   FaultyFiles host_{posix_};

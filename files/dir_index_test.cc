@@ -4,10 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "host/posix_files.h"
 #include "host/testing/faulty_files.h"
+#include "host/testing/scoped_temp_dir.h"
 
 namespace lapscope {
 namespace {
@@ -25,13 +25,7 @@ class ClockedFiles : public FaultyFiles {
 class DirIndexTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Each test apart: the suite runs its tests side by side.
-    std::random_device random;
-    dir_path_ = fs::temp_directory_path() /
-                ("dir_index_test_" + std::to_string(random()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_path_);
-    fs::create_directory(dir_path_);
+    ASSERT_FALSE(dir_path_.empty());
     std::ofstream(dir_path_ / "track.trk").put('x');
     std::ofstream(dir_path_ / "TRACK.TRK").put('x');
     ASSERT_EQ(posix_.OpenDir(dir_path_.string(), dir_), HostFailure::None);
@@ -39,7 +33,6 @@ class DirIndexTest : public ::testing::Test {
   }
   void TearDown() override {
     posix_.Close(dir_);
-    fs::remove_all(dir_path_);
   }
   int Reads() const { return files_.Count(FaultyFiles::Call::ReadDir); }
   // Stamped well before any change a test makes, so that the change's stamp
@@ -51,7 +44,9 @@ class DirIndexTest : public ::testing::Test {
     files_.now = {std::max(st_.mtime.sec, st_.ctime.sec) + 5, 0};
   }
 
-  fs::path dir_path_;
+  // Each test apart: the suite runs its tests side by side.
+  testing::ScopedTempDir temp_{"dir_index_test_"};
+  fs::path dir_path_ = temp_.path();
   PosixFiles posix_;
   ClockedFiles files_{posix_};
   int dir_ = -1;

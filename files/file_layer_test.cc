@@ -8,7 +8,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "errors/run_time_error.h"
@@ -17,6 +16,7 @@
 #include "host/testing/fake_clock.h"
 #include "host/testing/faulty_files.h"
 #include "host/testing/posix_test_support.h"
+#include "host/testing/scoped_temp_dir.h"
 
 namespace lapscope {
 namespace {
@@ -64,23 +64,25 @@ std::uint16_t ErrorOf(const std::function<void()>& step) {
   return 0;
 }
 
+// The DOS form of a path whose components are all valid short names.
+std::string DosFormOf(const fs::path& path) {
+  std::string dos = "C:";
+  for (const fs::path& part : path.relative_path()) {
+    dos += '\\';
+    for (char c : part.string()) dos += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return dos;
+}
+
 class FileLayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::mt19937 rng(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    std::string name = "ls";
-    for (int i = 0; i < 6; ++i) name += "abcdefghijklmnopqrstuvwxyz0123456789"[rng() % 36];
-    dir_ = fs::path("/tmp") / name;
-    fs::create_directory(dir_);
+    ASSERT_FALSE(dir_.empty());
     saved_ = fs::current_path();
     fs::current_path(dir_);
-    dos_dir_ = "C:\\TMP\\";
-    for (char c : name) dos_dir_ += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    dos_dir_ = DosFormOf(dir_);
   }
-  void TearDown() override {
-    fs::current_path(saved_);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::current_path(saved_); }
 
   // The cells a listing of the working directory gives for these names, in
   // the order the directory yields them.
@@ -97,7 +99,12 @@ class FileLayerTest : public ::testing::Test {
     return ordered;
   }
 
-  fs::path dir_;
+  // Right below the root, in a folder whose DOS name is its own (/tmp is
+  // C:\\TMP), so that the working directory's DOS form is known and short
+  // whatever the system's temporary directory: the tests of that form and of
+  // its 64-character limit depend on it.
+  testing::ScopedTempDir temp_{"ls", "/tmp"};
+  fs::path dir_ = temp_.path();
   fs::path saved_;
   std::string dos_dir_;
   PosixFiles posix_;

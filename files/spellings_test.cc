@@ -7,13 +7,13 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "files/dir_index.h"
 #include "host/posix_files.h"
 #include "host/testing/faulty_files.h"
+#include "host/testing/scoped_temp_dir.h"
 
 namespace lapscope {
 namespace {
@@ -87,15 +87,10 @@ class UnreadableFiles : public FaultyFiles {
 class TwoWaysTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device random;
-    dir_path_ = fs::temp_directory_path() /
-                ("spellings_test_" + std::to_string(random()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directory(dir_path_);
+    ASSERT_FALSE(dir_path_.empty());
   }
   void TearDown() override {
     if (dir_ >= 0) posix_.Close(dir_);
-    fs::remove_all(dir_path_);
   }
   void File(const std::string& name) { std::ofstream(dir_path_ / name).put('x'); }
   void Open() { ASSERT_EQ(posix_.OpenDir(dir_path_.string(), dir_), HostFailure::None); }
@@ -162,7 +157,8 @@ class TwoWaysTest : public ::testing::Test {
     fs::create_directory(dir_path_ / "sub");
   }
 
-  fs::path dir_path_;
+  testing::ScopedTempDir temp_{"spellings_test_"};
+  fs::path dir_path_ = temp_.path();
   PosixFiles posix_;
   int dir_ = -1;
 };

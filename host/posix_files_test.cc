@@ -11,6 +11,7 @@
 #include <map>
 
 #include "host/testing/posix_test_support.h"
+#include "host/testing/scoped_temp_dir.h"
 
 namespace lapscope {
 namespace {
@@ -20,16 +21,14 @@ namespace fs = std::filesystem;
 class PosixFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "posix_files_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
+    ASSERT_FALSE(root_.empty());
     ASSERT_EQ(files_.OpenDir(root_.string(), dir_), HostFailure::None);
   }
   void TearDown() override {
     files_.Close(dir_);
-    fs::remove_all(root_);
   }
-  fs::path root_;
+  testing::ScopedTempDir temp_{"posix_files_"};
+  fs::path root_ = temp_.path();
   PosixFiles files_;
   int dir_ = -1;
 };
