@@ -631,12 +631,21 @@ TEST_F(FileLayerTest, AWalkThatFailsIsAnErrorNeverANewRoot) {
     FaultyFiles faulty(posix_);
     RecordingOutput out;
     FileLayer files(faulty, clock_, out, true);
-    faulty.Fail(c.call, 1, c.failure);
     if (c.error == 0) {
+      // The walk goes from the root down and reads only the folders whose
+      // entries its probes cannot name; how many depends on the folders
+      // above this test's (a small /tmp is read, a large one probed). The
+      // read of sub is the walk's last, before the listing's own read.
+      FaultyFiles counting(posix_);
+      RecordingOutput ignored;
+      FileLayer dry(counting, clock_, ignored, true);
+      dry.ListMatches("");
+      faulty.Fail(c.call, counting.Count(FaultyFiles::Call::ReadDir) - 1, c.failure);
       files.ListMatches("");
       EXPECT_EQ(out.Lines().at(0), "C:\\");
       continue;
     }
+    faulty.Fail(c.call, 1, c.failure);
     EXPECT_EQ(ErrorOf([&] { files.ListMatches("..\\v.trk"); }), c.error);
     EXPECT_EQ(out.text(), "") << "printed before the error";
     // The open fails as well; the next operation walks again and finds the
