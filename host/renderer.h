@@ -115,7 +115,6 @@ class Renderer {
   void DrawCells(std::string& out, const CellGrid& grid);
   void DrawCursor(std::string& out, const CursorView& cursor);
   bool NeedsWrite(const Shown& shown, const Cell& cell) const;
-  void MoveTo(std::string& out, int row, int col);
   void AppendStartStyle(std::string& out) const;
   int ClampCursorRow(int row) const;
 
