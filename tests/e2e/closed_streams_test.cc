@@ -58,7 +58,6 @@ class ClosedStreamsTest : public LapscopeE2eTest, public ::testing::WithParamInt
     RunOptions options;
     options.working_dir = work_dir();
     options.stdin_bytes = c.input;
-    options.timeout = std::chrono::milliseconds(5000);
     std::vector<std::string> argv = {"/bin/sh", "-c", std::string("exec \"$0\" \"$@\" ") + redirections,
                                      LapscopeBinary().string()};
     argv.insert(argv.end(), c.args.begin(), c.args.end());

@@ -1,5 +1,6 @@
 #include "e2e_fixture.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -131,6 +132,16 @@ bool WaitForKeyWait(pid_t pid, std::chrono::milliseconds timeout) {
   return PollUntil([pid] { return ::kill(pid, 0) != 0 || BlockedWithoutDeadline(pid); }, timeout,
                    std::chrono::milliseconds(1)) &&
          ::kill(pid, 0) == 0;
+}
+
+int OpenFifoWhenRead(const std::filesystem::path& fifo, std::chrono::milliseconds timeout) {
+  int fd = -1;
+  // Without a reader the open fails at once with ENXIO.
+  if (!PollUntil([&] { return (fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }, timeout,
+                 std::chrono::milliseconds(1))) {
+    return -1;
+  }
+  return fd;
 }
 
 pid_t LapscopeE2eTest::RunningLapscope() const {

@@ -44,6 +44,11 @@ bool WaitForStatus(TmuxSession& tmux, std::chrono::milliseconds timeout = kDefau
 // once the process is gone or the timeout passed.
 bool WaitForKeyWait(pid_t pid, std::chrono::milliseconds timeout = kDefaultWait);
 
+// The writing end of a FIFO, opened once a reader holds the reading end: the
+// FIFO is polled without blocking, so a reader that never comes fails the
+// wait instead of hanging the test. -1 when none came before the timeout.
+int OpenFifoWhenRead(const std::filesystem::path& fifo, std::chrono::milliseconds timeout = kDefaultWait);
+
 class LapscopeE2eTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -354,7 +354,7 @@ TEST_P(LongHostileListingTest, OnlyLapscopesOwnBytesReachTheTerminal) {
   ASSERT_TRUE(tmux);
   const std::string title = PaneTitle(*tmux);
   RunLow(*tmux, "lapscope '*.*'");
-  ASSERT_TRUE(tmux->WaitForText("*.*" + std::string(kNotFound), 20s)) << tmux->last_snapshot().Dump();
+  ASSERT_TRUE(tmux->WaitForText("*.*" + std::string(kNotFound))) << tmux->last_snapshot().Dump();
   FinishAndCheck(*tmux, title, utf8, 0);
   std::string written = ProgramBytes(root() / "typescript");
   // Frames go out about every 30 ms: a machine that lists all of it faster
@@ -418,7 +418,6 @@ TEST_F(HostileNamesTest, EveryByteAsTheArgumentEndsInAScreenAndTheFarewell) {
     RunOptions options;
     options.stdin_bytes = "QUIT\r";
     options.working_dir = work_dir();
-    options.timeout = 5000ms;
     RunResult run = RunRedirected({LapscopeBinary().string(), arg}, options);
     SCOPED_TRACE("byte 0x" + Visible(arg) + " (" + std::to_string(value) + ")");
     ASSERT_EQ(run.Describe(), "exit 0") << Visible(run.stdout_bytes) << run.stderr_bytes;
@@ -492,7 +491,6 @@ TEST_F(HostileNamesTest, SpecialFilesEndAtOnce) {
     RunOptions options;
     options.stdin_bytes = "x";
     options.working_dir = work_dir();
-    options.timeout = 5000ms;
     RunResult run = RunRedirected({LapscopeBinary().string(), c.arg}, options);
     EXPECT_EQ(run.Describe(), "exit 0");
     if (c.sentence.empty()) {
@@ -508,7 +506,7 @@ TEST_F(HostileNamesTest, SpecialFilesEndAtOnce) {
   auto tmux = StartSession(80, 25);
   ASSERT_TRUE(tmux);
   tmux->Run("lapscope fifo.trk");
-  EXPECT_TRUE(tmux->WaitForText(kSentenceNotValid, 1000ms)) << tmux->last_snapshot().Dump();
+  EXPECT_TRUE(tmux->WaitForText(kSentenceNotValid)) << tmux->last_snapshot().Dump();
   ASSERT_TRUE(tmux->WaitForText(kPressExit)) << tmux->last_snapshot().Dump();
   tmux->SendKeys({"x"});
   EXPECT_TRUE(tmux->WaitForPrompt()) << tmux->last_snapshot().Dump();

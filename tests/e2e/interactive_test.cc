@@ -2,6 +2,9 @@
 // again, and the quit words.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "e2e_fixture.h"
@@ -82,13 +85,18 @@ TEST_P(InteractiveInTerminalTest, TypedNameIsCheckedAsTypedAndPromptComesBack) {
 TEST_F(InteractiveTest, NameAndEnterTypedBeforeTheStartAreChecked) {
   auto tmux = StartSession(80, 25);
   ASSERT_TRUE(tmux);
-  tmux->Run("until [ -e go ]; do sleep 0.05; done; lapscope");
+  // cat reads the FIFO, not the terminal, and ends when the test closes its
+  // end: only then does lapscope start.
+  ASSERT_EQ(::mkfifo((work_dir() / "go").c_str(), 0600), 0);
+  tmux->Run("cat go; lapscope");
   tmux->SendLiteral("v105.trk");
   tmux->SendKeys({"Enter"});
   // The shell's mode echoes what is typed: it has all arrived.
   ASSERT_TRUE(tmux->WaitFor([](const PaneSnapshot& s) { return s.Row(2) == "v105.trk" && s.cursor.row == 3; }))
       << tmux->last_snapshot().Dump();
-  WriteWorkFile("go", "");
+  const int go = OpenFifoWhenRead(work_dir() / "go");
+  ASSERT_GE(go, 0) << tmux->last_snapshot().Dump();
+  ::close(go);
   ASSERT_TRUE(tmux->WaitForText(kPressContinue)) << tmux->last_snapshot().Dump();
   EXPECT_TRUE(tmux->last_snapshot().Contains("Current track file: v105.trk")) << tmux->last_snapshot().Dump();
   EXPECT_TRUE(tmux->last_snapshot().Contains(kSentence105)) << tmux->last_snapshot().Dump();

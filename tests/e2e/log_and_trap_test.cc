@@ -466,7 +466,7 @@ TEST_F(LogAndTrapTest, ALockTakenAfterTheOpenAndKeptRefusesTheWriteOut) {
     ASSERT_TRUE(lock.held());
 
     tmux->SendKeys({"Enter"});
-    ASSERT_TRUE(tmux->WaitForRow(16, "Hit any key to return to system", std::chrono::seconds(10)))
+    ASSERT_TRUE(tmux->WaitForRow(16, "Hit any key to return to system"))
         << tmux->last_snapshot().Dump();
     PaneSnapshot report = tmux->last_snapshot();
     EXPECT_EQ(report.Row(12), kFarewell) << report.Dump();
@@ -526,7 +526,7 @@ TEST_F(LogAndTrapTest, DiskFullAtCloseInTerminal) {
   tmux->Run("(ulimit -f 0; lapscope v105.trk); echo \"rc=$?\"");
   ASSERT_TRUE(tmux->WaitForRow(10, kPressExit)) << tmux->last_snapshot().Dump();
   tmux->SendKeys({"Enter"});
-  ASSERT_TRUE(tmux->WaitForRow(16, "Hit any key to return to system", std::chrono::seconds(10)))
+  ASSERT_TRUE(tmux->WaitForRow(16, "Hit any key to return to system"))
       << tmux->last_snapshot().Dump();
   PaneSnapshot report = tmux->last_snapshot();
   EXPECT_EQ(report.Row(11), "") << report.Dump();

@@ -216,7 +216,6 @@ TEST_F(ManualExamplesTest, EveryCommandLineChecksTheTracksItNames) {
     RunOptions options;
     options.working_dir = folder;
     options.set_env = {{"PATH", bin_dir().string() + ":/usr/local/bin:/usr/bin:/bin"}};
-    options.timeout = std::chrono::milliseconds(20000);
     RunResult run = RunRedirected({"/bin/sh", "-c", script}, options);
     EXPECT_EQ(run.Describe(), "exit 0") << run.stderr_bytes;
 

@@ -1,7 +1,9 @@
 // The one way an end-to-end test waits: it looks again and again, a few
 // milliseconds apart, until what it waits for holds or a generous deadline
 // passes. Nothing here sleeps for a fixed time in the hope that something
-// happened meanwhile.
+// happened meanwhile, and no deadline is a claim about speed: it only keeps
+// a test that went wrong from hanging, so it is far beyond what the slowest
+// machine needs (a run under the sanitizers, with every test side by side).
 #ifndef LAPSCOPE_TESTS_E2E_POLL_UNTIL_H_
 #define LAPSCOPE_TESTS_E2E_POLL_UNTIL_H_
 
@@ -10,9 +12,12 @@
 
 namespace lapscope_e2e {
 
+// The deadline of every wait that names none.
+inline constexpr std::chrono::milliseconds kDefaultWait{20000};
+
 // True as soon as holds() is; false once the timeout has passed without.
 template <typename Holds>
-bool PollUntil(Holds&& holds, std::chrono::milliseconds timeout,
+bool PollUntil(Holds&& holds, std::chrono::milliseconds timeout = kDefaultWait,
                std::chrono::microseconds interval = std::chrono::milliseconds(20)) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {

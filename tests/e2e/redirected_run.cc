@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
-#include <thread>
 
 extern char** environ;
 
@@ -157,21 +156,19 @@ RunResult RunRedirected(const std::vector<std::string>& argv,
   if (dev_null >= 0) ::close(dev_null);
 
   RunResult result;
-  auto deadline = std::chrono::steady_clock::now() + options.timeout;
   int status = 0;
-  for (;;) {
-    pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done < 0 && errno != EINTR) break;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ::kill(-pid, SIGKILL);
-      ::kill(pid, SIGKILL);
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-      result.timed_out = true;
-      break;
+  const bool ended = PollUntil(
+      [&] {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        return done == pid || (done < 0 && errno != EINTR);
+      },
+      options.timeout, std::chrono::milliseconds(1));
+  if (!ended) {
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    result.timed_out = true;
   }
   if (WIFEXITED(status)) {
     result.exited = true;

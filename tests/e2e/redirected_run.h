@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "poll_until.h"
+
 namespace lapscope_e2e {
 
 struct RunOptions {
@@ -27,8 +29,9 @@ struct RunOptions {
   std::vector<std::pair<std::string, std::string>> set_env;
   // Removed from the child's environment.
   std::vector<std::string> unset_env;
-  // The child's process group is killed (SIGKILL) when it runs longer.
-  std::chrono::milliseconds timeout{10000};
+  // The child's process group is killed (SIGKILL) when it runs longer: a
+  // safety net against a run that hangs, not a limit on its speed.
+  std::chrono::milliseconds timeout = kDefaultWait;
 };
 
 struct RunResult {

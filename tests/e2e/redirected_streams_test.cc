@@ -62,10 +62,18 @@ TEST_F(RedirectedStreamsTest, NearMissOfHelpKeywordIsTakenAsFileName) {
 TEST_F(RedirectedStreamsTest, AClosedOutputPipeDoesNotStopTheRun) {
   RunOptions options;
   options.working_dir = work_dir();
-  // The key comes once the reader has gone, so the farewell meets a closed pipe.
-  const std::string script = ShellQuote(LapscopeBinary().string()) +
-                             " V105.TRK < <(sleep 0.3; printf x) | true; echo \"status ${PIPESTATUS[0]}\"";
-  RunResult run = RunRedirected({"/bin/bash", "-c", script}, options);
+  // The reader of the output FIFO has gone before the key comes, so the
+  // screen and the farewell both meet a closed pipe.
+  const std::string script =
+      "mkfifo key out || exit 1\n"
+      "\"$0\" V105.TRK <key >out &\n"
+      "exec 3>key 4<out\n"
+      "exec 4<&-\n"
+      "printf x >&3\n"
+      "exec 3>&-\n"
+      "wait $!\n"
+      "echo \"status $?\"\n";
+  RunResult run = RunRedirected({"/bin/sh", "-c", script, LapscopeBinary().string()}, options);
   EXPECT_EQ(run.stdout_bytes, "status 0\n") << run.Describe() << "\n" << run.stderr_bytes;
   EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), "Track: V105.TRK\r\nVersion: 1.05\r\n\r\n");
 }

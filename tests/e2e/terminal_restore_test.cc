@@ -18,7 +18,6 @@
 #include <ostream>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "e2e_fixture.h"
@@ -96,7 +95,7 @@ pid_t FindLapscope(pid_t shell) {
   return 0;
 }
 
-pid_t WaitForLapscope(pid_t shell, std::chrono::milliseconds timeout) {
+pid_t WaitForLapscope(pid_t shell, std::chrono::milliseconds timeout = kDefaultWait) {
   pid_t pid = 0;
   PollUntil([&] { return (pid = FindLapscope(shell)) != 0; }, timeout, 1ms);
   return pid;
@@ -118,7 +117,7 @@ bool Catches(pid_t pid, int signal_number) {
 }
 
 bool WaitUntilCatches(pid_t pid, int signal_number) {
-  return PollUntil([&] { return Catches(pid, signal_number) || ::kill(pid, 0) != 0; }, 5s, 200us) &&
+  return PollUntil([&] { return Catches(pid, signal_number) || ::kill(pid, 0) != 0; }, kDefaultWait, 200us) &&
          Catches(pid, signal_number);
 }
 
@@ -180,7 +179,7 @@ TEST_P(TerminalRestoreTest, ShellGetsItsTerminalBack) {
       case WayOut::FatalReport:
         ASSERT_TRUE(tmux->WaitForText(kPressExit)) << tmux->last_snapshot().Dump();
         tmux->SendKeys({"x"});
-        AnswerHitAnyKey(*tmux, WaitForLapscope(shell, 5000ms), run);
+        AnswerHitAnyKey(*tmux, WaitForLapscope(shell), run);
         break;
       case WayOut::CtrlCInEditor:
         ASSERT_TRUE(tmux->WaitFor([](const PaneSnapshot& s) {
@@ -189,11 +188,11 @@ TEST_P(TerminalRestoreTest, ShellGetsItsTerminalBack) {
         tmux->SendLiteral("abc");
         ASSERT_TRUE(tmux->WaitForRow(6, "? abc")) << tmux->last_snapshot().Dump();
         tmux->SendKeys({"C-c"});
-        AnswerHitAnyKey(*tmux, WaitForLapscope(shell, 5000ms), run);
+        AnswerHitAnyKey(*tmux, WaitForLapscope(shell), run);
         break;
       case WayOut::SignalAtKeyWait: {
         ASSERT_TRUE(tmux->WaitForText(kPressExit)) << tmux->last_snapshot().Dump();
-        const pid_t pid = WaitForLapscope(shell, 5000ms);
+        const pid_t pid = WaitForLapscope(shell);
         ASSERT_NE(pid, 0);
         ASSERT_EQ(::kill(pid, c.signal), 0);
         AnswerHitAnyKey(*tmux, pid, run);
@@ -202,7 +201,7 @@ TEST_P(TerminalRestoreTest, ShellGetsItsTerminalBack) {
       case WayOut::SignalInListing: {
         // As soon as the program has taken the signal over, which it does
         // before it touches the terminal.
-        const pid_t pid = WaitForLapscope(shell, 5000ms);
+        const pid_t pid = WaitForLapscope(shell);
         ASSERT_NE(pid, 0);
         ASSERT_TRUE(WaitUntilCatches(pid, c.signal));
         ASSERT_EQ(::kill(pid, c.signal), 0);
@@ -222,7 +221,7 @@ TEST_P(TerminalRestoreTest, ShellGetsItsTerminalBack) {
       }
       case WayOut::StopAndContinue: {
         ASSERT_TRUE(tmux->WaitForText(kPressExit)) << tmux->last_snapshot().Dump();
-        const pid_t pid = WaitForLapscope(shell, 5000ms);
+        const pid_t pid = WaitForLapscope(shell);
         ASSERT_NE(pid, 0);
         ASSERT_EQ(::kill(pid, SIGTSTP), 0);
         // Stopped: the shell has its terminal back (and goes on to s1).
@@ -309,7 +308,7 @@ TEST_P(StopFromOutsideTest, ContinuedInTheForegroundTheTerminalIsTakenAgain) {
   })) << tmux->last_snapshot().Dump();
   tmux->SendLiteral("abc");
   ASSERT_TRUE(tmux->WaitForRow(6, "? abc")) << tmux->last_snapshot().Dump();
-  const pid_t pid = WaitForLapscope(shell, 5000ms);
+  const pid_t pid = WaitForLapscope(shell);
   ASSERT_NE(pid, 0);
 
   ASSERT_EQ(::kill(pid, c.signal), 0);
@@ -373,11 +372,10 @@ TEST_F(LapscopeE2eTest, ContinuedWithoutAControllingTerminalTheTerminalIsTakenAt
   ASSERT_TRUE(tmux->WaitFor([](const PaneSnapshot& s) {
     return s.Row(6) == "?" && s.cursor.row == 6 && s.cursor.column == 3;
   })) << tmux->last_snapshot().Dump();
-  const pid_t pid = WaitForLapscope(shell, 5000ms);
+  const pid_t pid = WaitForLapscope(shell);
   ASSERT_NE(pid, 0);
   ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-  for (int i = 0; i < 5000 && StateOf(pid) != 'T'; ++i) std::this_thread::sleep_for(1ms);
-  ASSERT_EQ(StateOf(pid), 'T');
+  ASSERT_TRUE(PollUntil([pid] { return StateOf(pid) == 'T'; }, kDefaultWait, 1ms)) << StateOf(pid);
   ASSERT_EQ(::kill(pid, SIGCONT), 0);
   tmux->SendLiteral("abc");
   ASSERT_TRUE(tmux->WaitForRow(6, "? abc")) << tmux->last_snapshot().Dump();
@@ -420,12 +418,7 @@ bool Ended(pid_t pid) {
 }
 
 bool WaitUntilEnded(pid_t pid, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!Ended(pid)) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
+  return PollUntil([pid] { return Ended(pid); }, timeout, 10ms);
 }
 
 // The terminal hangs up while the program is stopped, or continued in the
@@ -444,7 +437,7 @@ TEST_P(HangUpWhileAwayTest, TheProgramEnds) {
   tmux->Run("clear; lapscope");
   ASSERT_TRUE(tmux->WaitFor([](const PaneSnapshot& s) { return s.Row(6) == "?" && s.cursor.row == 6; }))
       << tmux->last_snapshot().Dump();
-  const pid_t pid = WaitForLapscope(shell, 5000ms);
+  const pid_t pid = WaitForLapscope(shell);
   ASSERT_NE(pid, 0);
   ASSERT_EQ(::kill(pid, SIGSTOP), 0);
   ASSERT_TRUE(tmux->WaitForText("Stopped")) << tmux->last_snapshot().Dump();
@@ -454,7 +447,7 @@ TEST_P(HangUpWhileAwayTest, TheProgramEnds) {
     ASSERT_TRUE(tmux->WaitForText("background")) << tmux->last_snapshot().Dump();
   }
   tmux->Tmux({"kill-server"});
-  const bool ended = WaitUntilEnded(pid, 10000ms);
+  const bool ended = WaitUntilEnded(pid, kDefaultWait);
   if (!ended) ::kill(pid, SIGKILL);
   EXPECT_TRUE(ended) << "the program still runs after its terminal hung up";
 }

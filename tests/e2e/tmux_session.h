@@ -9,8 +9,9 @@
 // options.env. The status line is off, so the pane is the whole window.
 //
 // Nothing here sleeps for a fixed time: every wait polls the pane (about
-// every 20 ms) until a condition holds or a timeout passes, and reports
-// which. A timeout is a failure of the condition, never a measurement.
+// every 20 ms, through PollUntil) until a condition holds or a timeout
+// passes, and reports which. A timeout is a failure of the condition, never
+// a measurement.
 #ifndef LAPSCOPE_TESTS_E2E_TMUX_SESSION_H_
 #define LAPSCOPE_TESTS_E2E_TMUX_SESSION_H_
 
@@ -23,9 +24,9 @@
 #include <utility>
 #include <vector>
 
-namespace lapscope_e2e {
+#include "poll_until.h"
 
-inline constexpr std::chrono::milliseconds kDefaultWait{5000};
+namespace lapscope_e2e {
 
 // The shell's prompt; capture trims trailing blanks, so a prompt row with
 // nothing typed reads "$".
