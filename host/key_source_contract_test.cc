@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -16,7 +14,6 @@
 
 #include <poll.h>
 #include <pty.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "host/key_decoder.h"
@@ -25,6 +22,7 @@
 #include "host/terminal.h"
 #include "host/testing/fake_clock.h"
 #include "host/testing/fakes.h"
+#include "host/testing/poll_until.h"
 
 namespace lapscope {
 namespace {
@@ -79,15 +77,6 @@ class FakeRig : public KeySourceRig {
   FakeKeySource keys_;
 };
 
-bool PollUntil(const std::function<bool()>& holds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!holds()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    poll(nullptr, 0, 1);
-  }
-  return true;
-}
-
 // The terminal of the program with the slave side of a pseudo-terminal as
 // its standard input, for the time of the test.
 class TerminalRig : public KeySourceRig {
@@ -121,15 +110,13 @@ class TerminalRig : public KeySourceRig {
   void Type(std::string_view bytes) override {
     WriteAll(master_, bytes);
     // The bytes cross the pseudo-terminal on their own time.
-    EXPECT_TRUE(PollUntil([&] {
-      int waiting = 0;
-      return ioctl(slave_, FIONREAD, &waiting) == 0 && waiting >= static_cast<int>(bytes.size());
-    })) << "the typed bytes did not arrive";
+    EXPECT_TRUE(testing::PollUntil([&] { return testing::Waiting(slave_) >= static_cast<int>(bytes.size()); }))
+        << "the typed bytes did not arrive";
   }
   void HangUp() override {
     close(master_);
     master_ = -1;
-    EXPECT_TRUE(PollUntil([&] {
+    EXPECT_TRUE(testing::PollUntil([&] {
       pollfd p{slave_, POLLIN, 0};
       return poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
     })) << "the hang-up did not arrive";

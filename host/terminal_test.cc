@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
-#include <chrono>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "host/host_console.h"
 #include "host/posix_clock.h"
 #include "host/testing/fake_clock.h"
+#include "host/testing/poll_until.h"
 
 namespace lapscope {
 namespace {
@@ -67,6 +69,22 @@ class PtyTest : public ::testing::Test {
   int slave_ = -1;
   TtyMode mode_;
 };
+
+// The terminal's side of a query on the fake clock: at each wait for input
+// that is not there, the next reply arrives (once the query's questions are
+// out, and in a read of its own) and the time stays where it is; once all
+// have come, the waits run the time to their deadlines as the fake's do.
+void AnswerAtEachWait(FakeClock& clock, int master, int slave, std::vector<std::string> replies) {
+  auto next = std::make_shared<std::size_t>(0);
+  clock.on_sleep = [master, slave, next, replies = std::move(replies)] {
+    if (*next == replies.size()) return false;
+    const std::string& reply = replies[(*next)++];
+    WriteAll(master, reply);
+    EXPECT_TRUE(testing::PollUntil([&] { return testing::Waiting(slave) >= static_cast<int>(reply.size()); }))
+        << "the reply did not arrive";
+    return true;
+  };
+}
 
 TEST(RawModeTest, KeysArriveAsTheyAreTyped) {
   termios cooked{};
@@ -136,27 +154,18 @@ TEST_F(PtyTest, CursorQueryGivesUpAfterItsTimeout) {
 }
 
 TEST_F(PtyTest, CursorQueryKeepsKeysTypedBeforeTheAnswer) {
-  std::thread terminal([this] {
-    EXPECT_EQ(ReadMaster(master_, 5000), "\x1b[6n\x1b[c");
-    Type("x\x1b[A");
-    // The answer only once the query has read the keys: they come in a read
-    // of their own.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (int waiting = 1; waiting > 0 && std::chrono::steady_clock::now() < deadline;) {
-      if (ioctl(slave_, FIONREAD, &waiting) != 0) break;
-      if (waiting > 0) poll(nullptr, 0, 1);
-    }
-    Type("\x1b[12;5R\x1b[?62;22c");
-  });
   KeyDecoder decoder(true);
   std::deque<PcKey> keys;
-  // A deadline no run comes near: the answer ends the query.
-  PosixClock clock;
-  const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, false, &keys, nullptr, 30'000, clock);
-  terminal.join();
+  FakeClock clock;
+  // The keys come in a read of their own, then the answer.
+  AnswerAtEachWait(clock, master_, slave_, {"x\x1b[A", "\x1b[12;5R\x1b[?62;22c"});
+  const Millis before = clock.now;
+  const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, false, &keys, nullptr, 500, clock);
+  EXPECT_EQ(ReadMaster(master_, 5000), "\x1b[6n\x1b[c");
   EXPECT_EQ(answer.row, 12);
   EXPECT_EQ(answer.col, 5);
   EXPECT_TRUE(answer.fenced);
+  EXPECT_EQ(clock.now, before) << "the answer ends the query, not its deadline";
   EXPECT_EQ(keys, (std::deque<PcKey>{{false, 'x'}, ExtendedKey(ext::kUp)}));
 }
 
@@ -176,8 +185,8 @@ TEST_F(PtyTest, DeviceAttributesAloneEndTheQuery) {
 TEST_F(PtyTest, CursorStyleIsAskedInsideTheFence) {
   struct Case {
     const char* name;
-    // Each in a write of its own, a few milliseconds apart: well within the
-    // escape timeout, however busy the machine.
+    // Each in a read of its own, while the time stands still: the escape
+    // timeout never runs out between them.
     std::vector<std::string> replies;
     std::optional<int> style;
   };
@@ -188,21 +197,15 @@ TEST_F(PtyTest, CursorStyleIsAskedInsideTheFence) {
       {"not understood", {"\x1b[5;9R\x1bP0$r\x1b\\\x1b[?62c"}, std::nullopt},
   };
   for (const Case& c : cases) {
-    std::thread terminal([&] {
-      EXPECT_EQ(ReadMaster(master_, 1000), "\x1b[6n\x1bP$q q\x1b\\\x1b[c") << c.name;
-      for (const std::string& reply : c.replies) {
-        Type(reply);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-    });
     KeyDecoder decoder(true);
     std::deque<PcKey> keys;
-    // The fence ends the query; the long deadline only keeps a busy machine
-    // from ending it first.
-    PosixClock clock;
-    const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, true, &keys, nullptr, 5000, clock);
-    terminal.join();
+    FakeClock clock;
+    AnswerAtEachWait(clock, master_, slave_, c.replies);
+    const Millis before = clock.now;
+    const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, true, &keys, nullptr, 500, clock);
+    EXPECT_EQ(ReadMaster(master_, 1000), "\x1b[6n\x1bP$q q\x1b\\\x1b[c") << c.name;
     EXPECT_TRUE(answer.fenced) << c.name;
+    EXPECT_EQ(clock.now, before) << c.name << ": the fence ends the query";
     EXPECT_EQ(answer.row, 5) << c.name;
     EXPECT_EQ(answer.style, c.style) << c.name;
     EXPECT_TRUE(keys.empty()) << c.name;
@@ -448,12 +451,21 @@ TEST(HostConsoleTest, ALateCursorReportIsNoKey) {
 // the query's deadline (before its fence); the default where it did not, or
 // where it was not asked. A stop gives it back too, and the run that goes on
 // afterwards does not ask again.
+//
+// A part of the terminal's answer comes once the child has read the part
+// before it (the first once the query is out), or late: once the start has
+// given up on the query at its deadline.
+struct StyleReply {
+  bool late;
+  std::string bytes;
+};
+
 struct StyleRestoreCase {
   const char* name;
   const char* term;
   const char* sty;  // STY of GNU screen, or null
   bool asked;
-  std::vector<std::pair<int, std::string>> replies;  // milliseconds to wait first, bytes
+  std::vector<StyleReply> replies;
   std::string restore;
 };
 
@@ -470,6 +482,8 @@ std::string RunConsoleInPty(const StyleRestoreCase& c, bool fatal) {
     setenv("TERM", c.term, 1);
     if (c.sty != nullptr) setenv("STY", c.sty, 1);
     auto host = HostConsole::Start();
+    // Past the query: its deadline has passed or its fence has come.
+    WriteAll(STDOUT_FILENO, "[started]");
     std::optional<PcKey> key;
     for (int i = 0; i < 300 && !key; ++i) {
       key = host->keys().TakeKey();
@@ -484,12 +498,25 @@ std::string RunConsoleInPty(const StyleRestoreCase& c, bool fatal) {
     WriteAll(STDOUT_FILENO, "\r\nkey " + std::to_string(key ? key->code : 0) + "\r\n");
     _exit(0);
   }
-  std::string seen = ReadMaster(master, 2000);
-  for (const auto& [wait, bytes] : c.replies) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(wait));
-    WriteAll(master, bytes);
+  std::string seen = ReadMaster(master, 10'000);
+  // The slave side tells when the child has read what came before. It is
+  // closed again before the end, whose hang-up ends the reads.
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  EXPECT_GE(slave, 0);
+  for (const StyleReply& reply : c.replies) {
+    if (reply.late) {
+      for (std::string more; seen.find("[started]") == std::string::npos &&
+                             (more = ReadMaster(master, 10'000)).size() > 0;) {
+        seen += more;
+      }
+      EXPECT_NE(seen.find("[started]"), std::string::npos) << c.name << ": " << seen;
+    } else {
+      EXPECT_TRUE(testing::WaitUntilRead(slave)) << c.name;
+    }
+    WriteAll(master, reply.bytes);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(testing::WaitUntilRead(slave)) << c.name;
+  close(slave);
   WriteAll(master, "k");
   for (std::string more; (more = ReadMaster(master, 2000)).size() > 0;) seen += more;
   int status = 0;
@@ -505,16 +532,16 @@ std::size_t Count(const std::string& text, std::string_view part) {
 }
 
 const StyleRestoreCase kStyleRestoreCases[] = {
-    {"answered", "xterm", nullptr, true, {{0, "\x1b[25;1R\x1bP1$r2 q\x1b\\\x1b[?62c"}}, "\x1b[2 q"},
-    {"split", "xterm", nullptr, true, {{0, "\x1b[25;1R\x1bP1$r"}, {5, "4 q\x1b\\\x1b[?62c"}}, "\x1b[4 q"},
-    {"late", "xterm", nullptr, true, {{700, "\x1b[25;1R\x1bP1$r6 q\x1b\\\x1b[?62c"}}, "\x1b[6 q"},
+    {"answered", "xterm", nullptr, true, {{false, "\x1b[25;1R\x1bP1$r2 q\x1b\\\x1b[?62c"}}, "\x1b[2 q"},
+    {"split", "xterm", nullptr, true, {{false, "\x1b[25;1R\x1bP1$r"}, {false, "4 q\x1b\\\x1b[?62c"}}, "\x1b[4 q"},
+    {"late", "xterm", nullptr, true, {{true, "\x1b[25;1R\x1bP1$r6 q\x1b\\\x1b[?62c"}}, "\x1b[6 q"},
     {"late, fence later", "xterm", nullptr, true,
-     {{700, "\x1b[25;1R\x1bP1$r3 q\x1b\\"}, {5, "\x1b[?62c"}}, "\x1b[3 q"},
-    {"no answer", "xterm", nullptr, true, {{0, "\x1b[25;1R\x1b[?62c"}}, "\x1b[0 q"},
+     {{true, "\x1b[25;1R\x1bP1$r3 q\x1b\\"}, {false, "\x1b[?62c"}}, "\x1b[3 q"},
+    {"no answer", "xterm", nullptr, true, {{false, "\x1b[25;1R\x1b[?62c"}}, "\x1b[0 q"},
     {"silent terminal", "xterm", nullptr, true, {}, "\x1b[0 q"},
-    {"Linux console", "linux", nullptr, false, {{0, "\x1b[25;1R\x1b[?6c"}}, "\x1b[?0c"},
-    {"GNU screen", "screen", "1.pts-0.host", false, {{0, "\x1b[25;1R\x1b[?1;2c"}}, "\x1b[0 q"},
-    {"GNU screen, TERM of its own", "xterm", "1.pts-0.host", false, {{0, "\x1b[25;1R\x1b[?1;2c"}}, "\x1b[0 q"},
+    {"Linux console", "linux", nullptr, false, {{false, "\x1b[25;1R\x1b[?6c"}}, "\x1b[?0c"},
+    {"GNU screen", "screen", "1.pts-0.host", false, {{false, "\x1b[25;1R\x1b[?1;2c"}}, "\x1b[0 q"},
+    {"GNU screen, TERM of its own", "xterm", "1.pts-0.host", false, {{false, "\x1b[25;1R\x1b[?1;2c"}}, "\x1b[0 q"},
 };
 
 TEST(HostConsoleTest, EveryRestoreGivesBackTheReportedCursorStyle) {
