@@ -34,6 +34,8 @@ const ClosedCase kCases[] = {
     {"InteractiveInputClosed", {}, "", "<&-", "</dev/null", false},
     {"InteractiveOutputClosed", {}, "V105.TRK\rxquit\r", ">&-", ">/dev/null", true},
     {"InteractiveAllClosed", {}, "", "<&- >&- 2>&-", "</dev/null >/dev/null 2>/dev/null", false},
+    {"VersionInputClosed", {"--version"}, "", "<&-", "</dev/null", false},
+    {"VersionAllClosed", {"--version"}, "", "<&- >&- 2>&-", "</dev/null >/dev/null 2>/dev/null", false},
 };
 
 void PrintTo(const ClosedCase& c, std::ostream* out) { *out << c.name; }

@@ -3,10 +3,14 @@
 // are file names.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "e2e_fixture.h"
 #include "expected_screens.h"
+#include "poll_until.h"
 
 namespace lapscope_e2e {
 namespace {
@@ -36,6 +40,43 @@ TEST_F(HostConventionsTest, VersionInATerminalShowsOnlyItsLine) {
   EXPECT_EQ(pane.Row(2), "rc=0") << pane.Dump();
   EXPECT_FALSE(ReadWorkFile("stty.before").empty());
   EXPECT_EQ(ReadWorkFile("stty.after"), ReadWorkFile("stty.before"));
+  EXPECT_FALSE(WorkFileExists("RESULTS.TXT"));
+}
+
+// The bytes that reach the terminal, as tmux reads them from the pane: from
+// a terminal on both streams, with standard output in a file while the
+// keyboard is the terminal (where a screen run would ask the cursor's place
+// through /dev/tty), and with the other streams closed, the program writes
+// its line and nothing else: no mode, cursor or colour sequence.
+TEST_F(HostConventionsTest, VersionSendsTheTerminalNothingButItsLine) {
+  auto tmux = StartSession();
+  ASSERT_TRUE(tmux);
+  const std::filesystem::path pane_file = work_dir().parent_path() / "pane.out";
+  tmux->Tmux({"pipe-pane", "-o", "cat >> " + ShellQuote(pane_file.string())});
+  tmux->Run("printf '%s\\n' BEGIN; lapscope --version; lapscope --version >version.out; "
+            "lapscope --version <&- 2>&-; lapscope --version <&- >&- 2>&-; echo \"rc=$?\"");
+  ASSERT_TRUE(WaitForStatus(*tmux)) << tmux->last_snapshot().Dump();
+  ASSERT_TRUE(tmux->WaitForPrompt()) << tmux->last_snapshot().Dump();
+  std::string pane;
+  const std::string begin = "BEGIN\r\n";
+  const std::string end = "rc=0\r\n";
+  // pipe-pane hands the bytes on through cat, a moment after the pane shows them.
+  PollUntil(
+      [&] {
+        std::ifstream in(pane_file, std::ios::binary);
+        pane.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return pane.find(end) != std::string::npos;
+      },
+      kDefaultWait);
+  const size_t from = pane.find(begin);
+  const size_t to = pane.find(end);
+  ASSERT_NE(from, std::string::npos) << pane;
+  ASSERT_NE(to, std::string::npos) << pane;
+  ASSERT_LT(from, to) << pane;
+  // The terminal's own line discipline turns each LF into CR LF.
+  EXPECT_EQ(pane.substr(from + begin.size(), to - from - begin.size()),
+            "lapscope " LAPSCOPE_PROJECT_VERSION "\r\nlapscope " LAPSCOPE_PROJECT_VERSION "\r\n");
+  EXPECT_EQ(ReadWorkFile("version.out"), kVersionLine);
   EXPECT_FALSE(WorkFileExists("RESULTS.TXT"));
 }
 
