@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -22,6 +24,12 @@ namespace lapscope_e2e {
 namespace {
 
 std::filesystem::path ManualPage() { return LAPSCOPE_MANUAL_PAGE; }
+std::filesystem::path Readme() { return LAPSCOPE_README; }
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 struct Example {
   int first_line = 0;                 // in the manual page, for messages
@@ -218,10 +226,52 @@ TEST_F(ManualExamplesTest, EveryCommandLineChecksTheTracksItNames) {
     options.set_env = {{"PATH", bin_dir().string() + ":/usr/local/bin:/usr/bin:/bin"}};
     RunResult run = RunRedirected({"/bin/sh", "-c", script}, options);
     EXPECT_EQ(run.Describe(), "exit 0") << run.stderr_bytes;
+    // Each name a recipe types gets a check of its own: a name that the
+    // prompt's field rules split, such as one with a comma, would be
+    // answered by "Redo from start" instead. The transcript is the run's
+    // output or the file a recipe sends it to.
+    std::string transcript = run.stdout_bytes;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      const bool track = named.count(name) != 0 || std::any_of(tracks.begin(), tracks.end(), [&](const FolderTrack& t) {
+                           return name == t.name;
+                         });
+      if (!track && name != "RESULTS.TXT") transcript += ReadAll(entry.path());
+    }
+    EXPECT_EQ(transcript.find("Redo from start"), std::string::npos) << transcript;
 
     std::ifstream log_file(folder / "RESULTS.TXT", std::ios::binary);
     const std::string log{std::istreambuf_iterator<char>(log_file), std::istreambuf_iterator<char>()};
     EXPECT_EQ(RecordedTracks(log), expected) << "RESULTS.TXT:\n" << log;
+  }
+}
+
+// The README's recipes for a folder are the manual page's, line for line,
+// so the run above proves them too.
+TEST_F(ManualExamplesTest, TheReadmesFolderRecipesAreTheManualPagesAsWritten) {
+  const std::string page = ReadAll(ManualPage());
+  const std::string readme = ReadAll(Readme());
+  ASSERT_FALSE(page.empty()) << ManualPage();
+  ASSERT_FALSE(readme.empty()) << Readme();
+  std::set<std::string> examples;
+  for (const auto& example : ExamplesOf(page)) {
+    for (const auto& roff : example.commands) {
+      std::string problem;
+      examples.insert(Unescaped(roff, &problem));
+    }
+  }
+
+  std::vector<std::string> recipes;  // the indented lines of the section
+  std::istringstream in(readme);
+  std::string line;
+  bool in_section = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("## ", 0) == 0) in_section = line == "## Checking a folder in one run";
+    if (in_section && line.rfind("    ", 0) == 0) recipes.push_back(line.substr(4));
+  }
+  ASSERT_GE(recipes.size(), 2u) << "README.md: no recipes under \"## Checking a folder in one run\"";
+  for (const auto& recipe : recipes) {
+    EXPECT_EQ(examples.count(recipe), 1u) << "README.md recipe not among the manual page's EXAMPLES: " << recipe;
   }
 }
 
