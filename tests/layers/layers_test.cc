@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -167,6 +168,111 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
+// The text as the compiler reads its code: comments, and the insides of
+// string and character literals, become blanks; line breaks stay, so that
+// lines keep their numbers. A quote right after a digit separates digits.
+std::string CodeOnly(std::string_view text) {
+  std::string code(text);
+  std::size_t i = 0;
+  auto blank = [&](std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to && k < code.size(); ++k) {
+      if (code[k] != '\n') code[k] = ' ';
+    }
+  };
+  while (i < code.size()) {
+    const char c = code[i];
+    const char next = i + 1 < code.size() ? code[i + 1] : '\0';
+    if (c == '/' && next == '/') {
+      const std::size_t end = std::min(code.find('\n', i), code.size());
+      blank(i, end);
+      i = end;
+    } else if (c == '/' && next == '*') {
+      const std::size_t close = code.find("*/", i + 2);
+      const std::size_t end = close == std::string::npos ? code.size() : close + 2;
+      blank(i, end);
+      i = end;
+    } else if (c == 'R' && next == '"' && (i == 0 || !std::isalnum(static_cast<unsigned char>(code[i - 1])))) {
+      const std::size_t open = code.find('(', i + 2);
+      if (open == std::string::npos) break;
+      const std::string close = ")" + code.substr(i + 2, open - i - 2) + "\"";
+      const std::size_t at = code.find(close, open);
+      const std::size_t end = at == std::string::npos ? code.size() : at + close.size();
+      blank(i + 1, end);
+      i = end;
+    } else if (c == '"' || (c == '\'' && (i == 0 || !std::isdigit(static_cast<unsigned char>(code[i - 1]))))) {
+      std::size_t k = i + 1;
+      while (k < code.size() && code[k] != c && code[k] != '\n') k += code[k] == '\\' ? std::size_t{2} : std::size_t{1};
+      const std::size_t end = std::min(k + 1, code.size());
+      blank(i, end);
+      i = end;
+    } else {
+      ++i;
+    }
+  }
+  return code;
+}
+
+// Only the host reads the system's error numbers and its clocks, or sleeps:
+// the layers above get failures as kinds that name their call, and time
+// from the host's clock, which a test runs with a fake. One message per
+// use, naming the file and the line.
+std::vector<std::string> HostOnlyUses(const std::string& file, std::string_view text) {
+  static const std::set<std::string, std::less<>> kHeaders = {"cerrno", "errno.h", "ctime", "time.h",
+                                                               "sys/time.h", "thread"};
+  static const std::set<std::string, std::less<>> kNames = {
+      "errno",         "steady_clock", "system_clock", "high_resolution_clock", "file_clock",
+      "utc_clock",     "clock_gettime", "gettimeofday", "timespec_get",         "sleep",
+      "usleep",        "nanosleep",     "clock_nanosleep", "sleep_for",          "sleep_until"};
+  // Wrong only as calls of the C library's functions, not as members.
+  static const std::set<std::string, std::less<>> kFunctions = {"time", "clock", "ftime"};
+  std::vector<std::string> wrong;
+  std::istringstream in{CodeOnly(text)};
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    const std::string where = file + ":" + std::to_string(number) + ": ";
+    const std::string directive = Trim(line);
+    if (directive.starts_with("#")) {
+      std::string rest = Trim(std::string_view(directive).substr(1));
+      if (rest.starts_with("include")) {
+        rest = Trim(std::string_view(rest).substr(7));
+        const auto close = rest.find('>');
+        if (rest.starts_with("<") && close != std::string::npos && kHeaders.count(rest.substr(1, close - 1))) {
+          wrong.push_back(where + "includes " + rest.substr(0, close + 1));
+        }
+        continue;
+      }
+    }
+    for (std::size_t i = 0; i < line.size();) {
+      const auto is_name = [&](std::size_t k) {
+        return k < line.size() && (std::isalnum(static_cast<unsigned char>(line[k])) || line[k] == '_');
+      };
+      if (!is_name(i)) {
+        ++i;
+        continue;
+      }
+      if (std::isdigit(static_cast<unsigned char>(line[i]))) {
+        // A number, skipped whole, so that its letters are no name.
+        while (is_name(i) || (i < line.size() && (line[i] == '.' || line[i] == '\''))) ++i;
+        continue;
+      }
+      std::size_t end = i;
+      while (is_name(end)) ++end;
+      const std::string name = line.substr(i, end - i);
+      const std::string before = Trim(line.substr(0, i));
+      const std::size_t after = line.find_first_not_of(" \t", end);
+      const bool called = after != std::string::npos && line[after] == '(';
+      // A member's call, or a member's initializer in a constructor.
+      const bool member = before.ends_with(".") || before.ends_with("->") || before.ends_with(",") ||
+                          (before.ends_with(":") && !before.ends_with("::"));
+      if (kNames.count(name) || (kFunctions.count(name) && called && !member)) {
+        wrong.push_back(where + "uses " + name);
+      }
+      i = end;
+    }
+  }
+  return wrong;
+}
+
 const Layers kSample = {
     {"app", {"console", "host"}},
     {"console", {"host"}},
@@ -245,6 +351,49 @@ TEST(Layers, EveryIncludeOfTheProductCodeIsAnArrowOfTheTable) {
   for (const auto& [folder, to] : layers) {
     EXPECT_GT(files_per_folder[folder], 0) << "the table names " << folder << ", with no code";
   }
+  EXPECT_TRUE(wrong.empty()) << Joined(wrong);
+}
+
+struct UseCase {
+  std::string text;
+  std::vector<std::string> wrong;
+};
+
+TEST(HostOnlyRule, FindsErrorNumbersClocksAndSleepsInTheCodeAlone) {
+  const UseCase cases[] = {
+      {"int e = errno;\n", {"files/f.cc:1: uses errno"}},
+      {"#include <vector>\n#include <cerrno>\n", {"files/f.cc:2: includes <cerrno>"}},
+      {"  #  include <thread>\n#include <errno.h>\n",
+       {"files/f.cc:1: includes <thread>", "files/f.cc:2: includes <errno.h>"}},
+      {"// errno and sleep_for, in a comment\n/* steady_clock\n errno */ int x;\n", {}},
+      {"const char* s = \"errno \\\" sleep\"; char q = '\\'';\n", {}},
+      {"auto r = R\"x(errno \" sleep)x\";\n", {}},
+      {"Millis wait = 30'000;\nstd::this_thread::sleep_for(w);\n", {"files/f.cc:2: uses sleep_for"}},
+      {"auto now = std::chrono::steady_clock::now();\n", {"files/f.cc:1: uses steady_clock"}},
+      {"std::time_t t = time(nullptr);\nclock_gettime(CLOCK_MONOTONIC, &ts);\n",
+       {"files/f.cc:1: uses time", "files/f.cc:2: uses clock_gettime"}},
+      {"HostClock& c = host->clock(); Millis t = c.time(); int clock = 0x1e'10;\n", {}},
+      {"Impl(HostClock& c) : clock(c) {}\nImpl(HostFiles& h, HostClock& c) : host(h), clock(c) {}\n", {}},
+      {"auto t = std::time(nullptr);\n", {"files/f.cc:1: uses time"}},
+      {"int saved_errno = 0; errno_t x; SleepUntil(d);\n", {}},
+  };
+  for (const UseCase& c : cases) {
+    EXPECT_EQ(HostOnlyUses("files/f.cc", c.text), c.wrong) << c.text;
+  }
+}
+
+TEST(Layers, OnlyTheHostReadsErrorNumbersAndClocksOrSleeps) {
+  const Layers layers = PageLayers();
+  ASSERT_FALSE(layers.empty());
+  std::vector<std::string> wrong;
+  int looked_at = 0;
+  for (const std::string& file : ProductFiles(layers)) {
+    if (FolderOf(file) == "host") continue;
+    ++looked_at;
+    const std::vector<std::string> w = HostOnlyUses(file, Slurp(fs::path(LAPSCOPE_SOURCE_DIR) / file));
+    wrong.insert(wrong.end(), w.begin(), w.end());
+  }
+  EXPECT_GT(looked_at, 0);
   EXPECT_TRUE(wrong.empty()) << Joined(wrong);
 }
 
