@@ -116,12 +116,14 @@ TEST_P(GnuScreenTest, EveryRowOfTheWindowIsLightGreyOnBlack) {
   if (screen.empty()) GTEST_SKIP() << "GNU screen is not installed";
   const int rows = GetParam().rows;
   // screen's own files: no user's settings, its sockets in a folder of the
-  // test's (screen wants it private).
+  // test's (screen wants it private). screen ends with the tmux pane that
+  // holds it: a screen that detached on the hang-up would outlive the test,
+  // with its shell, in a folder already removed.
   const std::filesystem::path root = bin_dir().parent_path();
   const std::filesystem::path sockets = root / "SCREENS";
   std::filesystem::create_directory(sockets);
   std::filesystem::permissions(sockets, std::filesystem::perms::owner_all);
-  std::ofstream(root / "screenrc") << "startup_message off\ndefbce off\n";
+  std::ofstream(root / "screenrc") << "startup_message off\ndefbce off\nautodetach off\n";
 
   auto tmux = StartSession(80, rows);
   ASSERT_TRUE(tmux);
