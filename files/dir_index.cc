@@ -139,8 +139,9 @@ HostStatus DirIndexCache::Find(int dir, std::string_view dos_name, Found& found)
       return {};
     }
     const HostTime asked_at = host_.Now();
-    ProbeResult probe = ProbeOwner(host_, dir, dos_name, ProbeBudget(st));
+    ProbeResult probe = ProbeOwner(host_, dir, dos_name, ProbeBudget(st), ToldApart(st));
     if (!probe.status.ok()) return probe.status;
+    if (probe.told_apart) KeepToldApart(st, asked_at);
     if (probe.kind != ProbeResult::Kind::NeedRead) {
       if (probe.kind == ProbeResult::Kind::Owner) found = Found{true, std::move(probe.host_name), probe.st.type, false};
       KeepProbe(st, asked_at, dos_name, found);
@@ -182,6 +183,16 @@ void DirIndexCache::KeepProbe(const HostStat& st, HostTime asked_at, std::string
   if (Suspect(st, asked_at)) return;
   probes_[next_probe_] = Probe{st.dev, st.ino, st.mtime, st.ctime, std::string(dos_name), found};
   next_probe_ = (next_probe_ + 1) % kMaxProbed;
+}
+
+bool DirIndexCache::ToldApart(const HostStat& st) const {
+  return std::any_of(told_apart_.begin(), told_apart_.end(), [&](const Stamps& s) { return s.Same(st); });
+}
+
+void DirIndexCache::KeepToldApart(const HostStat& st, HostTime asked_at) {
+  if (Suspect(st, asked_at) || ToldApart(st)) return;
+  told_apart_[next_told_apart_] = Stamps{st.dev, st.ino, st.mtime, st.ctime, true};
+  next_told_apart_ = (next_told_apart_ + 1) % kMaxToldApart;
 }
 
 namespace {

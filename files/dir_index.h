@@ -67,8 +67,15 @@ bool StampsSettled(const HostStat& st, HostTime at);
 // - What the spellings of a name told (its owner, or that it has none) is
 //   kept by the same rule as an index: while the directory's stamps stay as
 //   they were, and only when they had settled when it was asked.
+// - That a directory tells the spellings of a name apart (one missing while
+//   another is there: it does not fold case) is kept by the same rule, for
+//   the last kMaxToldApart directories: whether a directory folds case is
+//   fixed while it holds entries, and a change of it changes its stamps.
+//   While it stands, the first spelling found is the owner without the stat
+//   of another that confirms it.
 // - Memory: at most kMaxCached indices, the least recently used going
-//   first, and the answers of the last kMaxProbed probes.
+//   first, the answers of the last kMaxProbed probes and kMaxToldApart
+//   directories' stamps.
 // - Every answer is the one the full index gives. Where no index is at hand
 //   and a name is plain (Spellings::Probeable), its owner is asked of the
 //   host by its spellings when that costs less than reading the directory
@@ -78,6 +85,7 @@ class DirIndexCache {
  public:
   static constexpr std::size_t kMaxCached = 64;
   static constexpr std::size_t kMaxProbed = 8;
+  static constexpr std::size_t kMaxToldApart = 4;
 
   DirIndexCache(HostFiles& host, bool utf8) : host_(host), utf8_(utf8) {}
 
@@ -130,10 +138,26 @@ class DirIndexCache {
     Found found;
   };
 
+  // A directory, as its stamps were when it told spellings apart.
+  struct Stamps {
+    std::uint64_t dev = 0;
+    std::uint64_t ino = 0;
+    HostTime mtime;
+    HostTime ctime;
+    bool used = false;
+    bool Same(const HostStat& st) const {
+      return used && dev == st.dev && ino == st.ino && mtime == st.mtime && ctime == st.ctime;
+    }
+  };
+  bool ToldApart(const HostStat& st) const;
+  void KeepToldApart(const HostStat& st, HostTime asked_at);
+
   HostFiles& host_;
   bool utf8_;
   std::array<Probe, kMaxProbed> probes_;
   std::size_t next_probe_ = 0;
+  std::array<Stamps, kMaxToldApart> told_apart_;
+  std::size_t next_told_apart_ = 0;
   std::uint64_t uses_ = 0;
   std::size_t reads_ = 0;
   std::map<std::pair<std::uint64_t, std::uint64_t>, Cached> cache_;

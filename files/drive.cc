@@ -29,17 +29,18 @@ void RaiseUnlessUnnamed(const HostStatus& failed) {
 }  // namespace
 
 void Drive::Refresh() {
+  if (current_ && AncestorsUnchanged()) return;
   std::string cwd;
   if (!host_.GetCwd(cwd).ok()) {
     current_.reset();
     return;
   }
-  if (current_ && cwd == current_host_ && AncestorsUnchanged()) return;
   current_fd_.Reset();
   if (std::optional<DosForm> form = DosFormOf(cwd)) {
     root_ = std::move(form->root);
     current_ = std::move(form->dos);
   } else {
+    ancestors_.clear();  // a walk that stopped short names nothing: their descriptors go
     root_ = cwd;
     current_ = std::string(1, '\\');
   }
@@ -55,7 +56,8 @@ bool Drive::AncestorsUnchanged() {
   if (!ancestors_settled_) return false;
   for (const Ancestor& a : ancestors_) {
     HostStat now;
-    if (!host_.StatPath(a.path, now).ok()) return false;
+    const HostStatus r = a.fd.get() >= 0 ? host_.Stat(a.fd.get(), now) : host_.StatPath(a.path, now);
+    if (!r.ok()) return false;
     if (now.dev != a.st.dev || now.ino != a.st.ino || !(now.mtime == a.st.mtime) ||
         !(now.ctime == a.st.ctime)) {
       return false;
@@ -92,7 +94,7 @@ std::optional<Drive::DosForm> Drive::DosFormOf(const std::string& host_path) {
       return std::nullopt;
     }
     settled = settled && StampsSettled(st, walk_start);
-    ancestors_.push_back({path, st});
+    ancestors_.push_back({path, st, ScopedFd(host_)});
     if (path.size() > 1) path += '/';
     path += part;
     if (name.empty()) {
@@ -108,8 +110,14 @@ std::optional<Drive::DosForm> Drive::DosFormOf(const std::string& host_path) {
       RaiseUnlessUnnamed(r);
       return std::nullopt;
     }
-    dir.Reset(fd);
+    if (ancestors_.size() <= kMaxKeptAncestors) {
+      ancestors_.back().fd = std::move(dir);
+      dir = ScopedFd(host_, fd);
+    } else {
+      dir.Reset(fd);
+    }
   }
+  if (ancestors_.size() <= kMaxKeptAncestors && !ancestors_.empty()) ancestors_.back().fd = std::move(dir);
   if (form.dos.empty()) form.dos.assign(1, '\\');
   ancestors_settled_ = settled;
   return form;

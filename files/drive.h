@@ -61,18 +61,25 @@ class Drive {
   // of its ancestors, whose aliases another program may shift meanwhile.
   std::string current_host_;
   // A descriptor of current_host_, opened at its first use after a walk and
-  // kept while the walk stands: while getcwd gives the same path and no
-  // ancestor changed, the path still names that directory.
+  // kept while the walk stands: while no ancestor changed, the path still
+  // names that directory.
   ScopedFd current_fd_;
   // The directories whose entries gave the working directory's components
   // their DOS names ("/", "/home", ...), as they were when the names were
-  // taken, and only when they had settled by then. While getcwd gives the
-  // same path and a stat of each finds the same stamps, the DOS form stands
-  // without the walk.
+  // taken, and only when they had settled by then, each with a descriptor
+  // kept open (the first kMaxKeptAncestors; deeper ones are asked by path).
+  // While an fstat of each finds the same stamps, the DOS form stands
+  // without the walk and without getcwd: the path to the working directory
+  // can only change by a change of an entry of one of them (a rename or
+  // removal of the directory or of an ancestor, a move into another folder),
+  // and the topmost directory so changed still hangs where it did, so its
+  // own stamps tell; a change that shifts an alias shows the same way.
   struct Ancestor {
     std::string path;
     HostStat st;
+    ScopedFd fd;
   };
+  static constexpr std::size_t kMaxKeptAncestors = 16;
   std::vector<Ancestor> ancestors_;
   bool ancestors_settled_ = false;
 };

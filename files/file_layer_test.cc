@@ -328,6 +328,75 @@ TEST_F(FileLayerTest, TheCurrentDirectoryFollowsChangesOfItsAncestors) {
   EXPECT_EQ(out_.Lines().at(0), dos_dir_ + "\\PITS");
 }
 
+// The stamps of every directory from the root down to dir.
+std::vector<HostStat> StampsAbove(const fs::path& dir) {
+  PosixFiles posix;
+  std::vector<HostStat> stamps;
+  fs::path p = "/";
+  for (const fs::path& part : dir.relative_path()) {
+    HostStat st;
+    posix.StatPath(p.string(), st);
+    stamps.push_back(st);
+    p /= part;
+  }
+  return stamps;
+}
+
+bool SameStamps(const std::vector<HostStat>& a, const std::vector<HostStat>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const HostStat& x, const HostStat& y) {
+    return x.ino == y.ino && x.mtime == y.mtime && x.ctime == y.ctime;
+  });
+}
+
+// While no directory on the way to the working directory changed, the walk
+// stands without getcwd: a rename or a move anywhere on the way changes an
+// entry of one of them, and shows at the next operation.
+TEST_F(FileLayerTest, ARenameOrAMoveOnTheWayIsSeenAtTheNextOperation) {
+  struct Case {
+    const char* what;
+    fs::path from;  // below the test's folder
+    fs::path to;
+    const char* shown;  // below the test's folder's DOS form
+  };
+  const Case cases[] = {
+      {"the working directory renamed", "a/b", "a/c", "\\A\\C"},
+      {"an ancestor renamed", "a", "z", "\\Z\\B"},
+      {"the working directory moved into another folder", "a/b", "d/b", "\\D\\B"},
+      {"an ancestor moved into another folder", "a", "d/a", "\\D\\A\\B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::current_path(dir_);
+    fs::remove_all("a");
+    fs::remove_all("z");
+    fs::remove_all("d");
+    fs::create_directories("a/b");
+    fs::create_directory("d");
+    fs::current_path("a/b");
+    for (const fs::path& p : {dir_, dir_ / "a", dir_ / "d"}) SetBack(p, 10);
+    AheadFiles ahead(posix_);
+    RecordingOutput out;
+    FileLayer files(ahead, clock_, out, true);
+    files.ListMatches("");
+    EXPECT_EQ(out.Lines().at(0), dos_dir_ + "\\A\\B");
+    const int walks = ahead.Count(FaultyFiles::Call::GetCwd);
+    const std::vector<HostStat> above = StampsAbove(dir_);
+    out = RecordingOutput();
+    files.ListMatches("");
+    EXPECT_EQ(out.Lines().at(0), dos_dir_ + "\\A\\B");
+    // The folders above the test's (the system's temporary folder) may change
+    // meanwhile: other programs make their folders there.
+    if (SameStamps(above, StampsAbove(dir_))) {
+      EXPECT_EQ(ahead.Count(FaultyFiles::Call::GetCwd), walks) << "walked again, nothing having changed";
+    }
+    fs::rename(dir_ / c.from, dir_ / c.to);
+    out = RecordingOutput();
+    files.ListMatches("");
+    EXPECT_EQ(out.Lines().at(0), dos_dir_ + c.shown);
+  }
+  fs::current_path(dir_);
+}
+
 TEST_F(FileLayerTest, ADeepWorkingDirectoryBecomesTheRoot) {
   fs::path deep = "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg";
   fs::create_directories(deep);

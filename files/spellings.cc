@@ -57,7 +57,8 @@ std::size_t Spellings::IndexOf(std::string_view host_name) const {
   return i;
 }
 
-ProbeResult ProbeOwner(HostFiles& host, int dir, std::string_view dos_name, std::size_t budget) {
+ProbeResult ProbeOwner(HostFiles& host, int dir, std::string_view dos_name, std::size_t budget,
+                       bool told_apart) {
   ProbeResult r;
   const Spellings spellings(dos_name);
   const std::size_t count = spellings.Count();
@@ -85,7 +86,8 @@ ProbeResult ProbeOwner(HostFiles& host, int dir, std::string_view dos_name, std:
   }
   // Found at once: a file system that folds case finds every spelling, so
   // one other spelling must be missing, or be another file.
-  if (!some_missing && count > 1) {
+  r.told_apart = some_missing;
+  if (!some_missing && count > 1 && !told_apart) {
     HostStat other;
     HostStatus status = host.EntryAt(dir, spellings.At(count - 1), other);
     if (status.ok() && other.dev == r.st.dev && other.ino == r.st.ino) return r;  // NeedRead
@@ -94,6 +96,7 @@ ProbeResult ProbeOwner(HostFiles& host, int dir, std::string_view dos_name, std:
       r.host_name.clear();
       return r;
     }
+    r.told_apart = true;
   }
   r.kind = ProbeResult::Kind::Owner;
   return r;

@@ -47,6 +47,9 @@ struct ProbeResult {
   std::string host_name;
   HostStat st;
   HostStatus status;  // a failure other than a missing entry ends the probe
+  // The directory told two spellings apart: one missing while another is
+  // there, or both there as different files. It does not fold case.
+  bool told_apart = false;
 };
 
 // Looks for the owner of dos_name among the entries of dir with at most
@@ -55,8 +58,12 @@ struct ProbeResult {
 // only when the directory told it apart from its other spellings: another
 // spelling was missing, or exists as another file. When every spelling
 // tried exists as the same file (a file system that folds case, or hard
-// links) or the budget ends first, it is NeedRead.
-ProbeResult ProbeOwner(HostFiles& host, int dir, std::string_view dos_name, std::size_t budget);
+// links) or the budget ends first, it is NeedRead. told_apart: the directory
+// is known to tell spellings apart (an earlier ProbeResult said so while its
+// stamps were the same), so that the first spelling found is the owner
+// without the confirming call.
+ProbeResult ProbeOwner(HostFiles& host, int dir, std::string_view dos_name, std::size_t budget,
+                       bool told_apart = false);
 
 // The EntryAt calls that cost as much as a read of a directory of this
 // size: a read costs about as much per entry as a stat of a name that is not

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -53,6 +54,7 @@ class FoldingFiles : public FaultyFiles {
  public:
   FoldingFiles(HostFiles& base, fs::path dir) : FaultyFiles(base), dir_(std::move(dir)) {}
   HostStatus EntryAt(int dir, std::string_view name, HostStat& st) override {
+    if (!folding) return FaultyFiles::EntryAt(dir, name, st);
     const std::string wanted = Folded(name);
     for (const auto& e : fs::directory_iterator(dir_)) {
       const std::string host = e.path().filename().string();
@@ -66,6 +68,8 @@ class FoldingFiles : public FaultyFiles {
     }
     return {HostFailure::Missing, "fstatat"};
   }
+
+  bool folding = true;
 
  private:
   static std::string Folded(std::string_view name) {
@@ -204,6 +208,71 @@ TEST_F(TwoWaysTest, AnUpperCaseNameInALargeFolderIsFoundWithoutAReadOfIt) {
     }
   }
   EXPECT_EQ(cache.reads(), 0u);
+}
+
+// The same, on a clock that the test sets.
+class ClockedFoldingFiles : public FoldingFiles {
+ public:
+  using FoldingFiles::FoldingFiles;
+  HostTime Now() override { return now; }
+  HostTime now;
+};
+
+int EntryStats(const FaultyFiles& files) { return files.Count(FaultyFiles::Call::EntryAt); }
+
+// A folder that told two spellings of a name apart does not fold case: while
+// its stamps stand, the first spelling found is the owner without a stat of
+// another to confirm it; once they change, the confirming stat is back, so
+// that a folder that folds by then gets the index's names.
+TEST_F(TwoWaysTest, AFolderThatToldSpellingsApartIsTrustedWhileItsStampsStand) {
+  for (const char* name : {"T1.TRK", "T2.TRK", "T3.TRK"}) File(name);
+  fs::last_write_time(dir_path_, fs::file_time_type::clock::now() - std::chrono::seconds(10));
+  Open();
+  ClockedFoldingFiles files(posix_, dir_path_);
+  files.folding = false;
+  HostStat st;
+  ASSERT_EQ(posix_.Stat(dir_, st), HostFailure::None);
+  files.now = {std::max(st.mtime.sec, st.ctime.sec) + 5, 0};
+  DirIndexCache cache(files, false);
+  DirIndexCache::Found found;
+  int before = EntryStats(files);
+  ASSERT_EQ(cache.Find(dir_, "T1.TRK", found), HostFailure::None);
+  EXPECT_TRUE(found.found);
+  EXPECT_EQ(EntryStats(files) - before, 2) << "the spelling and the one that confirms it";
+  before = EntryStats(files);
+  ASSERT_EQ(cache.Find(dir_, "T2.TRK", found), HostFailure::None);
+  EXPECT_EQ(found.host_name, "T2.TRK");
+  EXPECT_EQ(EntryStats(files) - before, 1);
+
+  // The folder now folds case, and its stamps have moved: S.TRK finds the
+  // entry of the long s, whose DOS name is an alias.
+  File("\xc5\xbf.TRK");
+  files.folding = true;
+  before = EntryStats(files);
+  ASSERT_EQ(cache.Find(dir_, "S.TRK", found), HostFailure::None);
+  EXPECT_FALSE(found.found) << found.host_name;
+  EXPECT_EQ(EntryStats(files) - before, 2);
+  EXPECT_EQ(cache.reads(), 1u);
+}
+
+// Told apart within a tick of the folder's last change, it is not kept: a
+// change in that tick would leave the stamps as they are.
+TEST_F(TwoWaysTest, SpellingsToldApartWithinATickOfAChangeAreNotKept) {
+  for (const char* name : {"T1.TRK", "T2.TRK"}) File(name);
+  Open();
+  ClockedFoldingFiles files(posix_, dir_path_);
+  files.folding = false;
+  HostStat st;
+  ASSERT_EQ(posix_.Stat(dir_, st), HostFailure::None);
+  files.now = std::max(st.mtime, st.ctime);
+  DirIndexCache cache(files, false);
+  DirIndexCache::Found found;
+  for (const char* name : {"T1.TRK", "T2.TRK"}) {
+    const int before = EntryStats(files);
+    ASSERT_EQ(cache.Find(dir_, name, found), HostFailure::None);
+    EXPECT_EQ(found.host_name, name);
+    EXPECT_EQ(EntryStats(files) - before, 2) << name;
+  }
 }
 
 }  // namespace
