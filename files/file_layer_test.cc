@@ -377,10 +377,10 @@ TEST_F(FileLayerTest, ARenameOrAMoveOnTheWayIsSeenAtTheNextOperation) {
     AheadFiles ahead(posix_);
     RecordingOutput out;
     FileLayer files(ahead, clock_, out, true);
+    const std::vector<HostStat> above = StampsAbove(dir_);
     files.ListMatches("");
     EXPECT_EQ(out.Lines().at(0), dos_dir_ + "\\A\\B");
     const int walks = ahead.Count(FaultyFiles::Call::GetCwd);
-    const std::vector<HostStat> above = StampsAbove(dir_);
     out = RecordingOutput();
     files.ListMatches("");
     EXPECT_EQ(out.Lines().at(0), dos_dir_ + "\\A\\B");
