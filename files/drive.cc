@@ -163,7 +163,10 @@ Drive::Parent Drive::OpenParent(std::string_view resolved) {
   int fd = -1;
   if (start == current_host_) {
     if (current_fd_.get() < 0) {
-      if (!(p.status = host_.OpenDir(start, fd)).ok()) return p;
+      // The working directory is opened as ".", not by its path: a folder
+      // deeper than the host's longest path (which C: is rooted at) has a
+      // path that no open takes.
+      if (!(p.status = host_.OpenDir(".", fd)).ok()) return p;
       current_fd_.Reset(fd);
     }
     p.kept = current_fd_.get();

@@ -4,6 +4,9 @@
 #include "files/file_layer.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -412,6 +415,63 @@ TEST_F(FileLayerTest, ADeepWorkingDirectoryBecomesTheRoot) {
   std::string byte(1, '\0');
   files_.ReadAt(1, 1, byte);
   EXPECT_EQ(byte, "A");
+}
+
+// A chain of folders below the working directory whose path is longer than
+// the longest the host takes in one name: getcwd still gives it, an open of
+// it fails. Each step is taken by a short relative name, as is the removal.
+class FoldersBeyondTheLongestPath {
+ public:
+  explicit FoldersBeyondTheLongestPath(const fs::path& top) : top_(top) {
+    for (std::size_t length = top.string().size(); length <= PATH_MAX; length += kLevel.size() + 1) {
+      if (::mkdir(kLevel.c_str(), 0700) != 0 || ::chdir(kLevel.c_str()) != 0) return;
+      ++depth_;
+    }
+  }
+  ~FoldersBeyondTheLongestPath() {
+    if (::chdir(top_.c_str()) != 0) return;
+    for (std::size_t i = 0; i < depth_; ++i) {
+      if (::chdir(kLevel.c_str()) != 0) return;
+    }
+    for (std::size_t i = depth_; i > 0; --i) {
+      std::error_code ignored;
+      for (const fs::directory_entry& e : fs::directory_iterator(".", ignored)) fs::remove(e.path(), ignored);
+      if (::chdir("..") != 0 || ::rmdir(kLevel.c_str()) != 0) return;
+    }
+  }
+  FoldersBeyondTheLongestPath(const FoldersBeyondTheLongestPath&) = delete;
+  FoldersBeyondTheLongestPath& operator=(const FoldersBeyondTheLongestPath&) = delete;
+  bool made() const { return depth_ > 0; }
+
+ private:
+  inline static const std::string kLevel = std::string(200, 'd');
+  fs::path top_;
+  std::size_t depth_ = 0;
+};
+
+// C: is rooted at a deep working directory so that deep folders still work:
+// one deeper than the longest host path too, whose files are listed, read
+// and appended to through the working directory itself.
+TEST_F(FileLayerTest, AWorkingDirectoryBeyondTheLongestHostPathWorksAsTheRoot) {
+  FoldersBeyondTheLongestPath deep(dir_);
+  ASSERT_TRUE(deep.made());
+  std::string here;
+  ASSERT_EQ(posix_.GetCwd(here), HostFailure::None);
+  ASSERT_GT(here.size(), static_cast<std::size_t>(PATH_MAX));
+  WriteFile("x.trk", "A");
+  files_.ListMatches("");
+  std::vector<std::string> lines = out_.Lines();
+  ASSERT_GE(lines.size(), 2u) << out_.text();
+  EXPECT_EQ(lines[0], "C:\\");
+  EXPECT_EQ(lines[1], Cell("X", ".TRK", false));
+  files_.OpenFile("x.trk", 1, OpenMode::ByteRead);
+  std::string byte(1, '\0');
+  files_.ReadAt(1, 1, byte);
+  EXPECT_EQ(byte, "A");
+  files_.OpenFile("\\results.txt", 2, OpenMode::TextAppend);
+  files_.WriteLine(2, "Track: X.TRK");
+  files_.CloseAll();
+  EXPECT_EQ(ReadFile("RESULTS.TXT"), "Track: X.TRK\r\n");
 }
 
 TEST_F(FileLayerTest, AChangedDirectoryIsReadAgain) {
