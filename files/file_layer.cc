@@ -17,6 +17,28 @@ namespace {
 constexpr Millis kLockRetry = 200;
 constexpr Millis kLockRetryInterval = 2;
 
+// The wait for another program's hold on a file at the open: the screen is
+// shown before the first wait, and "Permission denied" raised once the
+// hold has lasted the whole retry.
+class HoldWait {
+ public:
+  HoldWait(HostClock& clock, const std::function<void()>& before_wait)
+      : clock_(clock), before_wait_(before_wait), deadline_(clock.Now() + kLockRetry) {}
+  void Next() {
+    const Millis now = clock_.Now();
+    if (now >= deadline_) RaiseError(ErrorCode::PermissionDenied);
+    if (!waited_ && before_wait_) before_wait_();
+    waited_ = true;
+    clock_.SleepUntil(std::min(now + kLockRetryInterval, deadline_));
+  }
+
+ private:
+  HostClock& clock_;
+  const std::function<void()>& before_wait_;
+  const Millis deadline_;
+  bool waited_ = false;
+};
+
 HostAccess AccessOf(OpenMode mode) {
   return mode == OpenMode::ByteRead ? HostAccess::Read : HostAccess::ReadWrite;
 }
@@ -43,6 +65,7 @@ ScopedFd OpenEntry(FileLayer::Impl& s, const Drive::Parent& parent, HostAccess a
   const bool entry = found.found;
   std::string host_name = entry ? std::move(found.host_name) : DosNameToHost(name, s.utf8);
   bool created = false;
+  HoldWait wait(s.clock, s.before_lock_wait);
   for (;;) {
     if (!entry || created) {
       HostStatus r = s.host.CreateAt(parent.fd(), host_name);
@@ -57,21 +80,25 @@ ScopedFd OpenEntry(FileLayer::Impl& s, const Drive::Parent& parent, HostAccess a
       created = true;
       continue;
     }
+    // Refused by another program's hold that the open itself meets (a
+    // lease, which the refused open has asked its holder to give up): waited
+    // for as a lock is.
+    if (r.failure == HostFailure::Locked) {
+      wait.Next();
+      continue;
+    }
     RaiseHostError(HostStep::OpenFile, r);
   }
 }
 
 void RefuseIfLocked(HostFiles& host, HostClock& clock, int fd, HostAccess access,
                     const std::function<void()>& before_wait) {
-  const Millis deadline = clock.Now() + kLockRetry;
-  for (bool waited = false;; waited = true) {
+  HoldWait wait(clock, before_wait);
+  for (;;) {
     bool conflict = false;
     if (HostStatus r = host.ProbeLock(fd, access, conflict); !r.ok()) RaiseHostError(HostStep::OpenFile, r);
     if (!conflict) return;
-    const Millis now = clock.Now();
-    if (now >= deadline) RaiseError(ErrorCode::PermissionDenied);
-    if (!waited && before_wait) before_wait();
-    clock.SleepUntil(std::min(now + kLockRetryInterval, deadline));
+    wait.Next();
   }
 }
 

@@ -4,7 +4,9 @@
 #include "files/file_layer.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -667,6 +669,71 @@ TEST_F(FileLayerTest, ALockOfAnotherOpenFileRefuses) {
   }
 }
 
+// A lease that another open file holds (as a file server or a backup tool
+// takes one): an open that conflicts with it is refused at once (EAGAIN)
+// while the kernel tells the holder to give it up.
+class HeldLease {
+ public:
+  HeldLease(const fs::path& path, bool write) {
+    ::signal(SIGIO, SIG_IGN);  // the holder's notice of the break
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ >= 0 && ::fcntl(fd_, F_SETLEASE, write ? F_WRLCK : F_RDLCK) != 0) Drop();
+  }
+  ~HeldLease() { Drop(); }
+  HeldLease(const HeldLease&) = delete;
+  HeldLease& operator=(const HeldLease&) = delete;
+  bool held() const { return fd_ >= 0; }
+  void Drop() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// The open waits for a lease as for a lock: given up meanwhile, the open
+// goes on, with the screen shown once before the wait; kept, the open is
+// refused after the retry, the file as it was.
+TEST_F(FileLayerTest, AnOpenWaitsForALeaseToBeGivenUp) {
+  const struct {
+    bool write_lease;
+    OpenMode mode;
+  } cases[] = {
+      {false, OpenMode::TextAppend},
+      {true, OpenMode::TextAppend},
+      {true, OpenMode::ByteRead},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.write_lease ? "write lease" : "read lease") +
+                 (c.mode == OpenMode::ByteRead ? ", ByteRead" : ", TextAppend"));
+    WriteFile("RESULTS.TXT", "old\r\n");
+    FaultyFiles faulty(posix_);
+    FileLayer files(faulty, clock_, out_, true);
+    int shown = 0;
+    files.SetBeforeLockWait([&shown] { ++shown; });
+
+    HeldLease lease(dir_ / "RESULTS.TXT", c.write_lease);
+    if (!lease.held()) GTEST_SKIP() << "no leases on this file system";
+    faulty.Before(FaultyFiles::Call::OpenAt, 2, [&lease] { lease.Drop(); });
+    EXPECT_EQ(ErrorOf([&] { files.OpenFile("RESULTS.TXT", 2, c.mode); }), 0);
+    EXPECT_EQ(faulty.Count(FaultyFiles::Call::OpenAt), 2);
+    EXPECT_EQ(shown, 1);
+    if (c.mode == OpenMode::TextAppend) files.WriteLine(2, "new");
+    files.CloseAll();
+    const std::string after = c.mode == OpenMode::TextAppend ? "old\r\nnew\r\n" : "old\r\n";
+    EXPECT_EQ(ReadFile("RESULTS.TXT"), after);
+
+    HeldLease kept(dir_ / "RESULTS.TXT", c.write_lease);
+    ASSERT_TRUE(kept.held());
+    EXPECT_EQ(ErrorOf([&] { files.OpenFile("RESULTS.TXT", 2, c.mode); }), Number(ErrorCode::PermissionDenied));
+    EXPECT_GT(faulty.Count(FaultyFiles::Call::OpenAt), 3) << "refused without a wait";
+    kept.Drop();  // else the read below would wait for the break of a write lease
+    EXPECT_EQ(ReadFile("RESULTS.TXT"), after);
+    files.CloseAll();
+  }
+}
+
 // Every lock the open honours, taken by another program after the open: the
 // write-out honours it too, whether of a full buffer or at the close.
 class LockAfterTheOpenTest : public FileLayerTest, public ::testing::WithParamInterface<testing::HeldLock> {};
@@ -913,7 +980,9 @@ TEST_F(DiskFullTest, HostRefusalsOfTheOpen) {
       {FaultyFiles::Call::CreateAt, HostFailure::TooLarge, Number(ErrorCode::PathFileAccessError)},
       {FaultyFiles::Call::OpenAt, HostFailure::Refused, Number(ErrorCode::PathFileAccessError)},
       {FaultyFiles::Call::OpenAt, HostFailure::NoDescriptors, Number(ErrorCode::PathFileAccessError)},
-      {FaultyFiles::Call::OpenAt, HostFailure::Locked, Number(ErrorCode::PermissionDenied)},
+      // Another program's hold (a lease being given up) is waited for: one
+      // refusal passes; one that lasts is AnOpenWaitsForALeaseToBeGivenUp.
+      {FaultyFiles::Call::OpenAt, HostFailure::Locked, 0},
       {FaultyFiles::Call::OpenAt, HostFailure::MissingDirectory, Number(ErrorCode::PathNotFound)},
       {FaultyFiles::Call::OpenAt, HostFailure::NoMemory, Number(ErrorCode::OutOfMemory)},
       {FaultyFiles::Call::OpenAt, HostFailure::Failed, Number(ErrorCode::PathFileAccessError)},
@@ -923,6 +992,9 @@ TEST_F(DiskFullTest, HostRefusalsOfTheOpen) {
     fs::remove("NEW.TRK");
     faulty_.Fail(c.call, 1, c.failure);
     EXPECT_EQ(ErrorOf([&] { faulty_files_.OpenFile("new.trk", 2, OpenMode::TextAppend); }), c.error);
+    if (c.error == 0) {
+      EXPECT_TRUE(faulty_files_.CloseNext());
+    }
     EXPECT_FALSE(faulty_files_.CloseNext());
   }
 }
