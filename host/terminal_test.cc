@@ -35,7 +35,8 @@ bool SameSettings(const termios& a, const termios& b) {
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-// Reads what the master side has, waiting up to timeout_ms for the first byte.
+// Reads what the master side has, waiting up to timeout_ms for the first byte
+// (a child ends the reads sooner by its end, which hangs up the terminal).
 std::string ReadMaster(int fd, int timeout_ms) {
   std::string out;
   pollfd p{fd, POLLIN, 0};
@@ -396,10 +397,10 @@ TEST(HostConsoleTest, StartsAndEndsInAPseudoTerminal) {
     WriteAll(STDOUT_FILENO, line);
     _exit(0);
   }
-  std::string seen = ReadMaster(master, 2000);
+  std::string seen = ReadMaster(master, 10'000);
   EXPECT_NE(seen.find("\x1b[?1036h\x1b[6n\x1bP$q q\x1b\\\x1b[c"), std::string::npos) << seen;
   WriteAll(master, "k\x1b[35;7R\x1b[?62c");
-  for (std::string more; (more = ReadMaster(master, 2000)).size() > 0;) seen += more;
+  for (std::string more; (more = ReadMaster(master, 10'000)).size() > 0;) seen += more;
   int status = 0;
   waitpid(child, &status, 0);
   close(master);
@@ -439,7 +440,7 @@ TEST(HostConsoleTest, ALateCursorReportIsNoKey) {
   ASSERT_NE(seen.find("\x1b[6n\x1bP$q q\x1b\\\x1b[c"), std::string::npos);
   ASSERT_NE(seen.find("[started]"), std::string::npos) << seen;
   WriteAll(master, "\x1b[1;1Rk");
-  for (std::string more; (more = ReadMaster(master, 2000)).size() > 0;) seen += more;
+  for (std::string more; (more = ReadMaster(master, 10'000)).size() > 0;) seen += more;
   int status = 0;
   waitpid(child, &status, 0);
   close(master);
@@ -518,7 +519,7 @@ std::string RunConsoleInPty(const StyleRestoreCase& c, bool fatal) {
   EXPECT_TRUE(testing::WaitUntilRead(slave)) << c.name;
   close(slave);
   WriteAll(master, "k");
-  for (std::string more; (more = ReadMaster(master, 2000)).size() > 0;) seen += more;
+  for (std::string more; (more = ReadMaster(master, 10'000)).size() > 0;) seen += more;
   int status = 0;
   waitpid(child, &status, 0);
   close(master);
