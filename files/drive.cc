@@ -26,6 +26,10 @@ void RaiseUnlessUnnamed(const HostStatus& failed) {
   if (failed.failure != HostFailure::Refused) RaiseHostError(HostStep::OpenPath, failed);
 }
 
+bool SameStamps(const HostStat& a, const HostStat& b) {
+  return a.dev == b.dev && a.ino == b.ino && a.mtime == b.mtime && a.ctime == b.ctime;
+}
+
 }  // namespace
 
 void Drive::Refresh() {
@@ -57,11 +61,7 @@ bool Drive::AncestorsUnchanged() {
   for (const Ancestor& a : ancestors_) {
     HostStat now;
     const HostStatus r = a.fd.get() >= 0 ? host_.Stat(a.fd.get(), now) : host_.StatPath(a.path, now);
-    if (!r.ok()) return false;
-    if (now.dev != a.st.dev || now.ino != a.st.ino || !(now.mtime == a.st.mtime) ||
-        !(now.ctime == a.st.ctime)) {
-      return false;
-    }
+    if (!r.ok() || !SameStamps(now, a.st)) return false;
   }
   return true;
 }
@@ -71,6 +71,9 @@ bool Drive::AncestorsUnchanged() {
 // its index could tell, C: starts at that component: everything below it
 // still has its DOS name.
 std::optional<Drive::DosForm> Drive::DosFormOf(const std::string& host_path) {
+  // What the last walk found: a directory on the way whose stamps are still
+  // those it had settled at gives the same name again without its probes.
+  std::vector<Ancestor> before = std::move(ancestors_);
   ancestors_.clear();
   ancestors_settled_ = false;
   const HostTime walk_start = host_.Now();
@@ -89,12 +92,24 @@ std::optional<Drive::DosForm> Drive::DosFormOf(const std::string& host_path) {
     const std::string& part = parts[i];
     std::string name;
     HostStat st;
-    if (HostStatus r = cache_.DosNameOf(dir.get(), part, name, &st); !r.ok()) {
-      RaiseUnlessUnnamed(r);
-      return std::nullopt;
+    bool known = false;
+    if (i < before.size() && before[i].settled && before[i].part == part && before[i].path == path) {
+      if (HostStatus r = host_.Stat(dir.get(), st); !r.ok()) {
+        RaiseUnlessUnnamed(r);
+        return std::nullopt;
+      }
+      known = SameStamps(st, before[i].st);
+      if (known) name = before[i].name;
     }
-    settled = settled && StampsSettled(st, walk_start);
-    ancestors_.push_back({path, st, ScopedFd(host_)});
+    if (!known) {
+      if (HostStatus r = cache_.DosNameOf(dir.get(), part, name, &st); !r.ok()) {
+        RaiseUnlessUnnamed(r);
+        return std::nullopt;
+      }
+    }
+    const bool this_settled = known || StampsSettled(st, walk_start);
+    settled = settled && this_settled;
+    ancestors_.push_back({path, st, ScopedFd(host_), part, name, this_settled});
     if (path.size() > 1) path += '/';
     path += part;
     if (name.empty()) {

@@ -73,11 +73,16 @@ class Drive {
   // can only change by a change of an entry of one of them (a rename or
   // removal of the directory or of an ancestor, a move into another folder),
   // and the topmost directory so changed still hangs where it did, so its
-  // own stamps tell; a change that shifts an alias shows the same way.
+  // own stamps tell; a change that shifts an alias shows the same way. A walk
+  // again takes the name that a directory on the way gave its component
+  // from here while that directory's stamps are the ones it had settled at.
   struct Ancestor {
     std::string path;
     HostStat st;
     ScopedFd fd;
+    std::string part;  // the component below it, by its host name
+    std::string name;  // the DOS name it gave part; empty: none to know
+    bool settled = false;
   };
   static constexpr std::size_t kMaxKeptAncestors = 16;
   std::vector<Ancestor> ancestors_;

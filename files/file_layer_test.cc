@@ -402,6 +402,41 @@ TEST_F(FileLayerTest, ARenameOrAMoveOnTheWayIsSeenAtTheNextOperation) {
   fs::current_path(dir_);
 }
 
+// The names that the spellings of which are asked, in order.
+class NamesAsked : public AheadFiles {
+ public:
+  using AheadFiles::AheadFiles;
+  HostStatus EntryAt(int dir, std::string_view name, HostStat& st) override {
+    asked.emplace_back(name);
+    return AheadFiles::EntryAt(dir, name, st);
+  }
+  std::vector<std::string> asked;
+};
+
+// A walk again, after a change of one directory on the way, asks again only
+// for the name that directory gives: the others' stamps stand as they had
+// settled.
+TEST_F(FileLayerTest, AWalkAgainAsksOnlyTheChangedDirectoryOnTheWay) {
+  fs::create_directories("a/b/c");
+  fs::current_path("a/b/c");
+  for (const fs::path& p : {dir_, dir_ / "a", dir_ / "a" / "b"}) SetBack(p, 10);
+  NamesAsked files_asked(posix_);
+  RecordingOutput out;
+  FileLayer files(files_asked, clock_, out, true);
+  files.ListMatches("");
+  EXPECT_EQ(out.Lines().at(0), dos_dir_ + "\\A\\B\\C");
+  WriteFile(dir_ / "a" / "b" / "new.trk", "x");
+  files_asked.asked.clear();
+  out = RecordingOutput();
+  files.ListMatches("");
+  EXPECT_EQ(out.Lines().at(0), dos_dir_ + "\\A\\B\\C");
+  const std::vector<std::string>& asked = files_asked.asked;
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "C"), asked.end());
+  EXPECT_EQ(std::find(asked.begin(), asked.end(), "A"), asked.end());
+  EXPECT_EQ(std::find(asked.begin(), asked.end(), "B"), asked.end());
+  fs::current_path(dir_);
+}
+
 TEST_F(FileLayerTest, ADeepWorkingDirectoryBecomesTheRoot) {
   fs::path deep = "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg";
   fs::create_directories(deep);
