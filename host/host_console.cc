@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <strings.h>
 
 #include <fcntl.h>
@@ -61,7 +62,7 @@ void OpenClosedStandardStreams() {
 
 HostConsole::HostConsole() = default;
 
-std::unique_ptr<HostConsole> HostConsole::Start() {
+std::unique_ptr<HostConsole> HostConsole::Start(std::unique_ptr<HostClock> clock) {
   OpenClosedStandardStreams();
   std::unique_ptr<HostConsole> host(new HostConsole());
   HostStart& start = host->start_;
@@ -71,7 +72,7 @@ std::unique_ptr<HostConsole> HostConsole::Start() {
 
   host->signals_ = std::make_unique<Signals>();
   host->signals_->Install(start.stdout_is_console || start.stdin_is_console);
-  host->clock_ = std::make_unique<PosixClock>(host->signals_.get());
+  host->clock_ = clock ? std::move(clock) : std::make_unique<PosixClock>(host->signals_.get());
   host->out_ = std::make_unique<FdSink>(STDOUT_FILENO);
 
   TerminalSetup setup;

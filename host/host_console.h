@@ -26,14 +26,15 @@ class Signals;
 class FdSink;
 class Terminal;
 class StreamKeys;
-class PosixClock;
 
 class HostConsole {
  public:
   // Routes by isatty, the locale's character set, signals caught, raw mode,
   // the start sequences, the cursor query and the window placement. Once per
-  // process.
-  static std::unique_ptr<HostConsole> Start();
+  // process. The console's time is the monotonic clock, its sleeps cut short
+  // by the signals, unless a clock is handed in (a test's, whose time it
+  // runs itself).
+  static std::unique_ptr<HostConsole> Start(std::unique_ptr<HostClock> clock = nullptr);
 
   const HostStart& start() const { return start_; }
   // The terminal on the Screen route; on the Stream route a display that
@@ -45,7 +46,8 @@ class HostConsole {
   KeySource& keys();
   SignalFlags& signals();
   TerminalControl& control();
-  // The monotonic clock, its sleeps cut short by the signals.
+  // The console's clock: the monotonic one, its sleeps cut short by the
+  // signals, unless Start was handed another.
   HostClock& clock();
 
   // Restores the terminal if control().Restore() was not called.
@@ -58,7 +60,7 @@ class HostConsole {
 
   HostStart start_;
   std::unique_ptr<Signals> signals_;
-  std::unique_ptr<PosixClock> clock_;
+  std::unique_ptr<HostClock> clock_;
   std::unique_ptr<FdSink> out_;
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<StreamKeys> stream_keys_;

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <optional>
-
-
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -372,6 +371,41 @@ pid_t ForkInXterm(unsigned short rows, unsigned short cols, int& master) {
   return child;
 }
 
+// The clock of a child on a pseudo-terminal whose other side is the test:
+// while held, a wait for input lasts until input comes, however long the
+// test takes to send it, and the time stands still; otherwise a wait with
+// nothing to read ends at its deadline at once, as a FakeClock's does. So a
+// reply is in time or late as the test decides, never as the machine's
+// load does. (A held wait gives up after a generous 20 s, so that a test
+// that went wrong fails instead of hanging.)
+class PacedClock final : public HostClock {
+ public:
+  explicit PacedClock(bool held_at_start) : held(held_at_start) {}
+
+  Millis Now() override { return now_; }
+  void SleepUntil(Millis deadline) override { now_ = std::max(now_, deadline); }
+  bool WaitForInput(int fd, std::optional<Millis> deadline) override {
+    if (fd >= 0) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, held ? 20'000 : 0) > 0) return true;
+    }
+    if (deadline) now_ = std::max(now_, *deadline);
+    return false;
+  }
+
+  bool held;
+
+ private:
+  Millis now_ = 1'000'000;
+};
+
+// The console of the child, on a paced clock; *clock is set to it.
+std::unique_ptr<HostConsole> StartPaced(bool held, PacedClock** clock) {
+  auto paced = std::make_unique<PacedClock>(held);
+  *clock = paced.get();
+  return HostConsole::Start(std::move(paced));
+}
+
 // The whole start and end in a pseudo-terminal of 40 rows: the questions,
 // the window below the command line, one frame, and everything given back.
 TEST(HostConsoleTest, StartsAndEndsInAPseudoTerminal) {
@@ -381,7 +415,10 @@ TEST(HostConsoleTest, StartsAndEndsInAPseudoTerminal) {
   if (child == 0) {
     termios before{};
     tcgetattr(STDIN_FILENO, &before);
-    auto host = HostConsole::Start();
+    // The query waits for its answer, however long it takes.
+    PacedClock* clock = nullptr;
+    auto host = StartPaced(true, &clock);
+    clock->held = false;
     const HostStart& start = host->start();
     CellGrid grid(start.width, 25);
     grid.At(start.start_row, 1) = Cell{0x1b, kConsoleColour};
@@ -418,7 +455,10 @@ TEST(HostConsoleTest, ALateCursorReportIsNoKey) {
   const pid_t child = ForkInXterm(25, 80, master);
   ASSERT_GE(child, 0);
   if (child == 0) {
-    auto host = HostConsole::Start();
+    // The query's wait runs out at once; the key waits for the test.
+    PacedClock* clock = nullptr;
+    auto host = StartPaced(false, &clock);
+    clock->held = true;
     // Start() has given up on the answer: past the deadline of the query.
     WriteAll(STDOUT_FILENO, "[started]");
     std::optional<PcKey> key;
@@ -426,6 +466,7 @@ TEST(HostConsoleTest, ALateCursorReportIsNoKey) {
       key = host->keys().TakeKey();
       if (!key) host->keys().Wait();
     }
+    clock->held = false;
     host->control().Restore();
     const std::string line = "\r\nkey " + std::string(key && key->extended ? "extended " : "char ") +
                              std::to_string(key ? key->code : 0) + "\r\n";
@@ -455,7 +496,8 @@ TEST(HostConsoleTest, ALateCursorReportIsNoKey) {
 //
 // A part of the terminal's answer comes once the child has read the part
 // before it (the first once the query is out), or late: once the start has
-// given up on the query at its deadline.
+// given up on the query at its deadline. The child runs on a paced clock, so
+// "in time" and "late" do not depend on the machine's speed.
 struct StyleReply {
   bool late;
   std::string bytes;
@@ -482,7 +524,12 @@ std::string RunConsoleInPty(const StyleRestoreCase& c, bool fatal) {
   if (child == 0) {
     setenv("TERM", c.term, 1);
     if (c.sty != nullptr) setenv("STY", c.sty, 1);
-    auto host = HostConsole::Start();
+    // The query waits for an answer in time; for a late one, or none, its
+    // wait runs out at once. Then the key waits for the test, and what
+    // follows runs out its waits again.
+    PacedClock* clock = nullptr;
+    auto host = StartPaced(!c.replies.empty() && !c.replies.front().late, &clock);
+    clock->held = true;
     // Past the query: its deadline has passed or its fence has come.
     WriteAll(STDOUT_FILENO, "[started]");
     std::optional<PcKey> key;
@@ -490,6 +537,7 @@ std::string RunConsoleInPty(const StyleRestoreCase& c, bool fatal) {
       key = host->keys().TakeKey();
       if (!key) host->keys().Wait();
     }
+    clock->held = false;
     CellGrid grid(80, 25);
     host->display().Present(grid, {24, 1});
     if (fatal) raise(SIGUSR1);
