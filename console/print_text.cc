@@ -1,6 +1,28 @@
 #include "console/console.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace lapscope {
+namespace {
+
+// The count of bytes from the start of text that are printable (32 or
+// more), eight at a time: a word holds a byte below 32 exactly when
+// subtracting 32 from each byte borrows into a high bit that was clear.
+std::size_t PrintableRun(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (((word - kOnes * 32) & ~word & kHighs) != 0) break;
+  }
+  while (i < text.size() && static_cast<std::uint8_t>(text[i]) >= 32) ++i;
+  return i;
+}
+
+}  // namespace
 
 int Console::Column() const {
   if (state_.output_route == OutputRoute::Stream) return state_.stream_column;
@@ -27,8 +49,7 @@ void Console::PrintLine(std::string_view text) {
 void Console::PrintBytes(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
-    std::size_t end = i;
-    while (end < text.size() && static_cast<std::uint8_t>(text[end]) >= 32) ++end;
+    const std::size_t end = i + PrintableRun(text.substr(i));
     if (end == i) {
       PrintChar(static_cast<std::uint8_t>(text[i]));
       ++i;

@@ -128,8 +128,9 @@ void FileLayer::OpenFile(std::string_view name, int channel, OpenMode mode) {
   if (channel < 1 || channel > kMaxChannel) RaiseError(ErrorCode::BadFileNameOrNumber);
   if (s.Channel(channel) != nullptr) RaiseError(ErrorCode::FileAlreadyOpen);
   if (mode == OpenMode::TextAppend) {
-    for (const auto& open : s.channels) {
-      if (open && open->path == resolved.text) RaiseError(ErrorCode::FileAlreadyOpen);
+    for (int n = 1; n <= s.highest; ++n) {
+      const FileChannel* open = s.Channel(n);
+      if (open != nullptr && open->path == resolved.text) RaiseError(ErrorCode::FileAlreadyOpen);
     }
   }
 
@@ -154,8 +155,9 @@ void FileLayer::OpenFile(std::string_view name, int channel, OpenMode mode) {
   // can shift between two resolutions: the same name that reaches the same
   // file is the same path. (Another name for the file, a link, is not.)
   if (mode == OpenMode::TextAppend) {
-    for (const auto& open : s.channels) {
-      if (open && open->dev == st.dev && open->ino == st.ino &&
+    for (int n = 1; n <= s.highest; ++n) {
+      const FileChannel* open = s.Channel(n);
+      if (open != nullptr && open->dev == st.dev && open->ino == st.ino &&
           LastComponent(open->path) == LastComponent(resolved.text)) {
         RaiseError(ErrorCode::FileAlreadyOpen);
       }
@@ -178,6 +180,7 @@ void FileLayer::OpenFile(std::string_view name, int channel, OpenMode mode) {
   record->ino = st.ino;
   record->fd = file.release();
   s.channels[static_cast<std::size_t>(channel)] = std::move(record);
+  s.highest = std::max(s.highest, channel);
 }
 
 void FileLayer::ReadAt(int channel, std::int32_t position, std::string& buffer) {
@@ -247,12 +250,13 @@ void FileLayer::CloseFile(int channel) {
 void FileLayer::SetBeforeLockWait(std::function<void()> show) { impl_->before_lock_wait = std::move(show); }
 
 bool FileLayer::CloseNext() {
-  for (int n = 1; n <= kMaxChannel; ++n) {
+  for (int n = 1; n <= impl_->highest; ++n) {
     if (impl_->Channel(n) != nullptr) {
       CloseFile(n);
       return true;
     }
   }
+  impl_->highest = 0;
   return false;
 }
 

@@ -37,6 +37,9 @@ struct FileLayer::Impl {
   DirIndexCache cache;
   Drive drive;
   std::array<std::unique_ptr<FileChannel>, kMaxChannel + 1> channels;
+  // No channel above this number is open, so that a scan of the open ones
+  // stops there (it only grows until a scan finds none open).
+  int highest = 0;
   std::function<void()> before_lock_wait;
 };
 
