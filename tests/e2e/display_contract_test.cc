@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "display_cases.h"
@@ -28,24 +29,29 @@ std::string PaneRowOf(const CellGrid& grid, int row) {
   return text;
 }
 
-class DisplayContractTest : public LapscopeE2eTest, public ::testing::WithParamInterface<DisplayCase> {};
+// A case in a terminal of 25 rows, and of the common 24, where the grid's
+// row 25 is not shown.
+class DisplayContractTest : public LapscopeE2eTest,
+                            public ::testing::WithParamInterface<std::tuple<DisplayCase, int>> {};
 
 TEST_P(DisplayContractTest, ThePaneShowsWhatTheFakeRecorded) {
+  const auto& [display_case, pane_rows] = GetParam();
   lapscope::FakeDisplay fake;
-  GetParam().present(fake);
+  display_case.present(fake);
   ASSERT_TRUE(fake.last_grid.has_value());
   std::vector<std::string> rows;
-  for (int row = 1; row <= 25; ++row) rows.push_back(PaneRowOf(*fake.last_grid, row));
+  for (int row = 1; row <= pane_rows; ++row) rows.push_back(PaneRowOf(*fake.last_grid, row));
   const CursorView cursor = fake.last_cursor;
   // The pending column after the last is shown on the last.
   const int cursor_column = std::min(cursor.col, 80);
 
-  auto tmux = StartSession(80, 25);
+  ASSERT_LE(cursor.row, pane_rows) << "a case whose cursor the pane shows";
+  auto tmux = StartSession(80, pane_rows);
   ASSERT_TRUE(tmux);
   // The status on a row of its own, wherever the last frame left the cursor.
-  tmux->Run(ShellQuote(DisplayProbe()) + " " + GetParam().name + "; s=$?; echo; echo \"rc=$s\"");
+  tmux->Run(ShellQuote(DisplayProbe()) + " " + display_case.name + "; s=$?; echo; echo \"rc=$s\"");
   const bool shown = tmux->WaitFor([&](const PaneSnapshot& pane) {
-    for (int row = 1; row <= 25; ++row) {
+    for (int row = 1; row <= pane_rows; ++row) {
       if (pane.Row(row) != rows[static_cast<size_t>(row - 1)]) return false;
     }
     if (pane.cursor.visible != cursor.visible) return false;
@@ -62,8 +68,12 @@ TEST_P(DisplayContractTest, ThePaneShowsWhatTheFakeRecorded) {
   EXPECT_TRUE(tmux->last_snapshot().Contains("rc=0")) << tmux->last_snapshot().Dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(FakeAndReal, DisplayContractTest, ::testing::ValuesIn(kDisplayCases),
-                         [](const ::testing::TestParamInfo<DisplayCase>& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(FakeAndReal, DisplayContractTest,
+                         ::testing::Combine(::testing::ValuesIn(kDisplayCases), ::testing::Values(25, 24)),
+                         [](const ::testing::TestParamInfo<std::tuple<DisplayCase, int>>& c) {
+                           return std::string(std::get<0>(c.param).name) + "_" +
+                                  std::to_string(std::get<1>(c.param)) + "rows";
+                         });
 
 }  // namespace
 }  // namespace lapscope_e2e
