@@ -556,6 +556,10 @@ void KeyDecoder::Feed(std::string_view bytes, Millis now) {
   held_.append(bytes);
   std::size_t pos = 0;
   while (pos < held_.size()) {
+    // A sequence being swallowed lasts while its bytes keep coming: the
+    // timeout runs from the latest, so that a long one that arrives over
+    // several reads is never cut off and its tail taken as typed keys.
+    if (discarding_) held_since_ = since(pos);
     if (discarding_ && discarding_string_) {
       if (held_[pos] != kEsc) {
         ++pos;

@@ -75,7 +75,7 @@ class KeyDecoder {
   bool style_report_pending_ = false;
   std::string held_;     // the start of one incomplete key, reply or character
   Millis held_since_ = 0;  // arrival of held_'s first byte, or of the
-                           // sequence being discarded
+                           // latest byte of the sequence being discarded
   // The rest of a sequence too long to hold is being swallowed, up to and
   // including its final byte (of a control string: its ST), so that its
   // tail never reads as typed keys.

@@ -529,6 +529,35 @@ TEST(KeyDecoder, OverlongSequenceIsSwallowedUntilTheTimeout) {
   EXPECT_EQ(Drain(d, 150), std::vector<std::string>{Ch('2')});
 }
 
+// A sequence too long to hold, that keeps coming over many reads, each
+// within the timeout of the one before, is swallowed whole however long it
+// lasts: none of its parameters, nor of a control string's text, is a typed
+// key.
+TEST(KeyDecoder, AnOverlongSequenceThatKeepsComingIsSwallowedWhole) {
+  const struct {
+    const char* what;
+    std::string start, piece, end;
+  } cases[] = {
+      {"CSI", "\x1b[" + std::string(70, '1'), "1;1;1;1;1;", "x"},
+      {"device control string", "\x1bP" + std::string(70, 'q'), "qqqqqqqqqq", "\x1b\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeyDecoder d(true);
+    d.ExpectStyleReport(true);
+    d.Feed(c.start, 0);
+    Millis now = 0;
+    for (int i = 0; i < 100; ++i) {
+      now += 40;
+      d.Feed(c.piece, now);
+      EXPECT_EQ(Drain(d, now), std::vector<std::string>{});
+    }
+    d.Feed(c.end + "k", now + 40);
+    EXPECT_EQ(Drain(d, now + 40), std::vector<std::string>{Ch('k')});
+    EXPECT_EQ(d.Deadline(), std::nullopt);
+  }
+}
+
 TEST(KeyDecoder, CursorReportOnlyWhileOneIsExpected) {
   KeyDecoder d(true);
   d.Feed("\x1b[12;40R", 0);
