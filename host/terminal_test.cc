@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -46,6 +47,14 @@ std::string ReadMaster(int fd, int timeout_ms) {
     out.append(bytes, static_cast<std::size_t>(n));
   }
   return out;
+}
+
+// Reads on from the master side until what was read holds text (or ten
+// seconds pass without output, or the child ends).
+void ReadMasterUntil(int fd, std::string_view text, std::string& seen) {
+  for (std::string more; seen.find(text) == std::string::npos && !(more = ReadMaster(fd, 10'000)).empty();) {
+    seen += more;
+  }
 }
 
 // A pseudo-terminal whose slave side is in raw mode, as the keyboard is.
@@ -434,7 +443,8 @@ TEST(HostConsoleTest, StartsAndEndsInAPseudoTerminal) {
     WriteAll(STDOUT_FILENO, line);
     _exit(0);
   }
-  std::string seen = ReadMaster(master, 10'000);
+  std::string seen;
+  ReadMasterUntil(master, "\x1b[?1036h\x1b[6n\x1bP$q q\x1b\\\x1b[c", seen);
   EXPECT_NE(seen.find("\x1b[?1036h\x1b[6n\x1bP$q q\x1b\\\x1b[c"), std::string::npos) << seen;
   WriteAll(master, "k\x1b[35;7R\x1b[?62c");
   for (std::string more; (more = ReadMaster(master, 10'000)).size() > 0;) seen += more;
@@ -474,10 +484,7 @@ TEST(HostConsoleTest, ALateCursorReportIsNoKey) {
     _exit(0);
   }
   std::string seen;
-  for (std::string more; seen.find("[started]") == std::string::npos &&
-                         (more = ReadMaster(master, 10'000)).size() > 0;) {
-    seen += more;
-  }
+  ReadMasterUntil(master, "[started]", seen);
   ASSERT_NE(seen.find("\x1b[6n\x1bP$q q\x1b\\\x1b[c"), std::string::npos);
   ASSERT_NE(seen.find("[started]"), std::string::npos) << seen;
   WriteAll(master, "\x1b[1;1Rk");
@@ -547,17 +554,15 @@ std::string RunConsoleInPty(const StyleRestoreCase& c, bool fatal) {
     WriteAll(STDOUT_FILENO, "\r\nkey " + std::to_string(key ? key->code : 0) + "\r\n");
     _exit(0);
   }
-  std::string seen = ReadMaster(master, 10'000);
+  std::string seen;
+  ReadMasterUntil(master, c.asked ? "\x1b[6n\x1bP$q q\x1b\\\x1b[c" : "\x1b[6n\x1b[c", seen);
   // The slave side tells when the child has read what came before. It is
   // closed again before the end, whose hang-up ends the reads.
   const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
   EXPECT_GE(slave, 0);
   for (const StyleReply& reply : c.replies) {
     if (reply.late) {
-      for (std::string more; seen.find("[started]") == std::string::npos &&
-                             (more = ReadMaster(master, 10'000)).size() > 0;) {
-        seen += more;
-      }
+      ReadMasterUntil(master, "[started]", seen);
       EXPECT_NE(seen.find("[started]"), std::string::npos) << c.name << ": " << seen;
     } else {
       EXPECT_TRUE(testing::WaitUntilRead(slave)) << c.name;
