@@ -207,13 +207,19 @@ TEST_P(TerminalRestoreTest, ShellGetsItsTerminalBack) {
         ASSERT_EQ(::kill(pid, c.signal), 0);
         // However early the signal came, the run ends as a Break: at the
         // first step when the signal came before the listing, else once the
-        // listing (one step of the flow) is over.
+        // listing (one step of the flow) is over. On a busy machine the
+        // listing may be over before the signal is sent: then the Break is
+        // taken at the key wait of the not-found screen, right below it.
         AnswerHitAnyKey(*tmux, pid, run);
         const PaneSnapshot& broken = tmux->last_snapshot();
         const int break_row = broken.FindRow("*Break*");
         if (broken.Contains(".TRK")) {
           EXPECT_GT(break_row, 1) << broken.Dump();
           EXPECT_NE(broken.Row(break_row - 1).find("Bytes free"), std::string::npos) << broken.Dump();
+        } else if (broken.Contains(kPressExit)) {
+          EXPECT_TRUE(broken.Contains("*.* TRACK FILE NOT FOUND!")) << broken.Dump();
+          EXPECT_GT(break_row, 1) << broken.Dump();
+          EXPECT_EQ(broken.Row(break_row - 1), kPressExit) << broken.Dump();
         } else {
           EXPECT_EQ(break_row, 1) << broken.Dump();
         }
