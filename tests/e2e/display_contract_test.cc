@@ -35,7 +35,8 @@ class DisplayContractTest : public LapscopeE2eTest,
                             public ::testing::WithParamInterface<std::tuple<DisplayCase, int>> {};
 
 TEST_P(DisplayContractTest, ThePaneShowsWhatTheFakeRecorded) {
-  const auto& [display_case, pane_rows] = GetParam();
+  const DisplayCase& display_case = std::get<0>(GetParam());
+  const int pane_rows = std::get<1>(GetParam());
   lapscope::FakeDisplay fake;
   display_case.present(fake);
   ASSERT_TRUE(fake.last_grid.has_value());
