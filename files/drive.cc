@@ -39,7 +39,8 @@ void Drive::Refresh() {
     current_.reset();
     return;
   }
-  current_fd_.Reset();
+  // current_fd_ stays: it is the process's own working directory ("."),
+  // whatever its path is now.
   if (std::optional<DosForm> form = DosFormOf(cwd)) {
     root_ = std::move(form->root);
     current_ = std::move(form->dos);
@@ -80,11 +81,15 @@ std::optional<Drive::DosForm> Drive::DosFormOf(const std::string& host_path) {
   bool settled = true;
   ScopedFd dir(host_);
   int fd = -1;
-  if (HostStatus r = host_.OpenDir("/", fd); !r.ok()) {
-    RaiseUnlessUnnamed(r);
-    return std::nullopt;
+  if (!before.empty() && before[0].path == "/" && before[0].fd.get() >= 0) {
+    dir = std::move(before[0].fd);
+  } else {
+    if (HostStatus r = host_.OpenDir("/", fd); !r.ok()) {
+      RaiseUnlessUnnamed(r);
+      return std::nullopt;
+    }
+    dir.Reset(fd);
   }
-  dir.Reset(fd);
   DosForm form{"/", {}};
   std::string path = "/";
   const std::vector<std::string> parts = HostComponents(host_path);
@@ -121,16 +126,20 @@ std::optional<Drive::DosForm> Drive::DosFormOf(const std::string& host_path) {
       if (form.dos.size() > kMaxCurrentDirectory) return std::nullopt;
     }
     if (i + 1 == parts.size()) break;  // the working directory itself names nothing here
-    if (HostStatus r = host_.OpenDirAt(dir.get(), part, fd); !r.ok()) {
-      RaiseUnlessUnnamed(r);
-      return std::nullopt;
-    }
-    if (ancestors_.size() <= kMaxKeptAncestors) {
-      ancestors_.back().fd = std::move(dir);
-      dir = ScopedFd(host_, fd);
+    // Unchanged since it had settled, the directory's entry part is the
+    // directory the last walk opened by that name.
+    ScopedFd next(host_);
+    if (known && i + 1 < before.size() && before[i + 1].path == path && before[i + 1].fd.get() >= 0) {
+      next = std::move(before[i + 1].fd);
     } else {
-      dir.Reset(fd);
+      if (HostStatus r = host_.OpenDirAt(dir.get(), part, fd); !r.ok()) {
+        RaiseUnlessUnnamed(r);
+        return std::nullopt;
+      }
+      next.Reset(fd);
     }
+    if (ancestors_.size() <= kMaxKeptAncestors) ancestors_.back().fd = std::move(dir);
+    dir = std::move(next);
   }
   if (ancestors_.size() <= kMaxKeptAncestors && !ancestors_.empty()) ancestors_.back().fd = std::move(dir);
   if (form.dos.empty()) form.dos.assign(1, '\\');

@@ -410,12 +410,17 @@ class NamesAsked : public AheadFiles {
     asked.emplace_back(name);
     return AheadFiles::EntryAt(dir, name, st);
   }
+  HostStatus OpenDirAt(int dir, std::string_view name, int& fd) override {
+    opened.emplace_back(name);
+    return AheadFiles::OpenDirAt(dir, name, fd);
+  }
   std::vector<std::string> asked;
+  std::vector<std::string> opened;  // the folders opened by name
 };
 
 // A walk again, after a change of one directory on the way, asks again only
-// for the name that directory gives: the others' stamps stand as they had
-// settled.
+// for the name that directory gives, and opens nothing above it again: the
+// others' stamps stand as they had settled.
 TEST_F(FileLayerTest, AWalkAgainAsksOnlyTheChangedDirectoryOnTheWay) {
   fs::create_directories("a/b/c");
   fs::current_path("a/b/c");
@@ -427,6 +432,7 @@ TEST_F(FileLayerTest, AWalkAgainAsksOnlyTheChangedDirectoryOnTheWay) {
   EXPECT_EQ(out.Lines().at(0), dos_dir_ + "\\A\\B\\C");
   WriteFile(dir_ / "a" / "b" / "new.trk", "x");
   files_asked.asked.clear();
+  files_asked.opened.clear();
   out = RecordingOutput();
   files.ListMatches("");
   EXPECT_EQ(out.Lines().at(0), dos_dir_ + "\\A\\B\\C");
@@ -434,6 +440,9 @@ TEST_F(FileLayerTest, AWalkAgainAsksOnlyTheChangedDirectoryOnTheWay) {
   EXPECT_NE(std::find(asked.begin(), asked.end(), "C"), asked.end());
   EXPECT_EQ(std::find(asked.begin(), asked.end(), "A"), asked.end());
   EXPECT_EQ(std::find(asked.begin(), asked.end(), "B"), asked.end());
+  const std::vector<std::string>& opened = files_asked.opened;
+  EXPECT_EQ(std::find(opened.begin(), opened.end(), "a"), opened.end());
+  EXPECT_EQ(std::find(opened.begin(), opened.end(), "b"), opened.end());
   fs::current_path(dir_);
 }
 
