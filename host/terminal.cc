@@ -324,6 +324,15 @@ CursorQueryResult Terminal::QueryThroughDevTty() const {
   CursorQueryResult answer;
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return answer;
+  // The controlling terminal may be another one than the output's (the
+  // output sent to another window's terminal): it cannot tell where that
+  // cursor is, and what is typed on it may be the program's input, which the
+  // question must not take. It is asked nothing.
+  struct stat tty_stat {}, out_stat {};
+  if (fstat(fd, &tty_stat) != 0 || fstat(STDOUT_FILENO, &out_stat) != 0 || tty_stat.st_rdev != out_stat.st_rdev) {
+    close(fd);
+    return answer;
+  }
   TtyMode mode;
   if (mode.Take(fd)) {
     mode.MakeRaw();

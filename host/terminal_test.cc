@@ -495,6 +495,61 @@ TEST(HostConsoleTest, ALateCursorReportIsNoKey) {
   EXPECT_NE(seen.find("key char 107"), std::string::npos) << seen;
 }
 
+// The output goes to another terminal than the controlling one, which is
+// the keyboard (lapscope > /dev/pts/N typed in another window): the
+// keyboard's terminal is asked nothing about a cursor it does not show, and
+// a key typed on it before the start is the program's first key.
+TEST(HostConsoleTest, OutputOnAnotherTerminalAsksTheKeyboardsTerminalNothing) {
+  int master = -1;
+  const pid_t child = ForkInXterm(25, 80, master);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int out_master = -1;
+    int out_slave = -1;
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (openpty(&out_master, &out_slave, nullptr, nullptr, &size) != 0) _exit(1);
+    dup2(out_slave, STDOUT_FILENO);
+    close(out_slave);
+    // The key typed before the start is waiting (without a line end: the
+    // shell's mode here takes no lines).
+    termios shell{};
+    tcgetattr(STDIN_FILENO, &shell);
+    shell.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &shell);
+    testing::PollUntil([] { return testing::Waiting(STDIN_FILENO) > 0; });
+    PacedClock* clock = nullptr;
+    auto host = StartPaced(false, &clock);
+    clock->held = true;
+    WriteAll(STDERR_FILENO, "[started]");
+    std::optional<PcKey> key;
+    for (int i = 0; i < 300 && !key; ++i) {
+      key = host->keys().TakeKey();
+      if (!key) host->keys().Wait();
+    }
+    clock->held = false;
+    host->control().Restore();
+    WriteAll(STDERR_FILENO, "\r\nkey " + std::to_string(key ? key->code : 0) + "\r\n");
+    close(out_master);
+    _exit(0);
+  }
+  WriteAll(master, "k");
+  std::string seen;
+  for (std::string more; seen.find("[started]") == std::string::npos &&
+                         (more = ReadMaster(master, 10'000)).size() > 0;) {
+    seen += more;
+  }
+  ASSERT_NE(seen.find("[started]"), std::string::npos) << seen;
+  WriteAll(master, "j");
+  for (std::string more; (more = ReadMaster(master, 10'000)).size() > 0;) seen += more;
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(master);
+  EXPECT_EQ(seen.find("\x1b[6n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("key 107"), std::string::npos) << seen;
+}
+
 // The end sequences give back the cursor style that the terminal reported
 // at start, wherever it reported it: in time, split across reads, or after
 // the query's deadline (before its fence); the default where it did not, or
