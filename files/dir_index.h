@@ -55,7 +55,8 @@ class DirIndex {
 // than a clock tick of its file system before.
 bool StampsSettled(const HostStat& st, HostTime at);
 
-// The DOS names of host directories, for every lookup of the file layer.
+// The DOS names of the entries of host directories, for every lookup of
+// HostNames (files/host_names.h), which also names the working directory.
 //
 // Invariants:
 // - An index (the DOS names of every entry of one directory, from one read

@@ -61,7 +61,7 @@ std::string_view LastComponent(std::string_view path) {
 ScopedFd OpenEntry(FileLayer::Impl& s, const Drive::Parent& parent, HostAccess access) {
   const std::string name = EntryName(parent.last);
   DirIndexCache::Found found;
-  if (HostStatus r = s.cache.Find(parent.fd(), name, found); !r.ok()) RaiseHostError(HostStep::OpenPath, r);
+  if (HostStatus r = s.names.Find(parent.fd(), name, found); !r.ok()) RaiseHostError(HostStep::OpenPath, r);
   const bool entry = found.found;
   std::string host_name = entry ? std::move(found.host_name) : DosNameToHost(name, s.utf8);
   bool created = false;

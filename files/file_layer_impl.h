@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "files/channels.h"
-#include "files/dir_index.h"
 #include "files/drive.h"
 #include "files/file_layer.h"
+#include "files/host_names.h"
 #include "files/resolve_path.h"
 
 namespace lapscope {
@@ -17,7 +17,7 @@ inline constexpr int kMaxChannel = 255;
 
 struct FileLayer::Impl {
   Impl(HostFiles& h, HostClock& c, ListingOutput& o, bool names_utf8)
-      : host(h), clock(c), out(o), utf8(names_utf8), cache(h, names_utf8), drive(h, cache) {}
+      : host(h), clock(c), out(o), utf8(names_utf8), names(h, names_utf8), drive(h, names) {}
 
   // Resolves a name against the working directory as it is now.
   ResolvedPath Resolve(std::string_view name) {
@@ -34,7 +34,7 @@ struct FileLayer::Impl {
   HostClock& clock;
   ListingOutput& out;
   bool utf8;
-  DirIndexCache cache;
+  HostNames names;
   Drive drive;
   std::array<std::unique_ptr<FileChannel>, kMaxChannel + 1> channels;
   // No channel above this number is open, so that a scan of the open ones

@@ -68,7 +68,7 @@ void FileLayer::ListMatches(std::string_view pattern) {
   // "." and ".." are no DOS names of the index and take the pass.
   if (wanted.Exact() && exact.find_first_not_of('.') != std::string::npos) {
     DirIndexCache::Found found;
-    if (!s.cache.Find(parent.fd(), exact, found).ok()) RaiseError(ErrorCode::FileNotFound);
+    if (!s.names.Find(parent.fd(), exact, found).ok()) RaiseError(ErrorCode::FileNotFound);
     if (found.found) {
       DirEntry entry;
       entry.host_name = std::move(found.host_name);
@@ -79,7 +79,7 @@ void FileLayer::ListMatches(std::string_view pattern) {
     }
   } else {
     const DirIndex* index = nullptr;
-    if (!s.cache.Get(parent.fd(), index).ok()) RaiseError(ErrorCode::FileNotFound);
+    if (!s.names.Get(parent.fd(), index).ok()) RaiseError(ErrorCode::FileNotFound);
     for (const DirEntry& entry : index->entries()) {
       if (wanted.Matches(entry.dos_name)) list(entry);
     }

@@ -1,0 +1,111 @@
+#pragma once
+// The DOS names of host directories: every DOS name that the file layer
+// shows, and every one it resolves, comes from here, for the entries of a
+// directory (DirIndexCache) and for the working directory's components.
+//
+// Invariants:
+// - An index of a directory (the DOS names of all its entries, from one read
+//   and one sort) is trusted while one fstat of the directory finds the
+//   device, inode, modification and change times it was read with, and only
+//   when it was read more than a clock tick after the directory's last
+//   change; otherwise it serves the call that read it alone. The answers of
+//   the stats of a plain name's spellings, and that a directory tells
+//   spellings apart, are kept by the same rule (see DirIndexCache).
+// - The working directory's DOS form (its components' DOS names, the root
+//   of C:) is taken by a walk from the host's root, each component named in
+//   its parent. The walk is kept while an fstat of each directory on the way
+//   finds the stamps it had when the walk named the component below it, and
+//   only when those stamps had settled by then: the path to the working
+//   directory changes only by a change of an entry of one of them (a rename,
+//   a removal, a move into another folder), and the topmost one so changed
+//   still hangs where it did, so its own stamps tell; a change that shifts
+//   an alias shows the same way. No getcwd is needed while the walk stands.
+//   A walk again keeps what the directories above the first changed one
+//   gave: their names and their descriptors.
+// - The working directory itself is reached through ".", opened once: the
+//   process's own working directory, whatever its path has become.
+// - Every answer is the one that the full index of each directory gives.
+// - Memory: at most DirIndexCache::kMaxCached indices (the least recently
+//   used going first), the answers of the last kMaxProbed probes and the
+//   stamps of kMaxToldApart directories; one record per component of the
+//   working directory's path, with an open descriptor for the first
+//   kMaxKeptAncestors of them (deeper ones are asked by path).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/dir_index.h"
+#include "files/scoped_fd.h"
+#include "host/host_files.h"
+
+namespace lapscope {
+
+// The longest DOS form of a current directory: deeper, C: is rooted at the
+// working directory itself.
+inline constexpr std::size_t kMaxCurrentDirectory = 64;
+
+class HostNames {
+ public:
+  static constexpr std::size_t kMaxKeptAncestors = 16;
+
+  HostNames(HostFiles& host, bool utf8) : host_(host), cache_(host, utf8), current_fd_(host) {}
+
+  // The entry of dir whose DOS name is dos_name ("." and ".." are none).
+  HostStatus Find(int dir, std::string_view dos_name, DirIndexCache::Found& found) {
+    return cache_.Find(dir, dos_name, found);
+  }
+  // The index of the open directory dir; valid until the next call.
+  HostStatus Get(int dir, const DirIndex*& index) { return cache_.Get(dir, index); }
+
+  // Takes the working directory anew, by the kept walk where it stands.
+  // Raises when the walk that names it fails for any reason but a directory
+  // that may not be listed (too many open files: 75).
+  void TakeWorkingDirectory();
+  // "\" or "\HOME\ALICE\SPRINT~1"; nothing when the working directory
+  // cannot be obtained.
+  const std::optional<std::string>& CurrentDirectory() const { return current_; }
+  // The host directory that is C:\ ("/", but where a name cannot be known
+  // or the DOS form would be too long).
+  const std::string& Root() const { return root_; }
+  // The working directory's host path as the walk took it: a path inside
+  // the current directory is found from it, not again through the DOS names
+  // of its ancestors, whose aliases another program may shift meanwhile.
+  const std::string& CurrentHost() const { return current_host_; }
+  // The kept descriptor of the working directory, opened at its first use.
+  HostStatus CurrentDescriptor(int& fd);
+
+  // Directory reads so far, for tests of when a read is spared.
+  std::size_t reads() const { return cache_.reads(); }
+
+ private:
+  struct DosForm {
+    std::string root;
+    std::string dos;  // the working directory below root, such as \HOME\ALICE
+  };
+  std::optional<DosForm> DosFormOf(const std::string& host_path);
+  bool AncestorsUnchanged();
+
+  HostFiles& host_;
+  DirIndexCache cache_;
+  std::string root_ = "/";
+  std::optional<std::string> current_;
+  std::string current_host_;
+  ScopedFd current_fd_;
+  // The directories on the way to the working directory ("/", "/home", ...)
+  // as they were when the walk named the component below each, with a
+  // descriptor of each of the first kMaxKeptAncestors.
+  struct Ancestor {
+    std::string path;
+    HostStat st;
+    ScopedFd fd;
+    std::string part;  // the component below it, by its host name
+    std::string name;  // the DOS name it gave part; empty: none to know
+    bool settled = false;
+  };
+  std::vector<Ancestor> ancestors_;
+  bool ancestors_settled_ = false;
+};
+
+}  // namespace lapscope
