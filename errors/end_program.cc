@@ -15,7 +15,11 @@ void ExitKeyWait(ProgramEnding& ending) {
   // A signal cuts the pause short: its request is acted on below at once.
   ending.clock.SleepUntil(ending.clock.Now() + kExitPause);
   console.DiscardKeys();
-  while (!console.TakeKey() && !ending.signals.Take(Request::Break) && !console.InputEnded()) {
+  // Continued in the background, the program has no keyboard until it is
+  // brought back, and what ends it there (the shell's kill of a stopped
+  // job) must not wait for that: the wait ends.
+  while (!ending.terminal.Away() && !console.TakeKey() && !ending.signals.Take(Request::Break) &&
+         !console.InputEnded()) {
     if (ending.signals.Take(Request::Suspend)) ending.terminal.Suspend();
     console.WaitForKey();
   }

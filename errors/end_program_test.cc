@@ -137,6 +137,33 @@ TEST(EndProgram, BreakWritesItsMarkAtTheCursorAndWaits) {
   EXPECT_EQ(rig.terminal.restores, 1);
 }
 
+// Continued in the background, the program has no keyboard: a Break there
+// (the shell's kill of a stopped job) or a fatal report ends the run
+// without the closing wait, the channels closed and the terminal given back
+// as ever.
+TEST(EndProgram, AwayInTheBackgroundTheClosingWaitDoesNotWait) {
+  for (bool fatal : {false, true}) {
+    SCOPED_TRACE(fatal ? "fatal report" : "Break");
+    Rig rig(OutputRoute::Screen, InputRoute::Keyboard);
+    rig.terminal.away = true;
+    int waits = 0;
+    rig.keys.on_wait = [&] {
+      ++waits;
+      rig.keys.PushChar('b');
+    };
+    auto ending = rig.Ending();
+    if (fatal) {
+      FailProgram(ending, RunTimeError(61, FailureLocation{0x00AB, 0x0102}), 90);
+    } else {
+      BreakProgram(ending);
+    }
+    EXPECT_EQ(waits, 0);
+    EXPECT_NE(ScreenText(rig).find("Hit any key to return to system"), std::string::npos) << ScreenText(rig);
+    EXPECT_EQ(rig.channels.closed.size(), 3u);
+    EXPECT_EQ(rig.terminal.restores, 1);
+  }
+}
+
 // Before the closing wait a pause of 250 ms on the clock lets a key still
 // held from the last action go; what was typed until then is dropped.
 TEST(EndProgram, ThePauseBeforeTheClosingWaitDropsTheKeysTypedUntilThen) {

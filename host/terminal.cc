@@ -522,6 +522,11 @@ void Terminal::Continued() {
   Signals::SetFatalTermios(-1, keyboard_mode_.snapshot());
 }
 
+bool Terminal::Away() {
+  TakeBackAfterStop();
+  return awaiting_foreground_;
+}
+
 void Terminal::Restore() {
   if (restored_) return;
   restored_ = true;

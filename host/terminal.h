@@ -152,6 +152,7 @@ class Terminal final : public Display, public KeySource, public TerminalControl 
   // TerminalControl.
   void Suspend() override;
   void Restore() override;
+  bool Away() override;
 
  private:
   void StartScreen();

@@ -14,6 +14,9 @@ class TerminalControl {
   // attributes, cursor shape and visibility, key modes and termios exactly
   // as before the run; signal handling given back. Safe to call twice.
   virtual void Restore() = 0;
+  // True while the program, continued in the background, waits to be in
+  // the terminal's foreground again: until then no key can reach it.
+  virtual bool Away() = 0;
 };
 
 }  // namespace lapscope

@@ -87,8 +87,10 @@ class FakeTerminal : public TerminalControl {
  public:
   void Suspend() override { ++suspends; }
   void Restore() override { ++restores; }
+  bool Away() override { return away; }
   int suspends = 0;
   int restores = 0;
+  bool away = false;
 };
 
 }  // namespace lapscope

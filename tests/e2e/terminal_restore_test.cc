@@ -461,5 +461,50 @@ TEST_P(HangUpWhileAwayTest, TheProgramEnds) {
 INSTANTIATE_TEST_SUITE_P(Stops, HangUpWhileAwayTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "BgThenHangUp" : "StoppedThenHangUp"; });
 
+// The shell's kill of a stopped job: bash sends SIGCONT after the SIGTERM,
+// so the program is continued in the background with a Break to act on. It
+// has no keyboard there: it ends at once instead of waiting at "Hit any key
+// to return to system" for a fg that may never come, writes the record of
+// the check it showed, and draws nothing over the shell's screen.
+class KilledWhileStoppedTest : public LapscopeE2eTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KilledWhileStoppedTest, TheRunEndsAndWritesItsRecord) {
+  const bool one_shot = GetParam();
+  auto tmux = StartSession(80, 25);
+  ASSERT_TRUE(tmux);
+  tmux->Run(std::string("exec ") + kBash);
+  ASSERT_TRUE(tmux->WaitForPrompt()) << tmux->last_snapshot().Dump();
+  const pid_t shell = static_cast<pid_t>(std::stol(tmux->Tmux({"display-message", "-p", "#{pane_pid}"})));
+  tmux->Run(one_shot ? "clear; lapscope v105.trk" : "clear; lapscope");
+  if (one_shot) {
+    ASSERT_TRUE(tmux->WaitForRow(10, kPressExit)) << tmux->last_snapshot().Dump();
+  } else {
+    ASSERT_TRUE(tmux->WaitFor([](const PaneSnapshot& s) { return s.Row(6) == "?" && s.cursor.row == 6; }))
+        << tmux->last_snapshot().Dump();
+    tmux->SendLiteral("abc");
+    ASSERT_TRUE(tmux->WaitForRow(6, "? abc")) << tmux->last_snapshot().Dump();
+  }
+  const pid_t pid = WaitForLapscope(shell, 5000ms);
+  ASSERT_NE(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  ASSERT_TRUE(tmux->WaitForText("Stopped")) << tmux->last_snapshot().Dump();
+  ASSERT_TRUE(tmux->WaitForPrompt()) << tmux->last_snapshot().Dump();
+
+  tmux->Run("clear; kill %1");
+  const bool ended = WaitUntilEnded(pid, 10000ms);
+  if (!ended) ::kill(pid, SIGKILL);
+  ASSERT_TRUE(ended) << "the killed run still waits in the background";
+  tmux->Run("echo shell");
+  ASSERT_TRUE(tmux->WaitForText("shell")) << tmux->last_snapshot().Dump();
+  const PaneSnapshot after = tmux->last_snapshot();
+  EXPECT_FALSE(after.Contains("*Break*")) << after.Dump();
+  EXPECT_FALSE(after.Contains("Hit any key")) << after.Dump();
+  EXPECT_FALSE(after.Contains(kBanner)) << after.Dump();
+  EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), one_shot ? "Track: V105.TRK\r\nVersion: 1.05\r\n\r\n" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, KilledWhileStoppedTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "OneShot" : "AtThePrompt"; });
+
 }  // namespace
 }  // namespace lapscope_e2e
