@@ -143,11 +143,16 @@ TEST_F(HostNamesTest, TheWorkingDirectoryIsKeptByItsOwnDescriptor) {
 // kMaxKeptAncestors descriptors, and the deeper directories on the way are
 // still watched (by path).
 TEST_F(HostNamesTest, TheKeptDescriptorsAreBounded) {
-  fs::path deep = dir_;
+  // Below /tmp rather than $TMPDIR, whatever the caller's: 22 more levels
+  // must still fit in the 64 characters of a DOS current directory, or C:
+  // would be rooted at the working directory.
+  testing::ScopedTempDir temp("hn", "/tmp");
+  ASSERT_FALSE(temp.path().empty());
+  fs::path deep = temp.path();
   for (int i = 0; i < 22; ++i) deep /= "a";
   fs::create_directories(deep);
   fs::current_path(deep);
-  for (fs::path p = deep.parent_path(); p != dir_.parent_path(); p = p.parent_path()) SetBack(p);
+  for (fs::path p = deep.parent_path(); p != temp.path().parent_path(); p = p.parent_path()) SetBack(p);
   const int before = OpenDescriptors();
   HostNames names(files_, true);
   names.TakeWorkingDirectory();

@@ -102,7 +102,8 @@ bool IsPlainShortName(const std::string& component) {
 // The first listing line: the DOS form of the work directory. Every
 // component the fixture makes is a plain short name; a $TMPDIR whose
 // components are not would need aliases, and then the line the program
-// printed is taken, once it is seen to end in the work directory.
+// printed is taken, once it is seen to end in the work directory. A run
+// that lists nothing (a bad name) prints no such line and uses none.
 std::string DirLine(const std::filesystem::path& dir, const std::string& stream) {
   std::string line = "C:";
   bool plain = true;
@@ -114,6 +115,7 @@ std::string DirLine(const std::filesystem::path& dir, const std::string& stream)
   }
   if (plain) return line;
   std::string printed = stream.substr(0, stream.find("\r\n"));
+  if (printed.rfind("C:\\", 0) != 0) return line;
   EXPECT_TRUE(printed.rfind("C:\\", 0) == 0 && printed.size() >= 5 &&
               printed.substr(printed.size() - 5) == "\\WORK")
       << printed;

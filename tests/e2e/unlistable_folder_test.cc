@@ -10,6 +10,7 @@
 #include <string>
 
 #include "e2e_fixture.h"
+#include "host/testing/scoped_temp_dir.h"
 
 namespace lapscope_e2e {
 namespace {
@@ -22,14 +23,21 @@ constexpr const char* kSetpriv = "/usr/bin/setpriv";
 
 TEST_F(UnlistableFolderTest, ANameBelowAFolderThatMayNotBeListedIsFound) {
   if (geteuid() != 0 || !fs::exists(kSetpriv)) GTEST_SKIP() << "needs root and setpriv to run as another user";
-  const fs::path sealed = work_dir() / "sealed";
+  // Below /tmp rather than $TMPDIR, whatever the caller's: the way down
+  // must be open to the other user, and short enough that C: is not rooted
+  // on the way (a DOS current directory holds at most 64 characters). Every
+  // mode is set, so that the caller's umask does not count.
+  lapscope::testing::ScopedTempDir temp("us", "/tmp");
+  ASSERT_FALSE(temp.path().empty());
+  fs::permissions(temp.path(), fs::perms(0755));
+  const fs::path sealed = temp.path() / "sealed";
   fs::create_directories(sealed / "work");
   fs::create_directories(sealed / "sub");
   std::ofstream(sealed / "sub" / "V.TRK") << '\x05';
-  // The way down to the folder must be open to the other user.
-  for (const fs::path& d : {work_dir().parent_path(), work_dir()}) fs::permissions(d, fs::perms(0755));
   fs::permissions(sealed, fs::perms(0711));
   fs::permissions(sealed / "work", fs::perms(0777));
+  fs::permissions(sealed / "sub", fs::perms(0755));
+  fs::permissions(sealed / "sub" / "V.TRK", fs::perms(0644));
   RunOptions options;
   options.stdin_bytes = "x";
   options.working_dir = sealed / "work";
