@@ -4,7 +4,8 @@
 #
 #   bench/run_all.sh [build-dir]     (default: build/bench, configured with the bench preset)
 #
-# Needs hyperfine, file, script (util-linux) and GNU time.
+# Needs hyperfine, file, script (util-linux), GNU time, python3 and strace:
+# scripts/install-packages bench.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
