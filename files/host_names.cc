@@ -87,8 +87,33 @@ std::optional<HostNames::DosForm> HostNames::DosFormOf(const std::string& host_p
   DosForm form{"/", {}};
   std::string path = "/";
   const std::vector<std::string> parts = HostComponents(host_path);
+  // Past the longest DOS form C: is rooted at the working directory; the
+  // directories further down are named no more, only watched, so that the
+  // walk can stand for them too. Whatever fails there only keeps the walk
+  // from standing.
+  bool too_long = false;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
+    if (too_long) {
+      HostStat st;
+      if (!host_.Stat(dir.get(), st).ok()) {
+        settled = false;
+        dir.Reset();
+        break;
+      }
+      settled = settled && StampsSettled(st, walk_start);
+      ancestors_.push_back({path, st, ScopedFd(host_), part, {}, false});
+      if (path.size() > 1) path += '/';
+      path += part;
+      if (i + 1 == parts.size()) break;
+      if (!host_.OpenDirAt(dir.get(), part, fd).ok()) {
+        settled = false;
+        break;
+      }
+      if (ancestors_.size() <= kMaxKeptAncestors) ancestors_.back().fd = std::move(dir);
+      dir = ScopedFd(host_, fd);
+      continue;
+    }
     std::string name;
     HostStat st;
     bool known = false;
@@ -117,7 +142,11 @@ std::optional<HostNames::DosForm> HostNames::DosFormOf(const std::string& host_p
     } else {
       form.dos += '\\';
       form.dos += name;
-      if (form.dos.size() > kMaxCurrentDirectory) return std::nullopt;
+      if (form.dos.size() > kMaxCurrentDirectory) {
+        too_long = true;
+        form.root = host_path;
+        form.dos.clear();
+      }
     }
     if (i + 1 == parts.size()) break;  // the working directory itself names nothing here
     // Unchanged since it had settled, the directory's entry part is the
@@ -135,7 +164,9 @@ std::optional<HostNames::DosForm> HostNames::DosFormOf(const std::string& host_p
     if (ancestors_.size() <= kMaxKeptAncestors) ancestors_.back().fd = std::move(dir);
     dir = std::move(next);
   }
-  if (ancestors_.size() <= kMaxKeptAncestors && !ancestors_.empty()) ancestors_.back().fd = std::move(dir);
+  if (ancestors_.size() <= kMaxKeptAncestors && !ancestors_.empty() && dir.get() >= 0) {
+    ancestors_.back().fd = std::move(dir);
+  }
   if (form.dos.empty()) form.dos.assign(1, '\\');
   ancestors_settled_ = settled;
   return form;

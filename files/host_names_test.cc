@@ -165,6 +165,32 @@ TEST_F(HostNamesTest, TheKeptDescriptorsAreBounded) {
   EXPECT_TRUE(names.CurrentDirectory()->ends_with("\\A\\A~1")) << *names.CurrentDirectory();
 }
 
+// Past the longest DOS form C: is rooted at the working directory; the walk
+// still stands while nothing on the way changed, and a move of the working
+// directory out of the depths is seen at once.
+TEST_F(HostNamesTest, AWalkPastTheLongestDosFormStandsAndSeesAMoveOut) {
+  const fs::path deep = dir_ / "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg";
+  fs::create_directories(deep);
+  fs::current_path(deep);
+  for (fs::path p = deep.parent_path(); p != dir_.parent_path(); p = p.parent_path()) SetBack(p);
+  HostNames names(files_, true);
+  const std::vector<HostStat> above = StampsDownTo(dir_);
+  names.TakeWorkingDirectory();
+  ASSERT_TRUE(names.CurrentDirectory());
+  EXPECT_EQ(*names.CurrentDirectory(), "\\");
+  EXPECT_EQ(names.Root(), deep.string());
+  const int walks = files_.Count(FaultyFiles::Call::GetCwd);
+  names.TakeWorkingDirectory();
+  EXPECT_EQ(*names.CurrentDirectory(), "\\");
+  if (Same(above, StampsDownTo(dir_))) {
+    EXPECT_EQ(files_.Count(FaultyFiles::Call::GetCwd), walks);
+  }
+  fs::rename(deep, dir_ / "short");
+  names.TakeWorkingDirectory();
+  EXPECT_TRUE(names.CurrentDirectory()->ends_with("\\SHORT")) << *names.CurrentDirectory();
+  EXPECT_EQ(names.Root(), "/");
+}
+
 // Indices are kept for at most kMaxCached directories, the least recently
 // used going first; an unchanged directory's index is read once.
 TEST_F(HostNamesTest, IndicesAreKeptForABoundedNumberOfDirectories) {
