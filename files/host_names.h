@@ -21,7 +21,9 @@
 //   still hangs where it did, so its own stamps tell; a change that shifts
 //   an alias shows the same way. No getcwd is needed while the walk stands.
 //   A walk again keeps what the directories above the first changed one
-//   gave: their names and their descriptors.
+//   gave: their names and their descriptors. Past the longest DOS form, where
+//   C: is rooted at the working directory, the directories further down are
+//   named no more but watched the same way.
 // - The working directory itself is reached through ".", opened once: the
 //   process's own working directory, whatever its path has become.
 // - Every answer is the one that the full index of each directory gives.
