@@ -50,7 +50,7 @@ inline constexpr std::size_t kMaxCurrentDirectory = 64;
 
 class HostNames {
  public:
-  static constexpr std::size_t kMaxKeptAncestors = 16;
+  static constexpr std::size_t kMaxKeptAncestors = 8;
 
   HostNames(HostFiles& host, bool utf8) : host_(host), cache_(host, utf8), current_fd_(host) {}
 
