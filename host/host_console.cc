@@ -73,7 +73,7 @@ std::unique_ptr<HostConsole> HostConsole::Start(std::unique_ptr<HostClock> clock
   host->signals_ = std::make_unique<Signals>();
   host->signals_->Install(start.stdout_is_console || start.stdin_is_console);
   host->clock_ = clock ? std::move(clock) : std::make_unique<PosixClock>(host->signals_.get());
-  host->out_ = std::make_unique<FdSink>(STDOUT_FILENO);
+  host->out_ = std::make_unique<FdSink>(STDOUT_FILENO, host->signals_.get());
 
   TerminalSetup setup;
   setup.screen = start.stdout_is_console;

@@ -135,6 +135,8 @@ void Signals::Uninstall() {
 
 bool Signals::Take(Request request) { return g_requests[Index(request)].exchange(false); }
 
+bool Signals::Pending(Request request) const { return g_requests[Index(request)].load(); }
+
 void Signals::Raise(Request request) {
   g_requests[Index(request)].store(true);
   Wake();

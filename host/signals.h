@@ -32,6 +32,8 @@ class Signals final : public SignalFlags {
   void Uninstall();
 
   bool Take(Request request) override;
+  // Whether the request is pending, leaving it so.
+  bool Pending(Request request) const;
   // Also wakes a wait, as a signal would.
   void Raise(Request request) override;
 

@@ -57,16 +57,28 @@ class TtyMode {
   termios snapshot_{};
 };
 
-// Standard output as a buffered byte stream.
+// Standard output as a buffered byte stream. A pipe that nobody reads must
+// not hold the program past a request to end it (signals given): into a
+// pipe the sink writes through a descriptor of its own that does not block
+// (the same pipe opened again), waits for room while no Break is pending,
+// and once one is, gives up what does not fit, then and from then on.
 class FdSink final : public ByteSink {
  public:
-  explicit FdSink(int fd) : fd_(fd) { buffer_.reserve(kCapacity); }
+  explicit FdSink(int fd, const Signals* signals = nullptr);
+  ~FdSink() override;
+  FdSink(const FdSink&) = delete;
+  FdSink& operator=(const FdSink&) = delete;
   void Write(std::string_view bytes) override;
   void Flush() override;
 
  private:
+  void WriteOut(std::string_view bytes);
+
   static constexpr std::size_t kCapacity = 64 * 1024;
   int fd_;
+  const Signals* signals_;
+  int own_ = -1;  // the pipe's own non-blocking descriptor, or -1
+  bool given_up_ = false;
   std::string buffer_;
 };
 

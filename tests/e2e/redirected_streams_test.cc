@@ -3,10 +3,18 @@
 // the input ends the program on the spot.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <string>
 
 #include "e2e_fixture.h"
 #include "expected_screens.h"
+#include "poll_until.h"
 
 namespace lapscope_e2e {
 namespace {
@@ -55,6 +63,48 @@ TEST_F(RedirectedStreamsTest, NearMissOfHelpKeywordIsTakenAsFileName) {
     EXPECT_EQ(run.stdout_bytes.find("Syntax:"), std::string::npos) << run.stdout_bytes;
     EXPECT_EQ(run.Describe(), "exit 0");
   }
+}
+
+// A reader that never reads: the output pipe fills while a long listing is
+// written, and SIGTERM (a Break) still ends the run, in order and at once,
+// instead of leaving it in a write that waits for ever.
+TEST_F(RedirectedStreamsTest, APipeNobodyReadsDoesNotHoldOffABreak) {
+  for (int i = 0; i < 6000; ++i) {
+    std::ofstream(work_dir() / ("T" + std::to_string(10000 + i) + ".TRK")) << '\x05';
+  }
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const std::string binary = LapscopeBinary().string();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int null = open("/dev/null", O_RDONLY);
+    if (null < 0 || chdir(work_dir().c_str()) != 0) _exit(127);
+    dup2(null, STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    char* const argv[] = {const_cast<char*>(binary.c_str()), const_cast<char*>("*.*"), nullptr};
+    char* const envp[] = {const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
+    execve(binary.c_str(), argv, envp);
+    _exit(127);
+  }
+  close(out[1]);
+  // The pipe is full: the run waits for room.
+  EXPECT_TRUE(PollUntil([&] {
+    int waiting = 0;
+    return ioctl(out[0], FIONREAD, &waiting) == 0 && waiting >= 60000;
+  }));
+  ASSERT_EQ(kill(child, SIGTERM), 0);
+  int status = -1;
+  const bool ended = PollUntil([&] { return waitpid(child, &status, WNOHANG) == child; });
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  close(out[0]);
+  ASSERT_TRUE(ended) << "the run still waits to write after SIGTERM";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // A reader that goes away does not stop the run: the rest of the output is
