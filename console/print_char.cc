@@ -1,6 +1,10 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 namespace lapscope {
 
@@ -16,6 +20,29 @@ constexpr std::uint8_t kCursorRight = 28;
 constexpr std::uint8_t kCursorLeft = 29;
 constexpr std::uint8_t kCursorUp = 30;
 constexpr std::uint8_t kCursorDown = 31;
+
+// Printable bytes into their cells, four at a time: each byte goes to the
+// low half of a 16-bit cell whose high half is the colour, in the cell's
+// byte order (the character first).
+void FillCells(Cell* cells, const char* bytes, std::size_t n) {
+  static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, attr) == 1);
+  static_assert(std::is_trivially_copyable_v<Cell>);
+  constexpr bool kLittle = std::endian::native == std::endian::little;
+  std::size_t i = 0;
+  if constexpr (kLittle) {
+    constexpr std::uint64_t kColours = 0x0100010001000100ULL * kConsoleColour;
+    for (; i + 4 <= n; i += 4) {
+      std::uint32_t four;
+      std::memcpy(&four, bytes + i, 4);
+      const std::uint64_t w = four;
+      const std::uint64_t spread = (w & 0xFF) | ((w & 0xFF00) << 8) | ((w & 0xFF0000) << 16) |
+                                   ((w & 0xFF000000) << 24);
+      const std::uint64_t four_cells = spread | kColours;
+      std::memcpy(static_cast<void*>(cells + i), &four_cells, 8);
+    }
+  }
+  for (; i < n; ++i) cells[i] = Cell{static_cast<std::uint8_t>(bytes[i]), kConsoleColour};
+}
 
 }  // namespace
 
@@ -42,10 +69,7 @@ void Console::PutRun(std::string_view run) {
     if (state_.cursor.col > state_.width) NewLine();
     const auto room = static_cast<std::size_t>(state_.width - state_.cursor.col + 1);
     const std::size_t n = std::min(room, run.size() - done);
-    Cell* cell = &grid_.At(state_.cursor.row, state_.cursor.col);
-    for (std::size_t i = 0; i < n; ++i) {
-      cell[i] = Cell{static_cast<std::uint8_t>(run[done + i]), kConsoleColour};
-    }
+    FillCells(&grid_.At(state_.cursor.row, state_.cursor.col), run.data() + done, n);
     state_.cursor.col += static_cast<int>(n);
     done += n;
   }
