@@ -152,11 +152,13 @@ void TtyMode::Restore() const {
 FdSink::FdSink(int fd, const Signals* signals) : fd_(fd), signals_(signals) {
   buffer_.reserve(kCapacity);
   struct stat st {};
-  if (signals_ == nullptr || fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
-  // Another open of the same pipe: its O_NONBLOCK is the program's alone,
-  // where setting it on the descriptor it was given would change the pipe
-  // for every other program that shares that descriptor. Where it cannot be
-  // had (no /proc), the writes block as before.
+  if (signals_ == nullptr || fstat(fd, &st) != 0) return;
+  if (!S_ISFIFO(st.st_mode) && !(S_ISCHR(st.st_mode) && isatty(fd) == 1)) return;
+  // Another open of the same pipe or terminal: its O_NONBLOCK is the
+  // program's alone, where setting it on the descriptor it was given would
+  // change it for every other program that shares that descriptor (the
+  // shell's terminal). Where it cannot be had (no /proc), the writes block
+  // as before.
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   own_ = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
@@ -396,7 +398,17 @@ void Terminal::SetFatalReset() const {
 void Terminal::Enter() {
   entered_ = true;
   keyboard_mode_.MakeRaw();
-  if (setup_.keyboard) WriteAll(KeyboardTerminalFd(), kAltModeOn);
+  if (setup_.keyboard) Emit(KeyboardTerminalFd(), kAltModeOn);
+}
+
+void Terminal::Emit(int fd, std::string_view bytes) {
+  if (fd == STDOUT_FILENO) {
+    out_.Write(bytes);
+    out_.Flush();
+    return;
+  }
+  out_.Flush();
+  WriteAll(fd, bytes);
 }
 
 void Terminal::Leave() {
@@ -405,8 +417,7 @@ void Terminal::Leave() {
   std::string bytes;
   if (renderer_) bytes += renderer_->EndSequence();
   if (setup_.keyboard) bytes += kAltModeOff;
-  out_.Flush();
-  WriteAll(KeyboardTerminalFd(), bytes);
+  Emit(KeyboardTerminalFd(), bytes);
   keyboard_mode_.Restore();
 }
 
@@ -416,8 +427,7 @@ void Terminal::Present(const CellGrid& grid, const CursorView& cursor) {
   if (awaiting_foreground_) return;
   if (signals_.Take(Request::Resize)) renderer_->Resize(QueryTerminalSize(STDOUT_FILENO), cursor.row);
   const std::string frame = renderer_->Frame(grid, cursor);
-  out_.Flush();
-  WriteAll(STDOUT_FILENO, frame);
+  Emit(STDOUT_FILENO, frame);
   last_frame_ = clock_.Now();
 }
 
@@ -427,8 +437,7 @@ void Terminal::Bell() {
   if (!renderer_) return;
   TakeBackAfterStop();
   if (awaiting_foreground_) return;
-  out_.Flush();
-  WriteAll(STDOUT_FILENO, "\a");
+  Emit(STDOUT_FILENO, "\a");
 }
 
 void Terminal::ReadInput() {

@@ -57,11 +57,13 @@ class TtyMode {
   termios snapshot_{};
 };
 
-// Standard output as a buffered byte stream. A pipe that nobody reads must
-// not hold the program past a request to end it (signals given): into a
-// pipe the sink writes through a descriptor of its own that does not block
-// (the same pipe opened again), waits for room while no Break is pending,
-// and once one is, gives up what does not fit, then and from then on.
+// Standard output as a buffered byte stream. A pipe that nobody reads, or a
+// terminal that takes nothing more (a frozen connection), must not hold the
+// program past a request to end it (signals given): into a pipe or a
+// terminal the sink writes through a descriptor of its own that does not
+// block (the same file opened again), waits for room while no Break is
+// pending, and once one is, gives up what does not fit, then and from then
+// on. The terminal's frames go out through it too.
 class FdSink final : public ByteSink {
  public:
   explicit FdSink(int fd, const Signals* signals = nullptr);
@@ -181,6 +183,9 @@ class Terminal final : public Display, public KeySource, public TerminalControl 
   void Continued();
   void TakeBackAfterStop();
   void Leave();  // the terminal as it was before the run
+  // Bytes for the terminal fd; standard output's go through the output's
+  // sink, after what it holds.
+  void Emit(int fd, std::string_view bytes);
   void DrainReplies(Millis timeout);
   // A reply to the start query that came after its deadline.
   void TakeLateReply(const InputEvent& event);

@@ -556,6 +556,60 @@ TEST(HostConsoleTest, ALateCursorReportIsNoKey) {
   EXPECT_NE(seen.find("key char 107"), std::string::npos) << seen;
 }
 
+// A terminal that takes nothing more of the output (a frozen connection):
+// once its buffer is full the frames wait for room, and a SIGTERM (a Break)
+// still gets through, so that the run ends instead of waiting in a write.
+TEST(HostConsoleTest, ATerminalThatTakesNothingMoreDoesNotHoldOffABreak) {
+  int progress[2];
+  ASSERT_EQ(pipe(progress), 0);
+  int master = -1;
+  const pid_t child = ForkInXterm(25, 80, master);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(progress[0]);
+    // The query gives up at once: nobody answers it.
+    PacedClock* clock = nullptr;
+    auto host = StartPaced(false, &clock);
+    const HostStart& start = host->start();
+    CellGrid grid(start.width, 25);
+    for (int frame = 0; !host->signals().Take(Request::Break); ++frame) {
+      for (int row = 1; row <= 25; ++row) {
+        for (int col = 1; col <= start.width; ++col) {
+          grid.At(row, col) = Cell{static_cast<std::uint8_t>('A' + (frame + row + col) % 26), kConsoleColour};
+        }
+      }
+      host->display().Present(grid, {1, 1});
+      WriteAll(progress[1], "f");
+    }
+    host->control().Restore();
+    _exit(0);
+  }
+  close(progress[1]);
+  // The test reads none of the output: the frames stop once the terminal's
+  // buffer is full.
+  for (;;) {
+    pollfd p{progress[0], POLLIN, 0};
+    if (poll(&p, 1, 300) <= 0) {
+      int waiting = 0;
+      if (ioctl(master, FIONREAD, &waiting) == 0 && waiting >= 1024) break;
+      continue;
+    }
+    char bytes[256];
+    if (read(progress[0], bytes, sizeof bytes) <= 0) break;
+  }
+  ASSERT_EQ(kill(child, SIGTERM), 0);
+  int status = -1;
+  const bool ended = testing::PollUntil([&] { return waitpid(child, &status, WNOHANG) == child; });
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  close(progress[0]);
+  close(master);
+  ASSERT_TRUE(ended) << "the run still waits to write after SIGTERM";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // The output goes to another terminal than the controlling one, which is
 // the keyboard (lapscope > /dev/pts/N typed in another window): the
 // keyboard's terminal is asked nothing about a cursor it does not show, and
