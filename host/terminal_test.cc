@@ -476,6 +476,17 @@ std::unique_ptr<HostConsole> StartPaced(bool held, PacedClock** clock) {
   return HostConsole::Start(std::move(paced));
 }
 
+// The child's first key, over up to 300 of the keyboard's waits: held, each
+// lasts until the test sends something, so a key sent late is still taken.
+std::optional<PcKey> KeyWithinWaits(HostConsole& host) {
+  std::optional<PcKey> key;
+  for (int i = 0; i < 300 && !key; ++i) {
+    key = host.keys().TakeKey();
+    if (!key) host.keys().Wait();
+  }
+  return key;
+}
+
 // The whole start and end in a pseudo-terminal of 40 rows: the questions,
 // the window below the command line, one frame, and everything given back.
 TEST(HostConsoleTest, StartsAndEndsInAPseudoTerminal) {
@@ -532,11 +543,7 @@ TEST(HostConsoleTest, ALateCursorReportIsNoKey) {
     clock->held = true;
     // Start() has given up on the answer: past the deadline of the query.
     WriteAll(STDOUT_FILENO, "[started]");
-    std::optional<PcKey> key;
-    for (int i = 0; i < 300 && !key; ++i) {
-      key = host->keys().TakeKey();
-      if (!key) host->keys().Wait();
-    }
+    const std::optional<PcKey> key = KeyWithinWaits(*host);
     clock->held = false;
     host->control().Restore();
     const std::string line = "\r\nkey " + std::string(key && key->extended ? "extended " : "char ") +
@@ -638,11 +645,7 @@ TEST(HostConsoleTest, OutputOnAnotherTerminalAsksTheKeyboardsTerminalNothing) {
     auto host = StartPaced(false, &clock);
     clock->held = true;
     WriteAll(STDERR_FILENO, "[started]");
-    std::optional<PcKey> key;
-    for (int i = 0; i < 300 && !key; ++i) {
-      key = host->keys().TakeKey();
-      if (!key) host->keys().Wait();
-    }
+    const std::optional<PcKey> key = KeyWithinWaits(*host);
     clock->held = false;
     host->control().Restore();
     WriteAll(STDERR_FILENO, "\r\nkey " + std::to_string(key ? key->code : 0) + "\r\n");
@@ -709,11 +712,7 @@ std::string RunConsoleInPty(const StyleRestoreCase& c, bool fatal) {
     clock->held = true;
     // Past the query: its deadline has passed or its fence has come.
     WriteAll(STDOUT_FILENO, "[started]");
-    std::optional<PcKey> key;
-    for (int i = 0; i < 300 && !key; ++i) {
-      key = host->keys().TakeKey();
-      if (!key) host->keys().Wait();
-    }
+    const std::optional<PcKey> key = KeyWithinWaits(*host);
     clock->held = false;
     CellGrid grid(80, 25);
     host->display().Present(grid, {24, 1});
