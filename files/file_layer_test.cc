@@ -333,26 +333,6 @@ TEST_F(FileLayerTest, TheCurrentDirectoryFollowsChangesOfItsAncestors) {
   EXPECT_EQ(out_.Lines().at(0), dos_dir_ + "\\PITS");
 }
 
-// The stamps of every directory from the root down to dir.
-std::vector<HostStat> StampsAbove(const fs::path& dir) {
-  PosixFiles posix;
-  std::vector<HostStat> stamps;
-  fs::path p = "/";
-  for (const fs::path& part : dir.relative_path()) {
-    HostStat st;
-    posix.StatPath(p.string(), st);
-    stamps.push_back(st);
-    p /= part;
-  }
-  return stamps;
-}
-
-bool SameStamps(const std::vector<HostStat>& a, const std::vector<HostStat>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const HostStat& x, const HostStat& y) {
-    return x.ino == y.ino && x.mtime == y.mtime && x.ctime == y.ctime;
-  });
-}
-
 // While no directory on the way to the working directory changed, the walk
 // stands without getcwd: a rename or a move anywhere on the way changes an
 // entry of one of them, and shows at the next operation.
@@ -382,7 +362,7 @@ TEST_F(FileLayerTest, ARenameOrAMoveOnTheWayIsSeenAtTheNextOperation) {
     AheadFiles ahead(posix_);
     RecordingOutput out;
     FileLayer files(ahead, clock_, out, true);
-    const std::vector<HostStat> above = StampsAbove(dir_);
+    const std::vector<HostStat> above = testing::StampsDownTo(dir_.string());
     files.ListMatches("");
     EXPECT_EQ(out.Lines().at(0), dos_dir_ + "\\A\\B");
     const int walks = ahead.Count(FaultyFiles::Call::GetCwd);
@@ -391,7 +371,7 @@ TEST_F(FileLayerTest, ARenameOrAMoveOnTheWayIsSeenAtTheNextOperation) {
     EXPECT_EQ(out.Lines().at(0), dos_dir_ + "\\A\\B");
     // The folders above the test's (the system's temporary folder) may change
     // meanwhile: other programs make their folders there.
-    if (SameStamps(above, StampsAbove(dir_))) {
+    if (testing::SameStamps(above, testing::StampsDownTo(dir_.string()))) {
       EXPECT_EQ(ahead.Count(FaultyFiles::Call::GetCwd), walks) << "walked again, nothing having changed";
     }
     fs::rename(dir_ / c.from, dir_ / c.to);

@@ -14,6 +14,7 @@
 
 #include "host/posix_files.h"
 #include "host/testing/faulty_files.h"
+#include "host/testing/posix_test_support.h"
 #include "host/testing/scoped_temp_dir.h"
 
 namespace lapscope {
@@ -37,27 +38,6 @@ class ClockedFiles : public FaultyFiles {
 
 void SetBack(const fs::path& dir) {
   fs::last_write_time(dir, fs::file_time_type::clock::now() - std::chrono::seconds(10));
-}
-
-// The stamps of the directories from the root down to dir: the system's
-// temporary folder above the test's may change at any time.
-std::vector<HostStat> StampsDownTo(const fs::path& dir) {
-  PosixFiles posix;
-  std::vector<HostStat> stamps;
-  fs::path p = "/";
-  for (const fs::path& part : dir.relative_path()) {
-    HostStat st;
-    posix.StatPath(p.string(), st);
-    stamps.push_back(st);
-    p /= part;
-  }
-  return stamps;
-}
-
-bool Same(const std::vector<HostStat>& a, const std::vector<HostStat>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const HostStat& x, const HostStat& y) {
-    return x.ino == y.ino && x.mtime == y.mtime && x.ctime == y.ctime;
-  });
 }
 
 int OpenDescriptors() {
@@ -87,7 +67,7 @@ TEST_F(HostNamesTest, TheWalkIsKeptWhileTheDirectoriesOnTheWayStand) {
   SetBack(dir_);
   SetBack(dir_ / "tracks");
   HostNames names(files_, true);
-  const std::vector<HostStat> above = StampsDownTo(dir_);
+  const std::vector<HostStat> above = testing::StampsDownTo(dir_.string());
   names.TakeWorkingDirectory();
   ASSERT_TRUE(names.CurrentDirectory());
   const std::string form = *names.CurrentDirectory();
@@ -96,7 +76,7 @@ TEST_F(HostNamesTest, TheWalkIsKeptWhileTheDirectoriesOnTheWayStand) {
   names.TakeWorkingDirectory();
   names.TakeWorkingDirectory();
   EXPECT_EQ(*names.CurrentDirectory(), form);
-  if (Same(above, StampsDownTo(dir_))) {
+  if (testing::SameStamps(above, testing::StampsDownTo(dir_.string()))) {
     EXPECT_EQ(files_.Count(FaultyFiles::Call::GetCwd), walks);
   }
   // A rename of a directory on the way is seen at once.
@@ -174,7 +154,7 @@ TEST_F(HostNamesTest, AWalkPastTheLongestDosFormStandsAndSeesAMoveOut) {
   fs::current_path(deep);
   for (fs::path p = deep.parent_path(); p != dir_.parent_path(); p = p.parent_path()) SetBack(p);
   HostNames names(files_, true);
-  const std::vector<HostStat> above = StampsDownTo(dir_);
+  const std::vector<HostStat> above = testing::StampsDownTo(dir_.string());
   names.TakeWorkingDirectory();
   ASSERT_TRUE(names.CurrentDirectory());
   EXPECT_EQ(*names.CurrentDirectory(), "\\");
@@ -182,7 +162,7 @@ TEST_F(HostNamesTest, AWalkPastTheLongestDosFormStandsAndSeesAMoveOut) {
   const int walks = files_.Count(FaultyFiles::Call::GetCwd);
   names.TakeWorkingDirectory();
   EXPECT_EQ(*names.CurrentDirectory(), "\\");
-  if (Same(above, StampsDownTo(dir_))) {
+  if (testing::SameStamps(above, testing::StampsDownTo(dir_.string()))) {
     EXPECT_EQ(files_.Count(FaultyFiles::Call::GetCwd), walks);
   }
   fs::rename(deep, dir_ / "short");

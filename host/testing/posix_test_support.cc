@@ -6,9 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+#include "host/posix_files.h"
 
 namespace lapscope::testing {
 
@@ -82,6 +86,25 @@ bool RunInChildren(int count, const std::function<int(int index)>& body) {
     if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) all_ok = false;
   }
   return all_ok;
+}
+
+std::vector<HostStat> StampsDownTo(const std::string& dir) {
+  PosixFiles posix;
+  std::vector<HostStat> stamps;
+  std::filesystem::path p = "/";
+  for (const std::filesystem::path& part : std::filesystem::path(dir).relative_path()) {
+    HostStat st;
+    posix.StatPath(p.string(), st);
+    stamps.push_back(st);
+    p /= part;
+  }
+  return stamps;
+}
+
+bool SameStamps(const std::vector<HostStat>& a, const std::vector<HostStat>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const HostStat& x, const HostStat& y) {
+    return x.ino == y.ino && x.mtime == y.mtime && x.ctime == y.ctime;
+  });
 }
 
 }  // namespace lapscope::testing

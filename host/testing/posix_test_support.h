@@ -5,6 +5,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "host/host_files.h"
 
 namespace lapscope::testing {
 
@@ -25,6 +28,13 @@ bool MakeFifo(const std::string& path);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, std::string_view bytes);
 void AppendFile(const std::string& path, std::string_view bytes);
+
+// The stamps of every directory from the root down to dir, and whether two
+// such lists are the same: the folders above a test's own, such as /tmp, may
+// change at any time, and a test whose outcome such a change would alter
+// checks them around its run.
+std::vector<HostStat> StampsDownTo(const std::string& dir);
+bool SameStamps(const std::vector<HostStat>& a, const std::vector<HostStat>& b);
 
 // Runs body in `count` child processes at once; true when all exited 0.
 bool RunInChildren(int count, const std::function<int(int index)>& body);
