@@ -246,7 +246,7 @@ TEST_F(LineEditorTest, StreamTranscriptOfABreak) {
 TEST_F(LineEditorTest, StreamInputBytesAreKeys) {
   Start(StreamSetup());
   // 27 Esc, 9 Tab (6 spaces), 8 Backspace twice, 29 Left, 10 nothing, 13 Enter.
-  EXPECT_EQ(Read({Type("zz\x1B" "ab\x09\x08\x08\x1D" "c\x0A\r")}), "ab   c");
+  EXPECT_EQ(Read({Type("zz\033ab\x09\x08\x08\x1D" "c\x0A\r")}), "ab   c");
 }
 
 TEST_F(LineEditorTest, WaitingCharactersGoInByGroupsOfSixteen) {

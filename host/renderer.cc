@@ -289,7 +289,7 @@ std::string Renderer::EndSequence() const {
 std::string Renderer::BlindEndSequence() const {
   std::string out;
   AppendStartStyle(out);
-  out += "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?7h\x1b[?25h";
+  out += "\0337\x1b[r\0338\x1b[0m\x1b[?7h\x1b[?25h";
   return out;
 }
 

@@ -408,7 +408,7 @@ TEST(RendererTest, EndSequencesGiveBackTheCursorStyleOfTheStart) {
     Renderer renderer(setup);
     if (c.late_style >= 0) renderer.SetStartStyle(c.late_style);
     EXPECT_EQ(Printable(renderer.BlindEndSequence()),
-              Printable(c.restore + "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?7h\x1b[?25h")) << c.name;
+              Printable(c.restore + "\0337\x1b[r\0338\x1b[0m\x1b[?7h\x1b[?25h")) << c.name;
     // The line editor's shapes in between change nothing of it.
     renderer.Frame(grid, {3, 7, true, CursorShape::Block});
     renderer.Frame(grid, {3, 7, true, CursorShape::Underline});

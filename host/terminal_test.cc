@@ -791,7 +791,7 @@ TEST(HostConsoleTest, AFatalSignalGivesBackTheReportedCursorStyle) {
     }
     ASSERT_NE(found, nullptr) << name;
     const std::string seen = RunConsoleInPty(*found, true);
-    EXPECT_NE(seen.find(found->restore + "\x1b" "7\x1b[r\x1b" "8\x1b[0m"), std::string::npos) << name << ": " << seen;
+    EXPECT_NE(seen.find(found->restore + "\0337\x1b[r\0338\x1b[0m"), std::string::npos) << name << ": " << seen;
     EXPECT_EQ(seen.find("key "), std::string::npos) << name << ": " << seen;
   }
 }

@@ -287,7 +287,7 @@ std::vector<std::string> ListedTracks(const std::string& stream) {
 TEST_F(HostileNamesTest, ByteCheckerCatchesWhatWouldHarm) {
   // The checker itself: lapscope's own output passes, every leak fails.
   EXPECT_EQ(CheckTerminalBytes("\x1b[?1036h\x1b[6n\x1b[c\x1b[0;37;40m\x1b[3;1H\xe2\x86\x90x\r\n\x07"
-                               "\x1b[2;24r\x1b[24;1H\n\x1b[r\x1b[4 q\x1b[?25h\x1b" "7\x1b" "8"
+                               "\x1b[2;24r\x1b[24;1H\n\x1b[r\x1b[4 q\x1b[?25h\0337\0338"
                                "\x1bP$q q\x1b\\\x1b[6 q",
                                true).problem,
             "");
@@ -380,7 +380,7 @@ TEST_F(HostileNamesTest, HostileTailIsShownAsGlyphsOnTheNotFoundScreen) {
   const std::vector<Case> cases = {
       {"\x1b]0;PWNED\x07", 1},
       {"\x1b[2J\x1b[31mRED\x9b" "2J\xc2\x9b\x80\xff", 0},
-      {"A\x1b[?25h\x1b[?1049h\x1b" "cB", 0},
+      {"A\x1b[?25h\x1b[?1049h\033cB", 0},
       {"\x0e\x0f\x1a\x1c\x1d\x1e\x1f\x7f", 0},
   };
   for (bool utf8 : {true, false}) {
