@@ -53,11 +53,13 @@ TEST(CommandTail, TextIsCutAsThePcHandedItOver) {
       {"a long name, UTF-8", "V105.TRK" + ls, true, "V105.TRK" + std::string(118, 'L')},
       {"8-bit bytes without UTF-8", std::string(200, '\xe9'), false, std::string(126, '\xe9')},
       {"invalid UTF-8 bytes count one each", std::string(200, '\xe9'), true, std::string(126, '\xe9')},
-      {"converted first, then counted", [] {
+      {"converted first, then counted",
+       [] {
          std::string s;
          for (int i = 0; i < 200; ++i) s += "\xc3\xa9";
          return s;
-       }(), true, std::string(126, '\x82')},
+       }(),
+       true, std::string(126, '\x82')},
       {"a character without a glyph is not split", std::string(125, 'a') + "\xe4\xb8\x80", true,
        std::string(125, 'A')},
       {"a glyph of a control byte is not split", std::string(124, 'a') + "\xe2\x99\xaa", true,
@@ -66,7 +68,12 @@ TEST(CommandTail, TextIsCutAsThePcHandedItOver) {
        std::string(123, 'A') + "\xe2\x99\xaa"},
       {"a four-byte character is not split", std::string(123, 'a') + "\xf0\x9f\x98\x80", true,
        std::string(123, 'A')},
-      {"the note does not end the tail", "ab\xe2\x99\xaa" "cd", true, "AB\xe2\x99\xaa" "CD"},
+      {"the note does not end the tail",
+       "ab\xe2\x99\xaa"
+       "cd",
+       true,
+       "AB\xe2\x99\xaa"
+       "CD"},
       {"the smiley is no byte 1", "\xe2\x98\xba.trk", true, "\xe2\x98\xba.TRK"},
       {"leading spaces count", "  " + std::string(130, 'a'), false, std::string(124, 'A')},
       {"a CR after the cut", std::string(126, 'a') + "\r", false, std::string(126, 'A')},
@@ -102,12 +109,12 @@ TEST(CommandTail, RunMode) {
 }
 
 TEST(CommandTail, HelpKeywordsMatchInAnyCaseButNothingMore) {
-  for (const char* typed : {"?", "help", "Help", "HELP", "-?", "-help", "/?", "/Help", "  /?", "--help", "--HELP",
-                            "--Help"}) {
+  for (const char* typed :
+       {"?", "help", "Help", "HELP", "-?", "-help", "/?", "/Help", "  /?", "--help", "--HELP", "--Help"}) {
     EXPECT_TRUE(IsHelpKeyword(NormaliseCommandTail(typed))) << typed;
   }
-  for (const char* typed : {"/? ", "help.", "/h", "", "\t?", "-h", "-H", "--h", "--help ", "---help", "--?",
-                            "--version"}) {
+  for (const char* typed :
+       {"/? ", "help.", "/h", "", "\t?", "-h", "-H", "--h", "--help ", "---help", "--?", "--version"}) {
     EXPECT_FALSE(IsHelpKeyword(NormaliseCommandTail(typed))) << typed;
   }
 }

@@ -41,8 +41,9 @@ int main(int argc, char** argv) {
   ErrorState errors;
   CheckBreak check_break(host->signals(), console, host->control());
 
-  MainFlow flow({console, files, errors, std::ref(check_break), host->control(), host->signals(), host->clock()},
-                NormaliseCommandTail(CommandTailText(JoinArguments(argc, argv), start.utf8)));
+  MainFlow flow(
+      {console, files, errors, std::ref(check_break), host->control(), host->signals(), host->clock()},
+      NormaliseCommandTail(CommandTailText(JoinArguments(argc, argv), start.utf8)));
   flow.Run();
   return 0;
 }

@@ -35,8 +35,8 @@ Label VerdictLabel(TrackVersion version) {
 
 MainFlow::MainFlow(const MainFlowParts& parts, std::string command_tail)
     : parts_(parts),
-      ending_{parts.errors, parts.console, parts.terminal, parts.signals, parts.clock,
-              [&files = parts.files] { return files.CloseNext(); }},
+      ending_{parts.errors,  parts.console, parts.terminal,
+              parts.signals, parts.clock,   [&files = parts.files] { return files.CloseNext(); }},
       command_tail_(std::move(command_tail)),
       mode_(RunModeOf(command_tail_)),
       screens_(parts.console, mode_, parts_.check_break) {
@@ -59,8 +59,7 @@ void MainFlow::Run() {
       failure = error;
     } catch (const std::bad_alloc&) {
       // Text storage ran out: the step fails like any other.
-      failure = RunTimeError(Number(ErrorCode::OutOfStringSpace),
-                             LocationOf(RaisePlace::Here()));
+      failure = RunTimeError(Number(ErrorCode::OutOfStringSpace), LocationOf(RaisePlace::Here()));
     } catch (const ProgramEnd& end) {
       if (end.kind == ProgramEnd::Kind::Break) {
         BreakProgram(ending_);

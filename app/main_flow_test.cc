@@ -9,9 +9,9 @@
 #include <map>
 
 #include "app/console_listing.h"
-#include "host/testing/fakes.h"
 #include "host/posix_files.h"
 #include "host/testing/fake_clock.h"
+#include "host/testing/fakes.h"
 #include "host/testing/faulty_files.h"
 #include "host/testing/scoped_temp_dir.h"
 
@@ -25,9 +25,7 @@ std::string Slurp(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void Spit(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void Spit(const fs::path& path, std::string_view bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // A whole run of the main flow in a temporary working directory, on fake
 // routes: what reaches standard output, the screen, and the files.
@@ -162,9 +160,10 @@ TEST_F(MainFlowTest, AMissingFileGetsTheNotFoundScreenAndNoFileIsCreated) {
 
 TEST_F(MainFlowTest, TheSyntaxScreenAndTheEndOfInputAtItsKeyWait) {
   Run("/Help");
-  EXPECT_EQ(sink_.bytes, std::string(kBanner) + "Syntax:\r\n\r\nLAPSCOPE <short_filename>\r\n\r\n" +
-                             "where <short_filename> is a Sprintava track file including the .TRK extension.\r\n\r\n" +
-                             "Press any key to exit...\r\n");
+  EXPECT_EQ(sink_.bytes,
+            std::string(kBanner) + "Syntax:\r\n\r\nLAPSCOPE <short_filename>\r\n\r\n" +
+                "where <short_filename> is a Sprintava track file including the .TRK extension.\r\n\r\n" +
+                "Press any key to exit...\r\n");
 }
 
 TEST_F(MainFlowTest, CheckingTheLogItselfEndsInTheNotFoundScreenAfterTheVerdictHead) {
@@ -172,8 +171,9 @@ TEST_F(MainFlowTest, CheckingTheLogItselfEndsInTheNotFoundScreenAfterTheVerdictH
   keys_.PushChar(' ');
   Run("results.txt");
   const std::string& out = sink_.bytes;
-  const std::string head = std::string(kBanner) + "Current track file: RESULTS.TXT\r\n\r\n" +
-                           "This does not appear to be a Sprintava version 1.02, 1.03, or 1.05 track file!\r\n\r\n";
+  const std::string head =
+      std::string(kBanner) + "Current track file: RESULTS.TXT\r\n\r\n" +
+      "This does not appear to be a Sprintava version 1.02, 1.03, or 1.05 track file!\r\n\r\n";
   const std::string not_found = std::string(kBanner) + "RESULTS.TXT TRACK FILE NOT FOUND!\r\n";
   const auto at = out.find(head);
   ASSERT_NE(at, std::string::npos) << out;
@@ -189,7 +189,8 @@ TEST_F(MainFlowTest, AFullDiskAtTheEndGivesTheReportInLine90BelowTheFarewell) {
   keys_.on_wait = [&] { keys_.PushChar('k'); };
   Run("v.trk", OutputRoute::Screen, InputRoute::Keyboard);
   const std::string screen = Screen();
-  const auto farewell = screen.find("Press any key to exit...\n\nGENTLEMEN, START YOUR ENGINES!\n\nDisk full in line 90 of module LAPSCOPE at address ");
+  const auto farewell = screen.find(
+      "Press any key to exit...\n\nGENTLEMEN, START YOUR ENGINES!\n\nDisk full in line 90 of module LAPSCOPE at address ");
   ASSERT_NE(farewell, std::string::npos) << screen;
   EXPECT_NE(screen.find(":", farewell + 100), std::string::npos);
   EXPECT_EQ(screen.substr(screen.size() - 33), "\n\nHit any key to return to system");
@@ -217,12 +218,14 @@ TEST_F(MainFlowTest, InteractiveChecksFollowOneAnotherUntilQuit) {
   keys_.PushText("missing.trk\r good.trk\r gone.trk\r qUIT\r quit\r");
   Run("");
   const std::string& out = sink_.bytes;
-  const std::string prompt = std::string(kBanner) +
+  const std::string prompt =
+      std::string(kBanner) +
       "Enter short filename of track file including .TRK extension (type QUIT to exit).\r\n\r\n? ";
   std::size_t prompts = 0;
   for (auto at = out.find(prompt); at != std::string::npos; at = out.find(prompt, at + 1)) ++prompts;
   EXPECT_EQ(prompts, 5u);
-  EXPECT_NE(out.find("missing.trk TRACK FILE NOT FOUND!\r\n\r\nPress any key to continue...\r\n"), std::string::npos);
+  EXPECT_NE(out.find("missing.trk TRACK FILE NOT FOUND!\r\n\r\nPress any key to continue...\r\n"),
+            std::string::npos);
   EXPECT_NE(out.find("Current track file: good.trk\r\n"), std::string::npos);
   EXPECT_NE(out.find("gone.trk TRACK FILE NOT FOUND!"), std::string::npos);
   EXPECT_NE(out.find("qUIT TRACK FILE NOT FOUND!"), std::string::npos);
@@ -259,7 +262,8 @@ TEST_F(MainFlowTest, AFullDiskAtTheNextPromptShowsThePreviousNameNotFound) {
   const std::string& out = sink_.bytes;
   const auto verdict = out.find("Current track file: good.trk");
   ASSERT_NE(verdict, std::string::npos);
-  EXPECT_NE(out.find(std::string(kBanner) + "good.trk TRACK FILE NOT FOUND!\r\n\r\nPress any key to continue...", verdict),
+  EXPECT_NE(out.find(std::string(kBanner) + "good.trk TRACK FILE NOT FOUND!\r\n\r\nPress any key to continue...",
+                     verdict),
             std::string::npos)
       << out;
   EXPECT_EQ(Slurp("RESULTS.TXT"), "");

@@ -36,7 +36,8 @@ TEST(VersionRequest, OnlyTheOneArgumentSpeltSo) {
 }
 
 TEST(VersionRequest, LineIsTheNameAndAThreePartVersion) {
-  EXPECT_TRUE(std::regex_match(VersionLine(), std::regex("lapscope [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << VersionLine();
+  EXPECT_TRUE(std::regex_match(VersionLine(), std::regex("lapscope [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << VersionLine();
 }
 
 }  // namespace

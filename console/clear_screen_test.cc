@@ -75,7 +75,9 @@ TEST(ClearScreen, FormFeedInATextIsExactlyClearScreen) {
       if (labels) rig->console.ToggleKeyLabels();
       rig->console.SetCursor(12, 30);
     }
-    by_byte.console.PrintText("abc\x0c" "def");
+    by_byte.console.PrintText(
+        "abc\x0c"
+        "def");
     by_call.console.PrintText("abc");
     by_call.console.ClearScreen();
     by_call.console.PrintText("def");

@@ -105,9 +105,7 @@ void Console::WriteStraight(std::string_view bytes) {
   CursorPos& cursor = state_.cursor;
   for (const char c : bytes) {
     switch (c) {
-      case '\r':
-        cursor.col = 1;
-        break;
+      case '\r': cursor.col = 1; break;
       case '\n':
         // A terminal's line feed keeps the column; a full row's pending
         // state ends on its last cell.
@@ -119,9 +117,7 @@ void Console::WriteStraight(std::string_view bytes) {
           cursor.row = state_.scroll_bottom;
         }
         break;
-      default:
-        PutCell(static_cast<std::uint8_t>(c));
-        break;
+      default: PutCell(static_cast<std::uint8_t>(c)); break;
     }
   }
   Present();

@@ -32,8 +32,8 @@ namespace lapscope {
 struct ConsoleSetup {
   OutputRoute output_route = OutputRoute::Screen;
   InputRoute input_route = InputRoute::Keyboard;
-  int width = 80;      // 80, or 40 on a narrow terminal
-  CursorPos start;     // where the terminal's cursor stood (row 1..25)
+  int width = 80;   // 80, or 40 on a narrow terminal
+  CursorPos start;  // where the terminal's cursor stood (row 1..25)
 };
 
 class Console final : public ErrorConsole {
@@ -78,8 +78,8 @@ class Console final : public ErrorConsole {
   void ClearScreen();
 
   // Keyboard route: returns at once: "", one character byte, or 0 and an
-  // extended code (a keyboard whose terminal hung up ends the program). Stream route: waits for one byte; at the end of the input
-  // it throws ProgramEnd{Orderly} and never returns.
+  // extended code (a keyboard whose terminal hung up ends the program). Stream route: waits for one byte; at
+  // the end of the input it throws ProgramEnd{Orderly} and never returns.
   std::string PollKey();
 
   CursorPos GetCursor() const { return state_.cursor; }

@@ -118,10 +118,14 @@ struct KeyCase {
 
 TEST(PollKeyKeyboard, ReturnsAtOnceWithTheKeyText) {
   const std::vector<KeyCase> cases = {
-      {"F1", ExtendedKey(ext::kF1), "\0;"s},   {"Up", ExtendedKey(ext::kUp), "\0H"s},
-      {"Enter", {false, 13}, "\r"},           {"Ctrl+C", {false, 3}, "\x03"},
-      {"Ctrl+2", ExtendedKey(ext::kCtrl2), "\0\x03"s}, {"a", {false, 'a'}, "a"},
-      {"Esc", {false, 27}, "\x1b"},   {"byte 255", {false, 255}, "\xff"},
+      {"F1", ExtendedKey(ext::kF1), "\0;"s},
+      {"Up", ExtendedKey(ext::kUp), "\0H"s},
+      {"Enter", {false, 13}, "\r"},
+      {"Ctrl+C", {false, 3}, "\x03"},
+      {"Ctrl+2", ExtendedKey(ext::kCtrl2), "\0\x03"s},
+      {"a", {false, 'a'}, "a"},
+      {"Esc", {false, 27}, "\x1b"},
+      {"byte 255", {false, 255}, "\xff"},
   };
   for (const KeyCase& c : cases) {
     ConsoleRig rig;
@@ -265,7 +269,8 @@ TEST(CursorView, ShowsThePendingColumnOnTheLastCell) {
     CursorPos cursor;
     int shown_col;
   };
-  for (const Case& c : std::vector<Case>{{80, {3, 81}, 80}, {80, {3, 80}, 80}, {40, {25, 41}, 40}, {40, {2, 1}, 1}}) {
+  for (const Case& c :
+       std::vector<Case>{{80, {3, 81}, 80}, {80, {3, 80}, 80}, {40, {25, 41}, 40}, {40, {2, 1}, 1}}) {
     ConsoleRig rig(ScreenSetup(c.width));
     rig.console.SetCursor(c.cursor.row, c.cursor.col);
     rig.console.Flush();

@@ -56,8 +56,7 @@ EditKey ClassifyExtended(std::uint8_t code) {
     case ext::kCtrlPgUp:
     case ext::kCtrlPgDn:
     case ext::kShiftTab:
-    case ext::kCtrl2:
-      return EditKey::Bell;
+    case ext::kCtrl2: return EditKey::Bell;
     default: break;
   }
   if (code >= ext::kF1 && code <= ext::kF10) return EditKey::Silent;
@@ -82,10 +81,8 @@ bool EndsInsertMode(EditKey key) {
     case EditKey::End:
     case EditKey::CtrlLeft:
     case EditKey::CtrlRight:
-    case EditKey::CtrlEnter:
-      return true;
-    default:
-      return false;
+    case EditKey::CtrlEnter: return true;
+    default: return false;
   }
 }
 
@@ -134,15 +131,9 @@ EditOutcome EditLine::Apply(PcKey key) {
       const char c = static_cast<char>(key.code);
       return PutCharacters(std::string_view(&c, 1));
     }
-    case EditKey::Enter:
-      outcome.signal = EditOutcome::Signal::Enter;
-      break;
-    case EditKey::Break:
-      outcome.signal = EditOutcome::Signal::Break;
-      break;
-    case EditKey::CtrlT:
-      outcome.signal = EditOutcome::Signal::ToggleKeyLabels;
-      break;
+    case EditKey::Enter: outcome.signal = EditOutcome::Signal::Enter; break;
+    case EditKey::Break: outcome.signal = EditOutcome::Signal::Break; break;
+    case EditKey::CtrlT: outcome.signal = EditOutcome::Signal::ToggleKeyLabels; break;
     case EditKey::Backspace:
       if (cursor_ > 0) {
         --cursor_;
@@ -159,9 +150,7 @@ EditOutcome EditLine::Apply(PcKey key) {
         outcome.first_changed = cursor_;
       }
       break;
-    case EditKey::Insert:
-      insert_ = !insert_;
-      break;
+    case EditKey::Insert: insert_ = !insert_; break;
     case EditKey::Tab: {
       const std::size_t spaces = 8 - cursor_ % 8;
       return PutCharacters(std::string(spaces, ' '));
@@ -170,9 +159,7 @@ EditOutcome EditLine::Apply(PcKey key) {
       EraseFrom(0, outcome);
       cursor_ = 0;
       break;
-    case EditKey::CtrlEnd:
-      EraseFrom(cursor_, outcome);
-      break;
+    case EditKey::CtrlEnd: EraseFrom(cursor_, outcome); break;
     case EditKey::Left:
       if (cursor_ > 0) --cursor_;
       break;
@@ -183,25 +170,14 @@ EditOutcome EditLine::Apply(PcKey key) {
         return PutCharacters(" ");
       }
       break;
-    case EditKey::Home:
-      cursor_ = 0;
-      break;
-    case EditKey::End:
-      cursor_ = text_.size();
-      break;
-    case EditKey::CtrlLeft:
-      cursor_ = WordLeft();
-      break;
-    case EditKey::CtrlRight:
-      cursor_ = WordRight();
-      break;
-    case EditKey::Bell:
-      outcome.beep = true;
-      break;
+    case EditKey::Home: cursor_ = 0; break;
+    case EditKey::End: cursor_ = text_.size(); break;
+    case EditKey::CtrlLeft: cursor_ = WordLeft(); break;
+    case EditKey::CtrlRight: cursor_ = WordRight(); break;
+    case EditKey::Bell: outcome.beep = true; break;
     case EditKey::CtrlEnter:
     case EditKey::Silent:
-    case EditKey::Ignored:
-      break;
+    case EditKey::Ignored: break;
   }
   return outcome;
 }

@@ -16,8 +16,8 @@ PcKey Ext(std::uint8_t code) { return ExtendedKey(code); }
 
 const PcKey kHome = Ext(ext::kHome), kEnd = Ext(ext::kEnd), kLeft = Ext(ext::kLeft),
             kRight = Ext(ext::kRight), kIns = Ext(ext::kIns), kDel = Ext(ext::kDel),
-            kCtrlLeft = Ext(ext::kCtrlLeft), kCtrlRight = Ext(ext::kCtrlRight),
-            kCtrlEnd = Ext(ext::kCtrlEnd), kBackspace = Byte(8), kTab = Byte(9), kEsc = Byte(27);
+            kCtrlLeft = Ext(ext::kCtrlLeft), kCtrlRight = Ext(ext::kCtrlRight), kCtrlEnd = Ext(ext::kCtrlEnd),
+            kBackspace = Byte(8), kTab = Byte(9), kEsc = Byte(27);
 
 struct Row {
   const char* name;
@@ -72,17 +72,21 @@ TEST(EditLineTest, KeySequences) {
       {"insert then type", Type("abcd") + kHome + kIns + Type("XY"), "XYabcd", 2, true, 0},
       {"byte 18 toggles insert", Type("a") + Byte(18), "a", 1, true, 0},
       {"insert twice", Type("a") + kIns + kIns, "a", 1, false, 0},
-      {"ctrl+end at index 2 of abcdef", Type("abcdef") + kHome + kRight + kRight + kCtrlEnd, "ab", 2,
-       false, 0},
+      {"ctrl+end at index 2 of abcdef", Type("abcdef") + kHome + kRight + kRight + kCtrlEnd, "ab", 2, false, 0},
       {"byte 5 is ctrl+end", Type("abcdef") + kHome + kRight + Byte(5), "a", 1, false, 0},
       {"ctrl+end switches insert off", Type("ab") + kIns + kCtrlEnd, "ab", 2, false, 0},
       {"ctrl+right on ab  cd", Type("ab  cd") + kHome + kCtrlRight, "ab  cd", 4, false, 0},
       {"ctrl+right twice", Type("ab  cd") + kHome + kCtrlRight + kCtrlRight, "ab  cd", 6, false, 0},
       {"ctrl+left on ab  cd", Type("ab  cd") + kCtrlLeft, "ab  cd", 4, false, 0},
       {"ctrl+left twice", Type("ab  cd") + kCtrlLeft + kCtrlLeft, "ab  cd", 0, false, 0},
-      {"bytes 2 and 6 are word moves", Type("ab  cd") + Byte(2) + Byte(2) + Byte(6), "ab  cd", 4, false,
-       0},
-      {"bytes above 127 separate words", Type("ab\xE9" "cd") + kCtrlLeft, "ab\xE9" "cd", 3, false, 0},
+      {"bytes 2 and 6 are word moves", Type("ab  cd") + Byte(2) + Byte(2) + Byte(6), "ab  cd", 4, false, 0},
+      {"bytes above 127 separate words",
+       Type("ab\xE9"
+            "cd") +
+           kCtrlLeft,
+       "ab\xE9"
+       "cd",
+       3, false, 0},
       {"punctuation separates words", Type("a.trk") + kHome + kCtrlRight, "a.trk", 2, false, 0},
       {"esc erases the line", Type("abc") + kLeft + kEsc, "", 0, false, 0},
       {"byte 21 is esc", Type("abc") + Byte(21), "", 0, false, 0},
@@ -96,25 +100,23 @@ TEST(EditLineTest, KeySequences) {
       {"alt+x", Type("ab") + Ext(ext::kAltZ + 1), "ab", 2, false, 1},
       {"bell keys keep insert", Type("ab") + kIns + Ext(ext::kUp), "ab", 2, true, 1},
       {"pgup pgdn ctrl+home ctrl+pgup ctrl+pgdn",
-       Keys{Ext(ext::kPgUp), Ext(ext::kPgDn), Ext(ext::kCtrlHome), Ext(ext::kCtrlPgUp),
-            Ext(ext::kCtrlPgDn)},
+       Keys{Ext(ext::kPgUp), Ext(ext::kPgDn), Ext(ext::kCtrlHome), Ext(ext::kCtrlPgUp), Ext(ext::kCtrlPgDn)},
        "", 0, false, 5},
       {"shift+tab and ctrl+2", Keys{Ext(ext::kShiftTab), Ext(ext::kCtrl2)}, "", 0, false, 2},
       {"alt letters, digits, minus, equals",
        Keys{Ext(ext::kAltQ), Ext(ext::kAltP), Ext(ext::kAltA), Ext(ext::kAltL), Ext(ext::kAltZ),
-            Ext(ext::kAltM), Ext(ext::kAlt1), Ext(ext::kAlt0), Ext(ext::kAltMinus),
-            Ext(ext::kAltEquals)},
+            Ext(ext::kAltM), Ext(ext::kAlt1), Ext(ext::kAlt0), Ext(ext::kAltMinus), Ext(ext::kAltEquals)},
        "", 0, false, 10},
       {"modified function keys",
-       Keys{Ext(ext::kShiftF1), Ext(ext::kShiftF10), Ext(ext::kCtrlF1), Ext(ext::kCtrlF10),
-            Ext(ext::kAltF1), Ext(ext::kAltF10), Ext(ext::kShiftF11), Ext(ext::kAltF12)},
+       Keys{Ext(ext::kShiftF1), Ext(ext::kShiftF10), Ext(ext::kCtrlF1), Ext(ext::kCtrlF10), Ext(ext::kAltF1),
+            Ext(ext::kAltF10), Ext(ext::kShiftF11), Ext(ext::kAltF12)},
        "", 0, false, 8},
       {"bytes 7, 12, 30, 31", Keys{Byte(7), Byte(12), Byte(30), Byte(31)}, "", 0, false, 4},
-      {"f1 to f12 are silent", Keys{Ext(ext::kF1), Ext(ext::kF10), Ext(ext::kF11), Ext(ext::kF12)},
-       "", 0, false, 0},
+      {"f1 to f12 are silent", Keys{Ext(ext::kF1), Ext(ext::kF10), Ext(ext::kF11), Ext(ext::kF12)}, "", 0,
+       false, 0},
       {"f1 keeps insert", Type("a") + kIns + Ext(ext::kF1), "a", 1, true, 0},
-      {"other keys are ignored", Keys{Ext(ext::kCtrlPrtSc), Ext(1), Ext(76), Ext(200), Byte(0)},
-       "", 0, false, 0},
+      {"other keys are ignored", Keys{Ext(ext::kCtrlPrtSc), Ext(1), Ext(76), Ext(200), Byte(0)}, "", 0, false,
+       0},
       {"glyph control bytes are characters", Keys{Byte(1), Byte(4), Byte(15), Byte(19), Byte(26)},
        "\x01\x04\x0F\x13\x1A", 5, false, 0},
       {"255 then a character", Type(full) + Type("b"), full, 255, false, 1},
@@ -122,10 +124,8 @@ TEST(EditLineTest, KeySequences) {
       {"255 then right", Type(full) + kRight, full, 255, false, 1},
       {"255 overwrite inside is fine", Type(full) + kHome + Type("b"), b_over_full, 1, false, 0},
       {"255 insert inside is refused", Type(full) + kHome + kIns + Type("b"), full, 0, true, 1},
-      {"tab past 255 goes in not at all", Type(full.substr(0, 250)) + kTab, full.substr(0, 250), 250,
-       false, 1},
-      {"tab up to 255 goes in", Type(full.substr(0, 247)) + kTab, full.substr(0, 247) + " ", 248, false,
-       0},
+      {"tab past 255 goes in not at all", Type(full.substr(0, 250)) + kTab, full.substr(0, 250), 250, false, 1},
+      {"tab up to 255 goes in", Type(full.substr(0, 247)) + kTab, full.substr(0, 247) + " ", 248, false, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -156,8 +156,7 @@ TEST(EditLineTest, KeysThatLeaveTheEditor) {
     Fed run = Feed(Type("ab") + kIns + row.key);
     EXPECT_EQ(run.last.signal, row.signal);
     EXPECT_EQ(run.line.Text(), "ab");
-    EXPECT_EQ(run.line.InsertMode(), row.signal != EditOutcome::Signal::None ||
-                                         row.key == Ext(ext::kCtrl2));
+    EXPECT_EQ(run.line.InsertMode(), row.signal != EditOutcome::Signal::None || row.key == Ext(ext::kCtrl2));
   }
 }
 

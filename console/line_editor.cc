@@ -134,14 +134,9 @@ class LineReading {
           LeaveAtEnd();
           console_.PrintChar(kLineEnd);
           return line_.Text();
-        case EditOutcome::Signal::Break:
-          LeaveAtEnd();
-          throw ProgramEnd{ProgramEnd::Kind::Break};
-        case EditOutcome::Signal::ToggleKeyLabels:
-          console_.ToggleKeyLabels();
-          break;
-        case EditOutcome::Signal::None:
-          break;
+        case EditOutcome::Signal::Break: LeaveAtEnd(); throw ProgramEnd{ProgramEnd::Kind::Break};
+        case EditOutcome::Signal::ToggleKeyLabels: console_.ToggleKeyLabels(); break;
+        case EditOutcome::Signal::None: break;
       }
       Show(outcome);
     }

@@ -15,9 +15,9 @@
 namespace lapscope {
 namespace {
 
-const PcKey kHome = ExtendedKey(ext::kHome), kLeft = ExtendedKey(ext::kLeft),
-            kIns = ExtendedKey(ext::kIns), kDel = ExtendedKey(ext::kDel), kUp = ExtendedKey(ext::kUp),
-            kEnter{false, 13}, kCtrlC{false, 3}, kCtrlT{false, 20};
+const PcKey kHome = ExtendedKey(ext::kHome), kLeft = ExtendedKey(ext::kLeft), kIns = ExtendedKey(ext::kIns),
+            kDel = ExtendedKey(ext::kDel), kUp = ExtendedKey(ext::kUp), kEnter{false, 13}, kCtrlC{false, 3},
+            kCtrlT{false, 20};
 
 // A console on the fakes with keys that arrive in batches: the first batch is
 // waiting when the reading starts, each later one arrives during a wait. What
@@ -44,7 +44,8 @@ class LineEditorTest : public ::testing::Test {
     if (!batches_.empty()) {
       for (PcKey k : batches_[next_++]) rig_->keys.keys.push_back(k);
     }
-    return ReadInputLine(rig_->console, [this] { ++break_checks_; }, rules);
+    return ReadInputLine(
+        rig_->console, [this] { ++break_checks_; }, rules);
   }
 
   ConsoleRig& rig() { return *rig_; }
@@ -246,7 +247,9 @@ TEST_F(LineEditorTest, StreamTranscriptOfABreak) {
 TEST_F(LineEditorTest, StreamInputBytesAreKeys) {
   Start(StreamSetup());
   // 27 Esc, 9 Tab (6 spaces), 8 Backspace twice, 29 Left, 10 nothing, 13 Enter.
-  EXPECT_EQ(Read({Type("zz\033ab\x09\x08\x08\x1D" "c\x0A\r")}), "ab   c");
+  EXPECT_EQ(Read({Type("zz\033ab\x09\x08\x08\x1D"
+                       "c\x0A\r")}),
+            "ab   c");
 }
 
 TEST_F(LineEditorTest, WaitingCharactersGoInByGroupsOfSixteen) {

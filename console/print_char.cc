@@ -35,8 +35,8 @@ void FillCells(Cell* cells, const char* bytes, std::size_t n) {
       std::uint32_t four;
       std::memcpy(&four, bytes + i, 4);
       const std::uint64_t w = four;
-      const std::uint64_t spread = (w & 0xFF) | ((w & 0xFF00) << 8) | ((w & 0xFF0000) << 16) |
-                                   ((w & 0xFF000000) << 24);
+      const std::uint64_t spread =
+          (w & 0xFF) | ((w & 0xFF00) << 8) | ((w & 0xFF0000) << 16) | ((w & 0xFF000000) << 24);
       const std::uint64_t four_cells = spread | kColours;
       std::memcpy(static_cast<void*>(cells + i), &four_cells, 8);
     }
@@ -100,21 +100,11 @@ void Console::GridChar(std::uint8_t b) {
       } while ((cursor.col - 1) % 8 != 0);
       break;
     case kLineFeed:
-    case kReturn:
-      NewLine();
-      break;
-    case kHome:
-      cursor = CursorPos{1, 1};
-      break;
-    case kFormFeed:
-      BlankScreen();
-      break;
-    case kCursorRight:
-      CursorRight();
-      break;
-    case kCursorLeft:
-      CursorLeft();
-      break;
+    case kReturn: NewLine(); break;
+    case kHome: cursor = CursorPos{1, 1}; break;
+    case kFormFeed: BlankScreen(); break;
+    case kCursorRight: CursorRight(); break;
+    case kCursorLeft: CursorLeft(); break;
     case kCursorUp:
       if (cursor.row > state_.scroll_top && cursor.row <= state_.scroll_bottom) --cursor.row;
       break;
@@ -157,8 +147,7 @@ void Console::StreamChar(std::uint8_t b) {
       StreamByte('\n');
       column = 1;
       break;
-    case 0:
-      break;
+    case 0: break;
     case kTab:
       StreamByte(static_cast<char>(b));
       // The next column of the form 8k + 1, counted modulo 256 like the column.

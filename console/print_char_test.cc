@@ -63,8 +63,8 @@ TEST(PrintCharScreen, ControlBytesMoveTheCursorByTheTable) {
     ConsoleRig rig;
     rig.console.SetCursor(c.from.row, c.from.col);
     rig.console.PrintChar(c.byte);
-    EXPECT_EQ(rig.console.GetCursor(), c.to) << c.name << ": at " << rig.console.GetCursor().row << ","
-                                             << rig.console.GetCursor().col;
+    EXPECT_EQ(rig.console.GetCursor(), c.to)
+        << c.name << ": at " << rig.console.GetCursor().row << "," << rig.console.GetCursor().col;
     EXPECT_EQ(rig.console.Grid().ScrollCount(), c.scrolls) << c.name;
     EXPECT_EQ(rig.display.bells, c.bells) << c.name;
     EXPECT_EQ(rig.display.frames, 0) << c.name;
@@ -235,7 +235,6 @@ TEST(Beep, RingsTheDisplayOrWritesTheBellByte) {
   stream.console.SetStreamEcho(true);
   EXPECT_EQ(stream.Stream(), "\x07");
 }
-
 
 }  // namespace
 }  // namespace lapscope

@@ -37,15 +37,9 @@ struct FitCase {
 void RunSteps(Console& console, const std::vector<Step>& steps) {
   for (const Step& step : steps) {
     switch (step.op) {
-      case Op::Text:
-        console.PrintText(step.text);
-        break;
-      case Op::Line:
-        console.PrintLine(step.text);
-        break;
-      case Op::Clear:
-        console.ClearScreen();
-        break;
+      case Op::Text: console.PrintText(step.text); break;
+      case Op::Line: console.PrintLine(step.text); break;
+      case Op::Clear: console.ClearScreen(); break;
     }
   }
 }
@@ -75,11 +69,7 @@ TEST(FitRuleScreen, TextsStartOnAFreshRowOnlyWhenTheyDoNotFit) {
        {Name(59), " TRACK FILE NOT FOUND!", "X"},
        {3, 1}},
       {"empty line at column 1", 80, {{Op::Line, ""}}, {"", "X"}, {2, 1}},
-      {"empty line at the pending column",
-       80,
-       {{Op::Text, Name(80)}, {Op::Line, ""}},
-       {Name(80), "X"},
-       {2, 1}},
+      {"empty line at the pending column", 80, {{Op::Text, Name(80)}, {Op::Line, ""}}, {Name(80), "X"}, {2, 1}},
       {"empty text at the pending column stays pending",
        80,
        {{Op::Text, Name(80)}, {Op::Text, ""}},
@@ -90,28 +80,47 @@ TEST(FitRuleScreen, TextsStartOnAFreshRowOnlyWhenTheyDoNotFit) {
        {{Op::Text, Name(70)}, {Op::Text, "0123456789"}},
        {Name(70) + "0123456789", "X"},
        {1, 81}},
-      {"one byte more than the room", 80, {{Op::Text, Name(70)}, {Op::Text, "0123456789a"}},
-       {Name(70), "0123456789aX"}, {2, 12}},
-      {"256 bytes from column 2", 80, {{Op::Text, "a"}, {Op::Text, Name(256)}},
-       {"a", Name(80), Name(160).substr(80), Name(240).substr(160), Name(256).substr(240) + "X"}, {5, 17}},
-      {"256 bytes from column 1", 80, {{Op::Text, Name(256)}},
-       {Name(80), Name(160).substr(80), Name(240).substr(160), Name(256).substr(240) + "X"}, {4, 17}},
-      {"a tab is one byte of the length, then wraps by its spaces", 80,
-       {{Op::Text, Name(75)}, {Op::Text, "\tz"}}, {Name(75), "zX"}, {2, 2}},
-      {"80-byte prompt line on 40 columns", 40, {{Op::Line, kPrompt}},
-       {kPrompt.substr(0, 40), kPrompt.substr(40), "X"}, {3, 1}},
-      {"track file and a 21-byte name on 40 columns", 40,
+      {"one byte more than the room",
+       80,
+       {{Op::Text, Name(70)}, {Op::Text, "0123456789a"}},
+       {Name(70), "0123456789aX"},
+       {2, 12}},
+      {"256 bytes from column 2",
+       80,
+       {{Op::Text, "a"}, {Op::Text, Name(256)}},
+       {"a", Name(80), Name(160).substr(80), Name(240).substr(160), Name(256).substr(240) + "X"},
+       {5, 17}},
+      {"256 bytes from column 1",
+       80,
+       {{Op::Text, Name(256)}},
+       {Name(80), Name(160).substr(80), Name(240).substr(160), Name(256).substr(240) + "X"},
+       {4, 17}},
+      {"a tab is one byte of the length, then wraps by its spaces",
+       80,
+       {{Op::Text, Name(75)}, {Op::Text, "\tz"}},
+       {Name(75), "zX"},
+       {2, 2}},
+      {"80-byte prompt line on 40 columns",
+       40,
+       {{Op::Line, kPrompt}},
+       {kPrompt.substr(0, 40), kPrompt.substr(40), "X"},
+       {3, 1}},
+      {"track file and a 21-byte name on 40 columns",
+       40,
        {{Op::Text, "Current track file: "}, {Op::Line, Name(21)}},
-       {"Current track file:", Name(21), "X"}, {3, 1}},
-      {"track file and a 20-byte name on 40 columns", 40,
+       {"Current track file:", Name(21), "X"},
+       {3, 1}},
+      {"track file and a 20-byte name on 40 columns",
+       40,
        {{Op::Text, "Current track file: "}, {Op::Line, Name(20)}},
-       {"Current track file: " + Name(20), "X"}, {2, 1}},
+       {"Current track file: " + Name(20), "X"},
+       {2, 1}},
   };
   for (const FitCase& c : cases) {
     ConsoleRig rig(ScreenSetup(c.width));
     RunSteps(rig.console, c.steps);
-    EXPECT_EQ(rig.console.GetCursor(), c.cursor) << c.name << ": at " << rig.console.GetCursor().row << ","
-                                                 << rig.console.GetCursor().col;
+    EXPECT_EQ(rig.console.GetCursor(), c.cursor)
+        << c.name << ": at " << rig.console.GetCursor().row << "," << rig.console.GetCursor().col;
     rig.console.PrintText("X");
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
       EXPECT_EQ(rig.Row(static_cast<int>(i) + 1), c.rows[i]) << c.name << ", row " << i + 1;
@@ -145,8 +154,7 @@ TEST(FitRuleStream, LineEndsComeFromStreamColumnAndW) {
        1},
       {"empty line at column 1", {{Op::Line, ""}}, "\r\n", 1},
       {"empty text at column 81 gets nothing", {{Op::Text, Name(80)}, {Op::Text, ""}}, Name(80), 81},
-      {"empty text past column 81 gets a line end", {{Op::Text, Name(81)}, {Op::Text, ""}}, Name(81) + "\r\n",
-       1},
+      {"empty text past column 81 gets a line end", {{Op::Text, Name(81)}, {Op::Text, ""}}, Name(81) + "\r\n", 1},
       {"a tab moves the column the fit rule sees",
        {{Op::Text, Name(70)}, {Op::Text, "\t"}, {Op::Text, "12345678"}, {Op::Text, "9"}},
        Name(70) + "\t12345678\r\n9",
@@ -159,10 +167,7 @@ TEST(FitRuleStream, LineEndsComeFromStreamColumnAndW) {
        {{Op::Text, Name(70)}, {Op::Text, "\x0c"}, {Op::Text, Name(60)}},
        Name(70) + "\x0c" + Name(60),
        61},
-      {"clear screen adds nothing",
-       {{Op::Text, "abc"}, {Op::Clear, ""}, {Op::Text, "de"}},
-       "abcde",
-       6},
+      {"clear screen adds nothing", {{Op::Text, "abc"}, {Op::Clear, ""}, {Op::Text, "de"}}, "abcde", 6},
   };
   for (const StreamFitCase& c : cases) {
     ConsoleRig rig(StreamSetup());

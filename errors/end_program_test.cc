@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "console/console.h"
-#include "host/testing/fakes.h"
 #include "errors/check_break.h"
 #include "host/extended_codes.h"
 #include "host/testing/fake_clock.h"
+#include "host/testing/fakes.h"
 
 namespace lapscope {
 namespace {
@@ -83,7 +83,8 @@ TEST(EndProgram, AFailingChannelIsReportedAndTheOthersStillClose) {
   EXPECT_EQ(rig.errors.number, 61);
   ASSERT_EQ(rig.sink.bytes.rfind("\r\nDisk full in line 90 of module LAPSCOPE at address ", 0), 0u)
       << rig.sink.bytes;
-  EXPECT_EQ(rig.sink.bytes.size(), std::string("\r\nDisk full in line 90 of module LAPSCOPE at address XXXX:XXXX\r\n").size());
+  EXPECT_EQ(rig.sink.bytes.size(),
+            std::string("\r\nDisk full in line 90 of module LAPSCOPE at address XXXX:XXXX\r\n").size());
   // Not both streams the console: no closing wait.
   EXPECT_EQ(rig.sink.bytes.find("Hit any key"), std::string::npos);
 }
@@ -211,7 +212,8 @@ TEST(EndProgram, AFatalReportKeepsItsNumberAndLabel) {
   Rig rig(OutputRoute::Stream, InputRoute::Stream);
   auto ending = rig.Ending();
   FailProgram(ending, RunTimeError(75, FailureLocation{0x00AB, 0x0102}), 70);
-  EXPECT_EQ(rig.sink.bytes, "\r\nPath/File access error in line 70 of module LAPSCOPE at address 00AB:0102\r\n");
+  EXPECT_EQ(rig.sink.bytes,
+            "\r\nPath/File access error in line 70 of module LAPSCOPE at address 00AB:0102\r\n");
   EXPECT_EQ(rig.errors.number, 75);
   EXPECT_EQ(rig.channels.closed.size(), 3u);
 }

@@ -16,14 +16,10 @@ struct RouteCase {
 
 TEST(ErrorState, WhereARaisedErrorGoes) {
   const RouteCase cases[] = {
-      {53, true, false, ErrorRoute::Handler},
-      {1, true, false, ErrorRoute::Handler},
-      {255, true, false, ErrorRoute::Handler},
-      {53, false, false, ErrorRoute::FatalReport},
-      {53, true, true, ErrorRoute::FatalReport},
-      {61, false, true, ErrorRoute::FatalReport},
-      {256, true, false, ErrorRoute::FatalReport},
-      {257, true, false, ErrorRoute::FatalReport},
+      {53, true, false, ErrorRoute::Handler},      {1, true, false, ErrorRoute::Handler},
+      {255, true, false, ErrorRoute::Handler},     {53, false, false, ErrorRoute::FatalReport},
+      {53, true, true, ErrorRoute::FatalReport},   {61, false, true, ErrorRoute::FatalReport},
+      {256, true, false, ErrorRoute::FatalReport}, {257, true, false, ErrorRoute::FatalReport},
       {0, true, false, ErrorRoute::FatalReport},
   };
   for (const auto& c : cases) {
@@ -70,15 +66,12 @@ struct TextCase {
 
 TEST(ErrorCodes, Texts) {
   const TextCase cases[] = {
-      {7, "Out of memory"},          {14, "Out of string space"},
-      {52, "Bad file name or number"}, {53, "File not found"},
-      {57, "Device I/O error"},      {61, "Disk full"},
-      {62, "Input past end of file"}, {72, "Disk-media error"},
-      {73, "Advanced feature unavailable"}, {75, "Path/File access error"},
-      {76, "Path not found"},        {255, "Unprintable error"},
-      {1, "Unprintable error"},      {99, "Unprintable error"},
-      {256, "Out of stack space"},   {257, "String space corrupt"},
-      {0xFFFF, "Unprintable error"},
+      {7, "Out of memory"},           {14, "Out of string space"},   {52, "Bad file name or number"},
+      {53, "File not found"},         {57, "Device I/O error"},      {61, "Disk full"},
+      {62, "Input past end of file"}, {72, "Disk-media error"},      {73, "Advanced feature unavailable"},
+      {75, "Path/File access error"}, {76, "Path not found"},        {255, "Unprintable error"},
+      {1, "Unprintable error"},       {99, "Unprintable error"},     {256, "Out of stack space"},
+      {257, "String space corrupt"},  {0xFFFF, "Unprintable error"},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorText(c.number), c.text) << c.number;
 }

@@ -14,8 +14,7 @@ FailureLocation LocationOf(const RaisePlace& where) {
     hash ^= static_cast<unsigned char>(c);
     hash *= 16777619u;
   }
-  return {static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFF)),
-          static_cast<std::uint16_t>(where.line)};
+  return {static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFF)), static_cast<std::uint16_t>(where.line)};
 }
 
 const char* RunTimeError::what() const noexcept { return ErrorText(number_).data(); }

@@ -49,10 +49,8 @@ class RunTimeError : public std::exception {
   const char* host_call_;
 };
 
-[[noreturn]] void RaiseError(ErrorCode code,
-                             const RaisePlace& where = RaisePlace::Here());
-[[noreturn]] void RaiseError(std::uint16_t number,
-                             const RaisePlace& where = RaisePlace::Here());
+[[noreturn]] void RaiseError(ErrorCode code, const RaisePlace& where = RaisePlace::Here());
+[[noreturn]] void RaiseError(std::uint16_t number, const RaisePlace& where = RaisePlace::Here());
 
 // Not an error: the program is to end now. Thrown by the Break check (and by
 // Ctrl+C in the line editor) as a Break, and by the console when a Stream

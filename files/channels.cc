@@ -66,7 +66,9 @@ std::int64_t PlaceOfWriteOut(HostFiles& host, const FileChannel& channel, std::i
   return AppendPosition(host, channel.fd, size, std::min(channel.write_position, size));
 }
 
-bool IsDiskFull(const HostStatus& r) { return ErrorForHostFailure(HostStep::Write, r.failure) == ErrorCode::DiskFull; }
+bool IsDiskFull(const HostStatus& r) {
+  return ErrorForHostFailure(HostStep::Write, r.failure) == ErrorCode::DiskFull;
+}
 
 // Special files take what they take; there is nothing to lock or put back.
 void WriteOutSpecial(HostFiles& host, FileChannel& channel) {
@@ -117,7 +119,8 @@ void WriteOut(HostFiles& host, HostClock& clock, FileChannel& channel, AfterWrit
                              : 0;
 
   std::size_t put = 0;
-  HostStatus written = host.WriteAt(channel.fd, channel.write_position, channel.buffer.data(), channel.pending, put);
+  HostStatus written =
+      host.WriteAt(channel.fd, channel.write_position, channel.buffer.data(), channel.pending, put);
   if (written.ok() && put == channel.pending) {
     channel.write_position += static_cast<std::int64_t>(put);
     channel.size_left = std::max(st.size, channel.write_position);

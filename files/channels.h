@@ -15,8 +15,6 @@
 
 namespace lapscope {
 
-
-
 inline constexpr std::size_t kChannelBuffer = 512;
 // Positioning looks for the end-of-text mark 0x1A only among the last bytes.
 inline constexpr std::int64_t kEndMarkWindow = 128;
@@ -25,10 +23,10 @@ struct FileChannel {
   int number = 0;
   OpenMode mode = OpenMode::ByteRead;
   int fd = -1;
-  std::string path;  // the resolved path, for the one-appender-per-file check
+  std::string path;       // the resolved path, for the one-appender-per-file check
   std::uint64_t dev = 0;  // the file itself, for the same check where two
   std::uint64_t ino = 0;  // resolutions of one name came out differently
-  bool regular = true;  // a regular file, not a FIFO, socket or device
+  bool regular = true;    // a regular file, not a FIFO, socket or device
   // TextAppend
   std::array<char, kChannelBuffer> buffer{};
   std::size_t pending = 0;

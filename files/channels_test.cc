@@ -11,8 +11,8 @@
 #include "host/posix_files.h"
 #include "host/testing/fake_clock.h"
 #include "host/testing/faulty_files.h"
-#include "host/testing/scoped_temp_dir.h"
 #include "host/testing/posix_test_support.h"
+#include "host/testing/scoped_temp_dir.h"
 
 namespace lapscope {
 namespace {
@@ -26,17 +26,17 @@ using testing::WriteFile;
 // What another program does to the log meanwhile.
 struct Meanwhile {
   enum Kind { Nothing, Append, Truncate } kind = Nothing;
-  std::string bytes;  // appended
+  std::string bytes;          // appended
   std::uintmax_t length = 0;  // truncated to
 };
 
 struct SpanCase {
   const char* what;
-  std::string before;  // the log at the open
-  std::string first;   // the first write-out
+  std::string before;   // the log at the open
+  std::string first;    // the first write-out
   Meanwhile meanwhile;  // between the two
-  std::string second;  // the second write-out
-  std::string after;   // the log at the end
+  std::string second;   // the second write-out
+  std::string after;    // the log at the end
 };
 
 class WriteOutTest : public ::testing::Test {
@@ -45,9 +45,7 @@ class WriteOutTest : public ::testing::Test {
     ASSERT_FALSE(dir_.empty());
     ASSERT_EQ(posix_.OpenDir(dir_.string(), dir_fd_), HostFailure::None);
   }
-  void TearDown() override {
-    posix_.Close(dir_fd_);
-  }
+  void TearDown() override { posix_.Close(dir_fd_); }
 
   // A channel on the log as the open leaves it.
   FileChannel OpenLog(std::string_view before) {
@@ -78,17 +76,44 @@ class WriteOutTest : public ::testing::Test {
 TEST_F(WriteOutTest, EveryWriteOutStartsAtTheFilesCurrentEnd) {
   const SpanCase cases[] = {
       {"nobody between", "old\r\n", "AAAA", {}, "BBBB", "old\r\nAAAABBBB"},
-      {"another's record between", "old\r\n", "AAAA", {Meanwhile::Append, "other\r\n"}, "BBBB",
+      {"another's record between",
+       "old\r\n",
+       "AAAA",
+       {Meanwhile::Append, "other\r\n"},
+       "BBBB",
        "old\r\nAAAAother\r\nBBBB"},
       {"another's record ends in a mark", "", "AAAA", {Meanwhile::Append, "o\x1A"}, "BB", "AAAAoBB"},
       // The window of the mark reaches back into this channel's own bytes.
-      {"a mark of its own, another's short record after it", "", "A\x1A" "A", {Meanwhile::Append, "o\r\n"},
-       "BBBBBB", "A\x1A" "Ao\r\nBBBBBB"},
-      {"a mark of its own, nobody between", "", "A\x1A", {}, "B", "A\x1A" "B"},
+      {"a mark of its own, another's short record after it",
+       "",
+       "A\x1A"
+       "A",
+       {Meanwhile::Append, "o\r\n"},
+       "BBBBBB",
+       "A\x1A"
+       "Ao\r\nBBBBBB"},
+      {"a mark of its own, nobody between",
+       "",
+       "A\x1A",
+       {},
+       "B",
+       "A\x1A"
+       "B"},
       // The open wrote over a mark and left the old bytes behind it.
-      {"old bytes after the mark it wrote over", "x\x1A" "0123456789", "AB", {}, "CD", "xABCD3456789"},
-      {"old bytes after the mark, another's record after them", "x\x1A" "0123", "AB", {Meanwhile::Append, "o"},
-       "CD", "xAB123oCD"},
+      {"old bytes after the mark it wrote over",
+       "x\x1A"
+       "0123456789",
+       "AB",
+       {},
+       "CD",
+       "xABCD3456789"},
+      {"old bytes after the mark, another's record after them",
+       "x\x1A"
+       "0123",
+       "AB",
+       {Meanwhile::Append, "o"},
+       "CD",
+       "xAB123oCD"},
       {"cut short between", "old\r\n", "AAAA", {Meanwhile::Truncate, "", 2}, "BB", "olBB"},
       {"emptied between", "old\r\n", "AAAA", {Meanwhile::Truncate, "", 0}, "BB", "BB"},
   };

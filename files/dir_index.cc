@@ -68,12 +68,14 @@ bool DirIndex::SameEntries(const std::vector<HostDirEntry>& entries) const {
 }
 
 const DirEntry* DirIndex::FindDos(std::string_view dos_name) const {
-  std::uint32_t k = by_dos_.Find(dos_name, [this](std::uint32_t i) -> std::string_view { return entries_[i].dos_name; });
+  std::uint32_t k =
+      by_dos_.Find(dos_name, [this](std::uint32_t i) -> std::string_view { return entries_[i].dos_name; });
   return k == NameTable::kNone ? nullptr : &entries_[k];
 }
 
 const DirEntry* DirIndex::FindHost(std::string_view host_name) const {
-  std::uint32_t k = by_host_.Find(host_name, [this](std::uint32_t i) -> std::string_view { return entries_[i].host_name; });
+  std::uint32_t k =
+      by_host_.Find(host_name, [this](std::uint32_t i) -> std::string_view { return entries_[i].host_name; });
   return k == NameTable::kNone ? nullptr : &entries_[k];
 }
 
@@ -143,7 +145,8 @@ HostStatus DirIndexCache::Find(int dir, std::string_view dos_name, Found& found)
     if (!probe.status.ok()) return probe.status;
     if (probe.told_apart) KeepToldApart(st, asked_at);
     if (probe.kind != ProbeResult::Kind::NeedRead) {
-      if (probe.kind == ProbeResult::Kind::Owner) found = Found{true, std::move(probe.host_name), probe.st.type, false};
+      if (probe.kind == ProbeResult::Kind::Owner)
+        found = Found{true, std::move(probe.host_name), probe.st.type, false};
       KeepProbe(st, asked_at, dos_name, found);
       return {};
     }

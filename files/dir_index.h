@@ -21,7 +21,7 @@ struct DirEntry {
   std::string host_name;
   std::string dos_name;  // "." and ".." for those; empty when none could be made
   HostFileType type = HostFileType::Unknown;
-  bool hidden = false;  // a host name that begins with a dot, "." and ".." apart
+  bool hidden = false;     // a host name that begins with a dot, "." and ".." apart
   bool dot_entry = false;  // "." or ".."
 };
 
@@ -95,7 +95,7 @@ class DirIndexCache {
     bool found = false;
     std::string host_name;
     HostFileType type = HostFileType::Unknown;  // Unknown: a link, or a read without types
-    bool hidden = false;  // a host name that begins with a dot (an alias only)
+    bool hidden = false;                        // a host name that begins with a dot (an alias only)
   };
   HostStatus Find(int dir, std::string_view dos_name, Found& found);
 

@@ -31,9 +31,7 @@ class DirIndexTest : public ::testing::Test {
     ASSERT_EQ(posix_.OpenDir(dir_path_.string(), dir_), HostFailure::None);
     ASSERT_EQ(posix_.Stat(dir_, st_), HostFailure::None);
   }
-  void TearDown() override {
-    posix_.Close(dir_);
-  }
+  void TearDown() override { posix_.Close(dir_); }
   int Reads() const { return files_.Count(FaultyFiles::Call::ReadDir); }
   // Stamped well before any change a test makes, so that the change's stamp
   // differs even on a file system with whole-second stamps; the clock well

@@ -43,11 +43,23 @@ std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& i) {
 // glyph) are refused before this.
 bool IsForbiddenInName(char c) {
   switch (c) {
-    case '"': case '*': case '+': case ',': case '/': case ':': case ';': case '<':
-    case '=': case '>': case '?': case '[': case '\\': case ']': case '|': case ' ':
-      return true;
-    default:
-      return false;
+    case '"':
+    case '*':
+    case '+':
+    case ',':
+    case '/':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '?':
+    case '[':
+    case '\\':
+    case ']':
+    case '|':
+    case ' ': return true;
+    default: return false;
   }
 }
 
@@ -139,8 +151,8 @@ AliasParts AliasPartsOf(std::string_view name) {
   // The extension follows the last dot, unless only dots and spaces come
   // before it (".profile" has none) or nothing comes after it.
   std::size_t last = name.rfind('.');
-  bool has_ext = last != std::string_view::npos && last + 1 < name.size() &&
-                 name.find_first_not_of(". ", 0) < last;
+  bool has_ext =
+      last != std::string_view::npos && last + 1 < name.size() && name.find_first_not_of(". ", 0) < last;
   AliasParts parts;
   if (has_ext) {
     parts.base = Cleaned(name.substr(0, last));

@@ -35,7 +35,9 @@ TEST(DosNamesTest, Table) {
       // A valid name that is the alias a colliding name would get keeps it.
       {{"track.trk", "TRACK.TRK", "TRACK~1.TRK"}, {"TRACK~2.TRK", "TRACK.TRK", "TRACK~1.TRK"}, true},
       // Numbers follow byte order, whatever the directory order.
-      {{"longname2.txt", "longname1.txt", "longname3.txt"}, {"LONGNA~2.TXT", "LONGNA~1.TXT", "LONGNA~3.TXT"}, true},
+      {{"longname2.txt", "longname1.txt", "longname3.txt"},
+       {"LONGNA~2.TXT", "LONGNA~1.TXT", "LONGNA~3.TXT"},
+       true},
       // A real file holds the alias a name would get: the next number.
       {{"sprint~1", "sprint tracks"}, {"SPRINT~1", "SPRINT~2"}, true},
       // UTF-8 to code page 437: é is 0x82, not upper-cased.
@@ -57,7 +59,8 @@ TEST(DosNamesTest, Table) {
 
 TEST(DosNamesTest, TenthAliasShortensThePrefix) {
   std::vector<std::string> host;
-  for (int i = 0; i < 12; ++i) host.push_back("longname" + std::string(1, static_cast<char>('a' + i)) + ".txt");
+  for (int i = 0; i < 12; ++i)
+    host.push_back("longname" + std::string(1, static_cast<char>('a' + i)) + ".txt");
   std::vector<std::string> dos = AssignDosNames(host, true);
   EXPECT_EQ(dos[0], "LONGNA~1.TXT");
   EXPECT_EQ(dos[8], "LONGNA~9.TXT");
@@ -85,8 +88,11 @@ TEST(DosNamesTest, SameNamesWhateverTheReadOrder) {
 
 TEST(DosNamesTest, ValidShortNames) {
   const std::pair<const char*, const char*> cases[] = {
-      {"a", "A"}, {"abcdefgh.ijk", "ABCDEFGH.IJK"}, {"abcdefghi", ""}, {"a.bcde", ""},
-      {"a.", ""}, {".a", ""}, {"a.b.c", ""}, {"a b", ""}, {"a~1", "A~1"}, {"", ""},
+      {"a", "A"},        {"abcdefgh.ijk", "ABCDEFGH.IJK"},
+      {"abcdefghi", ""}, {"a.bcde", ""},
+      {"a.", ""},        {".a", ""},
+      {"a.b.c", ""},     {"a b", ""},
+      {"a~1", "A~1"},    {"", ""},
   };
   for (const auto& [name, dos] : cases) EXPECT_EQ(ValidShortName(name), dos) << name;
 }

@@ -35,7 +35,7 @@ class Drive {
     HostStatus status;     // a host call failed (MissingDirectory: a file named as a directory)
     bool missing = false;  // a directory of the path has no entry of that DOS name
     ScopedFd dir;
-    int kept = -1;         // the working directory's kept descriptor, when dir is empty
+    int kept = -1;  // the working directory's kept descriptor, when dir is empty
     int fd() const { return dir.get() >= 0 ? dir.get() : kept; }
     bool is_root = false;  // dir is the drive's root
     std::string last;      // the last component; empty when the path ends in a separator

@@ -3,8 +3,8 @@
 
 #include "files/file_layer.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -130,7 +130,8 @@ TEST_F(FileLayerTest, FourMatchesFillALineAndLeaveAnEmptyOne) {
   WriteFile("e.txt", "x");
   files_.ListMatches("*.trk");
   std::string row;
-  for (const auto& n : InReadOrder(names)) row += Cell(std::string(1, static_cast<char>(std::toupper(n[0]))), ".TRK", false);
+  for (const auto& n : InReadOrder(names))
+    row += Cell(std::string(1, static_cast<char>(std::toupper(n[0]))), ".TRK", false);
   std::vector<std::string> lines = out_.Lines();
   ASSERT_EQ(lines.size(), 4u) << out_.text();
   EXPECT_EQ(lines[0], dos_dir_);
@@ -436,7 +437,8 @@ TEST_F(FileLayerTest, ADeepWorkingDirectoryBecomesTheRoot) {
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], "C:\\");
   EXPECT_EQ(lines[1], Cell("X", ".TRK", false));  // no "." and ".." at the root
-  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("..\\x.trk", 1, OpenMode::ByteRead); }), Number(ErrorCode::BadFileName));
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("..\\x.trk", 1, OpenMode::ByteRead); }),
+            Number(ErrorCode::BadFileName));
   files_.OpenFile("\\x.trk", 1, OpenMode::ByteRead);
   std::string byte(1, '\0');
   files_.ReadAt(1, 1, byte);
@@ -606,30 +608,43 @@ TEST_F(FileLayerTest, AFullBufferIsWrittenOutBeforeTheNextByte) {
 TEST_F(FileLayerTest, OpenFileRefusals) {
   fs::create_directory("tracks");
   WriteFile("a.trk", "x");
-  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("", 1, OpenMode::ByteRead); }), Number(ErrorCode::BadFileNameOrNumber));
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("", 1, OpenMode::ByteRead); }),
+            Number(ErrorCode::BadFileNameOrNumber));
   EXPECT_EQ(ErrorOf([&] { files_.OpenFile("*.trk", 1, OpenMode::ByteRead); }), Number(ErrorCode::BadFileName));
-  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("MYLONGTRACK.TRK", 1, OpenMode::ByteRead); }), Number(ErrorCode::BadFileName));
-  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("a.trk", 0, OpenMode::ByteRead); }), Number(ErrorCode::BadFileNameOrNumber));
-  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("a.trk", 256, OpenMode::ByteRead); }), Number(ErrorCode::BadFileNameOrNumber));
-  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("a:x.trk", 1, OpenMode::ByteRead); }), Number(ErrorCode::DeviceUnavailable));
-  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("nope\\x.trk", 1, OpenMode::ByteRead); }), Number(ErrorCode::PathNotFound));
-  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("a.trk\\x.trk", 1, OpenMode::ByteRead); }), Number(ErrorCode::PathNotFound));
-  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("tracks", 1, OpenMode::ByteRead); }), Number(ErrorCode::PathFileAccessError));
-  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("tracks", 2, OpenMode::TextAppend); }), Number(ErrorCode::PathFileAccessError));
-  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("tracks\\", 1, OpenMode::ByteRead); }), Number(ErrorCode::PathFileAccessError));
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("MYLONGTRACK.TRK", 1, OpenMode::ByteRead); }),
+            Number(ErrorCode::BadFileName));
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("a.trk", 0, OpenMode::ByteRead); }),
+            Number(ErrorCode::BadFileNameOrNumber));
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("a.trk", 256, OpenMode::ByteRead); }),
+            Number(ErrorCode::BadFileNameOrNumber));
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("a:x.trk", 1, OpenMode::ByteRead); }),
+            Number(ErrorCode::DeviceUnavailable));
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("nope\\x.trk", 1, OpenMode::ByteRead); }),
+            Number(ErrorCode::PathNotFound));
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("a.trk\\x.trk", 1, OpenMode::ByteRead); }),
+            Number(ErrorCode::PathNotFound));
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("tracks", 1, OpenMode::ByteRead); }),
+            Number(ErrorCode::PathFileAccessError));
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("tracks", 2, OpenMode::TextAppend); }),
+            Number(ErrorCode::PathFileAccessError));
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("tracks\\", 1, OpenMode::ByteRead); }),
+            Number(ErrorCode::PathFileAccessError));
   EXPECT_FALSE(files_.CloseNext()) << "a failed open left a channel";
 }
 
 TEST_F(FileLayerTest, FileAlreadyOpen) {
   WriteFile("RESULTS.TXT", "");
   files_.OpenFile("a.trk", 1, OpenMode::ByteRead);
-  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("b.trk", 1, OpenMode::ByteRead); }), Number(ErrorCode::FileAlreadyOpen));
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("b.trk", 1, OpenMode::ByteRead); }),
+            Number(ErrorCode::FileAlreadyOpen));
   files_.CloseFile(1);
   files_.OpenFile("RESULTS.TXT", 1, OpenMode::ByteRead);
-  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("results.txt", 2, OpenMode::TextAppend); }), Number(ErrorCode::FileAlreadyOpen));
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("results.txt", 2, OpenMode::TextAppend); }),
+            Number(ErrorCode::FileAlreadyOpen));
   files_.CloseFile(1);
   files_.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend);
-  EXPECT_EQ(ErrorOf([&] { files_.OpenFile(".\\RESULTS.TXT", 3, OpenMode::TextAppend); }), Number(ErrorCode::FileAlreadyOpen));
+  EXPECT_EQ(ErrorOf([&] { files_.OpenFile(".\\RESULTS.TXT", 3, OpenMode::TextAppend); }),
+            Number(ErrorCode::FileAlreadyOpen));
   files_.OpenFile("RESULTS.TXT", 3, OpenMode::ByteRead);  // reading it beside is allowed
   files_.CloseAll();
   EXPECT_FALSE(files_.CloseNext());
@@ -684,7 +699,8 @@ TEST_F(FileLayerTest, ALockOfAnotherOpenFileRefuses) {
       {testing::HeldLock::Lockf, OpenMode::TextAppend, Number(ErrorCode::PermissionDenied)},
   };
   for (const LockCase& c : cases) {
-    SCOPED_TRACE(std::string(testing::HeldLockName(c.held)) + (c.mode == OpenMode::ByteRead ? " ByteRead" : " TextAppend"));
+    SCOPED_TRACE(std::string(testing::HeldLockName(c.held)) +
+                 (c.mode == OpenMode::ByteRead ? " ByteRead" : " TextAppend"));
     int fd = testing::HoldLock((dir_ / "RESULTS.TXT").string(), c.held);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(ErrorOf([&] { files_.OpenFile("RESULTS.TXT", 2, c.mode); }), c.error);
@@ -964,7 +980,9 @@ class DiskFullTest : public FileLayerTest {
 };
 
 TEST_F(DiskFullTest, AShortWriteAtTheCloseLeavesTheFileAsItWas) {
-  std::string before = "old\r\n\x1A" "tail";
+  std::string before =
+      "old\r\n\x1A"
+      "tail";
   WriteFile("RESULTS.TXT", before);
   faulty_files_.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend);
   faulty_files_.WriteLine(2, "Track: a record longer than the old tail");

@@ -27,7 +27,7 @@ class NameTable {
   template <class NameOf>
   std::uint32_t& Slot(std::string_view name, const NameOf& name_of) {
     std::size_t mask = slots_.size() - 1;
-    for (std::size_t k = std::hash<std::string_view>{}(name) & mask;; k = (k + 1) & mask) {
+    for (std::size_t k = std::hash<std::string_view>{}(name)&mask;; k = (k + 1) & mask) {
       std::uint32_t& slot = slots_[k];
       if (slot == kNone || name_of(slot) == name) return slot;
     }
@@ -37,7 +37,7 @@ class NameTable {
   std::uint32_t Find(std::string_view name, const NameOf& name_of) const {
     if (slots_.empty()) return kNone;
     std::size_t mask = slots_.size() - 1;
-    for (std::size_t k = std::hash<std::string_view>{}(name) & mask;; k = (k + 1) & mask) {
+    for (std::size_t k = std::hash<std::string_view>{}(name)&mask;; k = (k + 1) & mask) {
       std::uint32_t slot = slots_[k];
       if (slot == kNone || name_of(slot) == name) return slot;
     }

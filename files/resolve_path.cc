@@ -11,11 +11,18 @@ bool IsForbidden(char c) {
   auto b = static_cast<unsigned char>(c);
   if (b < 0x20) return true;
   switch (c) {
-    case '"': case '+': case ',': case ':': case ';': case '<':
-    case '=': case '>': case '[': case ']': case '|':
-      return true;
-    default:
-      return false;
+    case '"':
+    case '+':
+    case ',':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case ']':
+    case '|': return true;
+    default: return false;
   }
 }
 

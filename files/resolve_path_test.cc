@@ -91,7 +91,9 @@ TEST(ResolvePathTest, RejectedNames) {
       {"a>b", false, ErrorCode::BadFileName},
       {"ab:c", false, ErrorCode::BadFileName},
       {"c:x:y", false, ErrorCode::BadFileName},
-      {std::string("a\x1F" "b"), false, ErrorCode::BadFileName},
+      {std::string("a\x1F"
+                   "b"),
+       false, ErrorCode::BadFileName},
       {std::string("a\0b", 3), false, ErrorCode::BadFileName},
       {"a.b.c", false, ErrorCode::BadFileName},
       {"..", true, ErrorCode::BadFileName},

@@ -41,8 +41,8 @@ TEST(Spellings, OnlyPlainAsciiNamesAreProbed) {
     const char* name;
     bool probeable;
   } cases[] = {
-      {"TRACK.TRK", true}, {"12345.678", true}, {"A-B_C!", true},  {"MYLONG~1.TRK", false},
-      {"\x82.TRK", false}, {"A`B", false},      {"\x7f", false},   {"", false},
+      {"TRACK.TRK", true}, {"12345.678", true}, {"A-B_C!", true}, {"MYLONG~1.TRK", false},
+      {"\x82.TRK", false}, {"A`B", false},      {"\x7f", false},  {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(Spellings::Probeable(c.name), c.probeable) << c.name;
 }
@@ -85,14 +85,14 @@ class FoldingFiles : public FaultyFiles {
 class UnreadableFiles : public FaultyFiles {
  public:
   using FaultyFiles::FaultyFiles;
-  HostStatus ReadDir(int, std::vector<HostDirEntry>&) override { return {HostFailure::Refused, "open O_RDONLY"}; }
+  HostStatus ReadDir(int, std::vector<HostDirEntry>&) override {
+    return {HostFailure::Refused, "open O_RDONLY"};
+  }
 };
 
 class TwoWaysTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(dir_path_.empty());
-  }
+  void SetUp() override { ASSERT_FALSE(dir_path_.empty()); }
   void TearDown() override {
     if (dir_ >= 0) posix_.Close(dir_);
   }
@@ -148,9 +148,9 @@ class TwoWaysTest : public ::testing::Test {
   }
 
   void Hostile() {
-    for (const char* name : {"TRACK.TRK", "track.trk", "Track.Trk", "a b.trk", "LONGNAMEFILE.TRK", "T~1.TRK",
-                             "x", "X", ".hidden", "\xc3\xa9.trk", "\x1b[31m", "12345.678", "ab`c", "t0.trk",
-                             "T0.TRK.", "rEsUlTs.TxT"}) {
+    for (const char* name :
+         {"TRACK.TRK", "track.trk", "Track.Trk", "a b.trk", "LONGNAMEFILE.TRK", "T~1.TRK", "x", "X",
+          ".hidden", "\xc3\xa9.trk", "\x1b[31m", "12345.678", "ab`c", "t0.trk", "T0.TRK.", "rEsUlTs.TxT"}) {
       File(name);
     }
     fs::create_hard_link(dir_path_ / "TRACK.TRK", dir_path_ / "TRACK.trk");
@@ -177,8 +177,8 @@ TEST_F(TwoWaysTest, AFileSystemThatFoldsCaseGetsTheIndexsNames) {
   // Only names that differ in more than case can live side by side there.
   // The long s has no code page 437 glyph: its entry has an alias, and
   // S.TRK, which finds it there, is nobody's DOS name.
-  for (const char* name : {"Track.trk", "a b.trk", "LONGNAMEFILE.TRK", "x", "t0.trk", "K.TRK", "12345.678",
-                           "\xc5\xbf.TRK"}) {
+  for (const char* name :
+       {"Track.trk", "a b.trk", "LONGNAMEFILE.TRK", "x", "t0.trk", "K.TRK", "12345.678", "\xc5\xbf.TRK"}) {
     File(name);
   }
   fs::create_hard_link(dir_path_ / "x", dir_path_ / "HL");

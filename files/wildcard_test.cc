@@ -74,10 +74,10 @@ TEST(WildcardTest, ExactPatterns) {
 // The lookup by ExactName stands in for a pass with Matches: over these
 // names the two must find the same entries.
 TEST(WildcardTest, AnExactPatternMatchesOnlyItsExactName) {
-  const char* names[] = {"TRACK1.TRK", "TRACK1", "TRACK10.TRK", "T1.TRK", "T1", "A.B",
-                         "SPRINT~1", "ABCDEFGH.IJK", ".", ".."};
-  const char* patterns[] = {"TRACK1.TRK", "TRACK1", "TRACK1.", "T1 .TRK", "T1", "A.B",
-                            "SPRINT~1", "ABCDEFGH.IJK", "X", "A B"};
+  const char* names[] = {"TRACK1.TRK", "TRACK1",   "TRACK10.TRK",  "T1.TRK", "T1",
+                         "A.B",        "SPRINT~1", "ABCDEFGH.IJK", ".",      ".."};
+  const char* patterns[] = {"TRACK1.TRK", "TRACK1",   "TRACK1.",      "T1 .TRK", "T1",
+                            "A.B",        "SPRINT~1", "ABCDEFGH.IJK", "X",       "A B"};
   for (const char* pattern : patterns) {
     ShortPattern p(pattern);
     ASSERT_TRUE(p.Exact()) << pattern;

@@ -45,8 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(whole.compare(0, text.size(), text) == 0);
   // Cut only as far as the last whole character that fits: a character kept
   // as UTF-8 bytes is at most four of them.
-  if (whole.size() <= kCommandTailLimit) Check(text == whole);
-  else Check(text.size() + 3 >= kCommandTailLimit);
+  if (whole.size() <= kCommandTailLimit)
+    Check(text == whole);
+  else
+    Check(text.size() + 3 >= kCommandTailLimit);
   const auto in = ControlCounts(joined);
   const auto out = ControlCounts(text);
   for (std::size_t i = 0; i < in.size(); ++i) Check(out[i] <= in[i]);

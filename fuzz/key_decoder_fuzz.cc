@@ -21,9 +21,8 @@ using lapscope::Millis;
 // Every code of the PC table but Ctrl+PrtSc, which no terminal reports.
 bool InPcTable(int code) {
   namespace ext = lapscope::ext;
-  return code == ext::kCtrl2 || code == ext::kShiftTab ||
-         (code >= ext::kAltQ && code <= ext::kAltP) || (code >= ext::kAltA && code <= ext::kAltL) ||
-         (code >= ext::kAltZ && code <= ext::kAltM) ||
+  return code == ext::kCtrl2 || code == ext::kShiftTab || (code >= ext::kAltQ && code <= ext::kAltP) ||
+         (code >= ext::kAltA && code <= ext::kAltL) || (code >= ext::kAltZ && code <= ext::kAltM) ||
          (code >= ext::kF1 && code <= ext::kF10) || (code >= ext::kHome && code <= ext::kPgUp) ||
          code == ext::kLeft || code == ext::kRight || (code >= ext::kEnd && code <= ext::kAltF10) ||
          (code >= ext::kCtrlLeft && code <= ext::kAltF12);

@@ -25,9 +25,9 @@
 #include "console/edit_line.h"
 #include "console/field_rules.h"
 #include "console/line_editor.h"
-#include "host/testing/fakes.h"
 #include "errors/run_time_error.h"
 #include "host/cell_grid.h"
+#include "host/testing/fakes.h"
 
 namespace {
 

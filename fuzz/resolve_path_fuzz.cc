@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::size_t dot = comp.find('.');
       Check(comp.empty() || dot != 0);
       Check(comp.substr(0, dot).size() <= 8);
-      if (dot != std::string::npos) Check(comp.size() - dot - 1 <= 3 && comp.find('.', dot + 1) == std::string::npos);
+      if (dot != std::string::npos)
+        Check(comp.size() - dot - 1 <= 3 && comp.find('.', dot + 1) == std::string::npos);
       for (char c : comp) Check(static_cast<unsigned char>(c) >= 0x20);
       i = j + 1;
     }

@@ -31,8 +31,8 @@ struct GlyphCase {
 
 TEST(Cp437, KnownGlyphs) {
   const GlyphCase cases[] = {
-      {0x00, " "}, {0x01, "\u263A"}, {0x1B, "\u2190"}, {0x7F, "\u2302"},
-      {0x80, "\u00C7"}, {0xB0, "\u2591"}, {0xE1, "\u00DF"}, {0xFF, " "}, {'A', "A"},
+      {0x00, " "},      {0x01, "\u263A"}, {0x1B, "\u2190"}, {0x7F, "\u2302"}, {0x80, "\u00C7"},
+      {0xB0, "\u2591"}, {0xE1, "\u00DF"}, {0xFF, " "},      {'A', "A"},
   };
   for (const auto& c : cases) EXPECT_EQ(Cp437ToUtf8(c.byte), c.utf8) << int{c.byte};
 }
@@ -50,14 +50,14 @@ TEST(Cp437, Utf8TextBecomesCodePageBytesWhereItHasThem) {
     const char* cp437;
   } cases[] = {
       {"track.trk", "track.trk"},
-      {"\xc3\xa9t\xc3\xa9.trk", "\x82t\x82.trk"},     // é
-      {"\xce\xb2", "\xe1"},                          // β, the alternate of ß
-      {"\xe2\x96\x91", "\xb0"},                      // ░
-      {"\xe4\xb8\x80x", "\xe4\xb8\x80x"},             // no glyph: the bytes stay
-      {"\xe9t\xe9", "\xe9t\xe9"},                    // no UTF-8: the bytes stay
-      {"\xc3", "\xc3"},                               // cut short
-      {"\xe2\x86\x90", "\xe2\x86\x90"},                // the glyph of ESC stays text
-      {"\xc0\xae", "\xc0\xae"},                       // overlong
+      {"\xc3\xa9t\xc3\xa9.trk", "\x82t\x82.trk"},  // é
+      {"\xce\xb2", "\xe1"},                        // β, the alternate of ß
+      {"\xe2\x96\x91", "\xb0"},                    // ░
+      {"\xe4\xb8\x80x", "\xe4\xb8\x80x"},          // no glyph: the bytes stay
+      {"\xe9t\xe9", "\xe9t\xe9"},                  // no UTF-8: the bytes stay
+      {"\xc3", "\xc3"},                            // cut short
+      {"\xe2\x86\x90", "\xe2\x86\x90"},            // the glyph of ESC stays text
+      {"\xc0\xae", "\xc0\xae"},                    // overlong
   };
   for (const auto& c : cases) EXPECT_EQ(Utf8ToCp437(c.utf8), c.cp437) << c.utf8;
 }

@@ -1,10 +1,10 @@
 #include "host/host_console.h"
 
+#include <strings.h>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
-#include <strings.h>
 
 #include <fcntl.h>
 #include <langinfo.h>

@@ -110,7 +110,7 @@ class HostFiles {
   // Writes up to len bytes at offset; put may be less than len (a full disk,
   // a file-size limit). Offset ignored on a descriptor that cannot seek.
   virtual HostStatus WriteAt(int fd, std::int64_t offset, const char* buf, std::size_t len,
-                      std::size_t& put) = 0;
+                             std::size_t& put) = 0;
   virtual HostStatus Truncate(int fd, std::int64_t length) = 0;
   virtual HostStatus Close(int fd) = 0;
   // Bytes free for an unprivileged user on the volume of fd.

@@ -57,9 +57,7 @@ struct Unit {
   bool control_string = false;      // Overlong: swallow up to an ST
 };
 
-unsigned char At(std::string_view b, std::size_t i) {
-  return static_cast<unsigned char>(b[i]);
-}
+unsigned char At(std::string_view b, std::size_t i) { return static_cast<unsigned char>(b[i]); }
 
 bool IsFinal(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
 bool IsParameter(unsigned char c) { return c >= 0x30 && c <= 0x3F; }
@@ -107,8 +105,28 @@ Unit TooLong(std::size_t length, bool control_string = false) {
 // --- Keys and modifiers -----------------------------------------------------
 
 enum class Named {
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-  Up, Down, Left, Right, Home, End, Ins, Del, PgUp, PgDn,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+  Up,
+  Down,
+  Left,
+  Right,
+  Home,
+  End,
+  Ins,
+  Del,
+  PgUp,
+  PgDn,
 };
 
 struct Mods {
@@ -171,8 +189,7 @@ std::optional<InputEvent> Combine(Named key, Mods m) {
 
 // Alt with a character key: the PC codes follow the rows of the keyboard.
 std::optional<InputEvent> AltKey(unsigned char c) {
-  static constexpr std::array<std::string_view, 3> kRows = {"qwertyuiop", "asdfghjkl",
-                                                            "zxcvbnm"};
+  static constexpr std::array<std::string_view, 3> kRows = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
   static constexpr std::array<int, 3> kRowCodes = {ext::kAltQ, ext::kAltA, ext::kAltZ};
   if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
   for (std::size_t r = 0; r < kRows.size(); ++r) {
@@ -344,8 +361,7 @@ std::optional<InputEvent> InterpretCsi(std::string_view params, std::string_view
   if (!intermediates.empty()) return std::nullopt;
   auto p = ParseParams(params);
   if (!p) return std::nullopt;
-  if (final == 'R' && cursor_report_pending && p->count == 2 && p->value[0] >= 1 &&
-      p->value[1] >= 1) {
+  if (final == 'R' && cursor_report_pending && p->count == 2 && p->value[0] >= 1 && p->value[1] >= 1) {
     InputEvent e = OfKind(InputEvent::Kind::CursorReport);
     e.row = p->value[0];
     e.col = p->value[1];
@@ -364,7 +380,7 @@ std::optional<InputEvent> InterpretCsi(std::string_view params, std::string_view
 std::optional<InputEvent> InterpretSs3(std::string_view params, unsigned char final) {
   if (params.empty()) {
     if (final == 'c') return Ext(ext::kCtrlRight);  // rxvt
-    if (final == 'd') return Ext(ext::kCtrlLeft);  // rxvt
+    if (final == 'd') return Ext(ext::kCtrlLeft);   // rxvt
     if (final == 'M') return Char(13);
     if (final == 'X') return Char('=');
     if (final >= 'j' && final <= 'y') {
@@ -536,8 +552,8 @@ Unit ScanEsc(std::string_view b, bool utf8, Awaited awaited) {
 Unit Scan(std::string_view b, bool utf8, Awaited awaited) {
   unsigned char c = At(b, 0);
   if (c == 0x1B) return ScanEsc(b, utf8, awaited);
-  if (c == 0x7F) return Done(1, Char(8));  // the host's Backspace
-  if (c == 0x00) return Done(1, Ext(ext::kCtrl2));   // Ctrl+Space, Ctrl+@
+  if (c == 0x7F) return Done(1, Char(8));           // the host's Backspace
+  if (c == 0x00) return Done(1, Ext(ext::kCtrl2));  // Ctrl+Space, Ctrl+@
   if (utf8 && c >= 0x80) return ScanUtf8(b);
   return Done(1, Char(c));
 }

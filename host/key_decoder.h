@@ -73,7 +73,7 @@ class KeyDecoder {
   bool utf8_;
   bool cursor_report_pending_ = false;
   bool style_report_pending_ = false;
-  std::string held_;     // the start of one incomplete key, reply or character
+  std::string held_;       // the start of one incomplete key, reply or character
   Millis held_since_ = 0;  // arrival of held_'s first byte, or of the
                            // latest byte of the sequence being discarded
   // The rest of a sequence too long to hold is being swallowed, up to and

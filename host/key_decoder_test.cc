@@ -15,16 +15,11 @@ using Kind = InputEvent::Kind;
 // Events as short words, so that a failing row prints what came out.
 std::string Describe(const InputEvent& e) {
   switch (e.kind) {
-    case Kind::Key:
-      return (e.key.extended ? "ext " : "char ") + std::to_string(e.key.code);
-    case Kind::Pause:
-      return "pause";
-    case Kind::CursorReport:
-      return "cpr " + std::to_string(e.row) + "," + std::to_string(e.col);
-    case Kind::DeviceAttributes:
-      return "da";
-    case Kind::CursorStyle:
-      return "style " + std::to_string(e.style);
+    case Kind::Key: return (e.key.extended ? "ext " : "char ") + std::to_string(e.key.code);
+    case Kind::Pause: return "pause";
+    case Kind::CursorReport: return "cpr " + std::to_string(e.row) + "," + std::to_string(e.col);
+    case Kind::DeviceAttributes: return "da";
+    case Kind::CursorStyle: return "style " + std::to_string(e.style);
   }
   return "?";
 }
@@ -240,10 +235,9 @@ TEST(KeyDecoder, AcceptedKeys) {
 
 TEST(KeyDecoder, AltLettersFollowTheKeyboardRows) {
   const std::pair<char, int> letters[] = {
-      {'q', 16}, {'w', 17}, {'e', 18}, {'r', 19}, {'t', 20}, {'y', 21}, {'u', 22},
-      {'i', 23}, {'o', 24}, {'p', 25}, {'a', 30}, {'s', 31}, {'d', 32}, {'f', 33},
-      {'g', 34}, {'h', 35}, {'j', 36}, {'k', 37}, {'l', 38}, {'z', 44}, {'x', 45},
-      {'c', 46}, {'v', 47}, {'b', 48}, {'n', 49}, {'m', 50},
+      {'q', 16}, {'w', 17}, {'e', 18}, {'r', 19}, {'t', 20}, {'y', 21}, {'u', 22}, {'i', 23}, {'o', 24},
+      {'p', 25}, {'a', 30}, {'s', 31}, {'d', 32}, {'f', 33}, {'g', 34}, {'h', 35}, {'j', 36}, {'k', 37},
+      {'l', 38}, {'z', 44}, {'x', 45}, {'c', 46}, {'v', 47}, {'b', 48}, {'n', 49}, {'m', 50},
   };
   for (auto [letter, code] : letters) {
     for (char c : {letter, static_cast<char>(letter - 'a' + 'A')}) {
@@ -373,7 +367,8 @@ TEST(KeyDecoder, DroppedWhole) {
       {"SS3 with modifier, unknown", "\x1bO5z"},
       {"SS3 tmux form not starting with 1", "\x1bO2;5P"},
       {"overlong", "\x1b[111111111111111111111111111111111111111111111111111111111111111111111A"},
-      {"overlong with intermediates", "\x1b[                                                                      ~"},
+      {"overlong with intermediates",
+       "\x1b[                                                                      ~"},
       {"CJK character", "\xe4\xb8\x80"},
       {"C1 control as UTF-8", "\xc2\x9b"},
       {"lone continuation byte", "\x80"},
@@ -400,9 +395,10 @@ struct StreamCase {
 TEST(KeyDecoder, Streams) {
   const StreamCase cases[] = {
       {"keys around a sequence", "a\x1b[Ab", {Ch('a'), Ext(ext::kUp), Ch('b')}},
-      {"typed text", "hello\x1b[Bworld\r",
-       {Ch('h'), Ch('e'), Ch('l'), Ch('l'), Ch('o'), Ext(ext::kDown), Ch('w'), Ch('o'), Ch('r'),
-        Ch('l'), Ch('d'), Ch(13)}},
+      {"typed text",
+       "hello\x1b[Bworld\r",
+       {Ch('h'), Ch('e'), Ch('l'), Ch('l'), Ch('o'), Ext(ext::kDown), Ch('w'), Ch('o'), Ch('r'), Ch('l'),
+        Ch('d'), Ch(13)}},
       {"sequence broken off by ESC", "\x1b[1;\x1b[A", {Ext(ext::kUp)}},
       {"sequence broken off by a control byte", "\x1b[1\r", {Ch(13)}},
       {"SS3 broken off by a control byte is Alt+O", "\x1bO\r", {Ext(ext::kAltQ + 8), Ch(13)}},
@@ -412,22 +408,31 @@ TEST(KeyDecoder, Streams) {
       {"Esc just before a reply", "\x1b\x1b[?6c", {Ch(27), "da"}},
       {"Shift+Tab then Tab", "\x1b[Z\t", {Ext(ext::kShiftTab), Ch(9)}},
       {"Alt+a Alt+b", "\033a\033b", {Ext(ext::kAltA), Ext(ext::kAltZ + 4)}},
-      {"broken-off UTF-8 keeps the next key", "\xe2\x96" "a", {Ch('a')}},
+      {"broken-off UTF-8 keeps the next key",
+       "\xe2\x96"
+       "a",
+       {Ch('a')}},
       {"UTF-8 broken off by ESC", "\xc3\x1b[A", {Ext(ext::kUp)}},
-      {"overlong sequence swallowed to its final byte", "\x1b[" + std::string(100, '1') + "Ax",
-       {Ch('x')}},
-      {"overlong sequence broken off", "\x1b[" + std::string(100, '1') + "\rx",
-       {Ch(13), Ch('x')}},
+      {"overlong sequence swallowed to its final byte", "\x1b[" + std::string(100, '1') + "Ax", {Ch('x')}},
+      {"overlong sequence broken off", "\x1b[" + std::string(100, '1') + "\rx", {Ch(13), Ch('x')}},
   };
   for (const auto& c : cases) ExpectDecodes(c.name, c.bytes, true, false, c.expected);
 }
 
 TEST(KeyDecoder, SplitAtEveryBoundaryGivesTheSameKeys) {
   const std::string stream =
-      "a\x1b[1;5D\xc3\xa9\x1b[[C\x1b\x1b[11~\x1b[23$\x1bOA\x1b[?1;2c\x1b" "x\x1b[99~\x7f";
-  const std::vector<std::string> expected = {
-      Ch('a'), Ext(ext::kCtrlLeft), Ch(0x82), Ext(ext::kF1 + 2), Ext(ext::kAltF1),
-      Ext(ext::kShiftF11), Ext(ext::kUp), "da", Ext(ext::kAltZ + 1), Ch(8)};
+      "a\x1b[1;5D\xc3\xa9\x1b[[C\x1b\x1b[11~\x1b[23$\x1bOA\x1b[?1;2c\x1b"
+      "x\x1b[99~\x7f";
+  const std::vector<std::string> expected = {Ch('a'),
+                                             Ext(ext::kCtrlLeft),
+                                             Ch(0x82),
+                                             Ext(ext::kF1 + 2),
+                                             Ext(ext::kAltF1),
+                                             Ext(ext::kShiftF11),
+                                             Ext(ext::kUp),
+                                             "da",
+                                             Ext(ext::kAltZ + 1),
+                                             Ch(8)};
   for (std::size_t i = 0; i <= stream.size(); ++i) {
     for (std::size_t j = i; j <= stream.size(); ++j) {
       KeyDecoder d(true);
@@ -660,8 +665,8 @@ TEST(KeyDecoder, CursorStyleOnlyWhileOneIsAwaited) {
   EXPECT_EQ(Drain(d, 0), std::vector<std::string>{"style 2"});
   d.ExpectStyleReport(false);
   d.Feed("\x1bP1$r2 q", 100);
-  EXPECT_EQ(Drain(d, 100), (std::vector<std::string>{Ext(ext::kAltP), Ch('1'), Ch('$'), Ch('r'), Ch('2'),
-                                                      Ch(' '), Ch('q')}));
+  EXPECT_EQ(Drain(d, 100),
+            (std::vector<std::string>{Ext(ext::kAltP), Ch('1'), Ch('$'), Ch('r'), Ch('2'), Ch(' '), Ch('q')}));
 }
 
 TEST(KeyDecoder, ClearDropsHeldAndWaitingKeys) {

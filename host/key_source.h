@@ -21,11 +21,18 @@ struct PcKey {
 constexpr bool IsLineCharacter(std::uint8_t code) {
   if (code >= 32) return true;
   switch (code) {
-    case 1: case 4: case 15: case 16: case 17: case 19:
-    case 22: case 23: case 24: case 25: case 26:
-      return true;
-    default:
-      return false;
+    case 1:
+    case 4:
+    case 15:
+    case 16:
+    case 17:
+    case 19:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26: return true;
+    default: return false;
   }
 }
 

@@ -162,8 +162,8 @@ TEST_P(KeySourceContract, NothingTypedIsNoKeyAndNoEnd) {
 
 TEST_P(KeySourceContract, KeysComeOutInTheOrderTyped) {
   rig_->Type("ab\r\x1b[A z");
-  EXPECT_EQ(TakeAll(), (std::vector<PcKey>{Char('a'), Char('b'), Char('\r'), Extended(kUp), Char(' '),
-                                           Char('z')}));
+  EXPECT_EQ(TakeAll(),
+            (std::vector<PcKey>{Char('a'), Char('b'), Char('\r'), Extended(kUp), Char(' '), Char('z')}));
   EXPECT_FALSE(rig_->source().Ended());
 }
 

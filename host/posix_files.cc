@@ -232,8 +232,7 @@ HostStatus PosixFiles::ReadAt(int fd, std::int64_t offset, char* buf, std::size_
   return Ok();
 }
 
-HostStatus PosixFiles::WriteAt(int fd, std::int64_t offset, const char* buf, std::size_t len,
-                        std::size_t& put) {
+HostStatus PosixFiles::WriteAt(int fd, std::int64_t offset, const char* buf, std::size_t len, std::size_t& put) {
   put = 0;
   ssize_t n;
   do {

@@ -26,8 +26,7 @@ class PosixFiles : public HostFiles {
   HostStatus EntryAt(int dir, std::string_view name, HostStat& st) override;
   HostStatus ReadDir(int dir, std::vector<HostDirEntry>& entries) override;
   HostStatus ReadAt(int fd, std::int64_t offset, char* buf, std::size_t len, std::size_t& got) override;
-  HostStatus WriteAt(int fd, std::int64_t offset, const char* buf, std::size_t len,
-              std::size_t& put) override;
+  HostStatus WriteAt(int fd, std::int64_t offset, const char* buf, std::size_t len, std::size_t& put) override;
   HostStatus Truncate(int fd, std::int64_t length) override;
   HostStatus Close(int fd) override;
   HostStatus FreeBytes(int fd, std::uint64_t& bytes) override;

@@ -24,9 +24,7 @@ class PosixFilesTest : public ::testing::Test {
     ASSERT_FALSE(root_.empty());
     ASSERT_EQ(files_.OpenDir(root_.string(), dir_), HostFailure::None);
   }
-  void TearDown() override {
-    files_.Close(dir_);
-  }
+  void TearDown() override { files_.Close(dir_); }
   testing::ScopedTempDir temp_{"posix_files_"};
   fs::path root_ = temp_.path();
   PosixFiles files_;
@@ -185,8 +183,8 @@ TEST_F(PosixFilesTest, TheWriteOutLockRespectsEveryKindOfLock) {
   ASSERT_EQ(files_.OpenAt(dir_, "f", HostAccess::ReadWrite, fd), HostFailure::None);
   ASSERT_EQ(files_.OpenAt(dir_, "f", HostAccess::ReadWrite, other), HostFailure::None);
   const testing::HeldLock kinds[] = {
-      testing::HeldLock::OfdRead,        testing::HeldLock::OfdWrite,  testing::HeldLock::FlockExclusive,
-      testing::HeldLock::FlockShared,    testing::HeldLock::FcntlRead, testing::HeldLock::FcntlWrite,
+      testing::HeldLock::OfdRead,     testing::HeldLock::OfdWrite,  testing::HeldLock::FlockExclusive,
+      testing::HeldLock::FlockShared, testing::HeldLock::FcntlRead, testing::HeldLock::FcntlWrite,
       testing::HeldLock::Lockf,
   };
   for (testing::HeldLock kind : kinds) {

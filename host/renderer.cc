@@ -117,9 +117,7 @@ void Renderer::Resize(TerminalSize size, int cursor_row) {
   term_row_ = term_col_ = 0;
 }
 
-int Renderer::ClampCursorRow(int row) const {
-  return std::clamp(row, window_.first_row, window_.last_row);
-}
+int Renderer::ClampCursorRow(int row) const { return std::clamp(row, window_.first_row, window_.last_row); }
 
 std::string Renderer::Frame(const CellGrid& grid, const CursorView& cursor) {
   std::string body;
@@ -182,7 +180,8 @@ void Renderer::Scroll(std::string& out, std::uint64_t count) {
     for (int col = 1; col <= width_; ++col) {
       At(row, col) = from <= bottom ? At(from, col) : Shown{' ', State::Unknown};
     }
-    erase_right_[static_cast<std::size_t>(row)] = from <= bottom && erase_right_[static_cast<std::size_t>(from)];
+    erase_right_[static_cast<std::size_t>(row)] =
+        from <= bottom && erase_right_[static_cast<std::size_t>(from)];
   }
 }
 

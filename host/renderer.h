@@ -106,9 +106,7 @@ class Renderer {
     State state = State::Foreign;
   };
 
-  Shown& At(int row, int col) {
-    return shown_[static_cast<std::size_t>((row - 1) * width_ + (col - 1))];
-  }
+  Shown& At(int row, int col) { return shown_[static_cast<std::size_t>((row - 1) * width_ + (col - 1))]; }
   void MarkAll(State state);
   void Scroll(std::string& out, std::uint64_t count);
   void ForgetBlankedRows(const CellGrid& grid);

@@ -130,8 +130,8 @@ TEST(RendererTest, BlankedRowsOverwriteWhatTheTerminalShowedBefore) {
   renderer.Frame(grid, {});
   grid.BlankRows(24, 25);
   const std::string frame = renderer.Frame(grid, {});
-  EXPECT_EQ(Printable(frame), Printable("\x1b[24;1H" + std::string(80, ' ') + "\x1b[25;1H" +
-                                        std::string(80, ' ') + "\x1b[1;1H"));
+  EXPECT_EQ(Printable(frame),
+            Printable("\x1b[24;1H" + std::string(80, ' ') + "\x1b[25;1H" + std::string(80, ' ') + "\x1b[1;1H"));
   EXPECT_EQ(renderer.Frame(grid, {}), "");
 }
 
@@ -241,23 +241,19 @@ struct PlaceCase {
 
 TEST(RendererTest, PlaceAtStart) {
   const PlaceCase cases[] = {
-      {{25, 80}, 1, {0, 1, 25, 80}, 1},
-      {{25, 80}, 25, {0, 1, 25, 80}, 25},
-      {{40, 80}, 10, {0, 1, 25, 80}, 10},
-      {{40, 80}, 25, {0, 1, 25, 80}, 25},
-      {{40, 80}, 35, {10, 1, 25, 80}, 25},
-      {{40, 80}, 40, {15, 1, 25, 80}, 25},
-      {{24, 80}, 24, {0, 1, 24, 80}, 24},
-      {{24, 132}, 3, {0, 1, 24, 80}, 3},
-      {{10, 80}, 7, {0, 1, 10, 80}, 7},
-      {{30, 60}, 5, {0, 1, 25, 40}, 5},
+      {{25, 80}, 1, {0, 1, 25, 80}, 1},    {{25, 80}, 25, {0, 1, 25, 80}, 25},
+      {{40, 80}, 10, {0, 1, 25, 80}, 10},  {{40, 80}, 25, {0, 1, 25, 80}, 25},
+      {{40, 80}, 35, {10, 1, 25, 80}, 25}, {{40, 80}, 40, {15, 1, 25, 80}, 25},
+      {{24, 80}, 24, {0, 1, 24, 80}, 24},  {{24, 132}, 3, {0, 1, 24, 80}, 3},
+      {{10, 80}, 7, {0, 1, 10, 80}, 7},    {{30, 60}, 5, {0, 1, 25, 40}, 5},
       {{30, 30}, 5, {0, 1, 25, 30}, 5},
   };
   for (const PlaceCase& c : cases) {
     const int width = ScreenWidth(c.size.cols);
     const StartPlace place = PlaceAtStart(c.size, width, c.cursor_terminal_row);
     EXPECT_EQ(place.window, c.window) << c.size.rows << "x" << c.size.cols << " row " << c.cursor_terminal_row;
-    EXPECT_EQ(place.cursor_row, c.cursor_row) << c.size.rows << "x" << c.size.cols << " row " << c.cursor_terminal_row;
+    EXPECT_EQ(place.cursor_row, c.cursor_row)
+        << c.size.rows << "x" << c.size.cols << " row " << c.cursor_terminal_row;
   }
 }
 
@@ -361,7 +357,8 @@ TEST(RendererTest, CursorShapesAndVisibility) {
     Renderer renderer(setup);
     renderer.Frame(grid, {});
     EXPECT_EQ(Printable(renderer.Frame(grid, {3, 7, true, c.shape})), Printable(c.expected)) << c.linux_console;
-    EXPECT_EQ(Printable(renderer.Frame(grid, {3, 7, false, c.shape})), Printable("\x1b[?25l")) << c.linux_console;
+    EXPECT_EQ(Printable(renderer.Frame(grid, {3, 7, false, c.shape})), Printable("\x1b[?25l"))
+        << c.linux_console;
   }
 }
 
@@ -393,12 +390,9 @@ struct StartStyleCase {
 // the style that the terminal reported, and its default where it did not.
 TEST(RendererTest, EndSequencesGiveBackTheCursorStyleOfTheStart) {
   const StartStyleCase cases[] = {
-      {"not told", false, -1, -1, "\x1b[0 q"},
-      {"steady block", false, 2, -1, "\x1b[2 q"},
-      {"blinking underline", false, 3, -1, "\x1b[3 q"},
-      {"told late", false, -1, 6, "\x1b[6 q"},
-      {"the default, told", false, 0, -1, "\x1b[0 q"},
-      {"Linux console", true, -1, -1, "\x1b[?0c"},
+      {"not told", false, -1, -1, "\x1b[0 q"},          {"steady block", false, 2, -1, "\x1b[2 q"},
+      {"blinking underline", false, 3, -1, "\x1b[3 q"}, {"told late", false, -1, 6, "\x1b[6 q"},
+      {"the default, told", false, 0, -1, "\x1b[0 q"},  {"Linux console", true, -1, -1, "\x1b[?0c"},
   };
   for (const StartStyleCase& c : cases) {
     CellGrid grid(80, 25);
@@ -408,7 +402,8 @@ TEST(RendererTest, EndSequencesGiveBackTheCursorStyleOfTheStart) {
     Renderer renderer(setup);
     if (c.late_style >= 0) renderer.SetStartStyle(c.late_style);
     EXPECT_EQ(Printable(renderer.BlindEndSequence()),
-              Printable(c.restore + "\0337\x1b[r\0338\x1b[0m\x1b[?7h\x1b[?25h")) << c.name;
+              Printable(c.restore + "\0337\x1b[r\0338\x1b[0m\x1b[?7h\x1b[?25h"))
+        << c.name;
     // The line editor's shapes in between change nothing of it.
     renderer.Frame(grid, {3, 7, true, CursorShape::Block});
     renderer.Frame(grid, {3, 7, true, CursorShape::Underline});

@@ -5,11 +5,11 @@
 namespace lapscope {
 
 enum class Request {
-  Break,    // SIGINT, SIGTERM, SIGHUP, SIGQUIT: the terminal's Ctrl+Break
-  Pause,    // a Pause key reported by the terminal
-  Suspend,  // SIGTSTP
-  Resize,   // SIGWINCH
-  Continue, // SIGCONT, whatever stopped the process (with a terminal in use)
+  Break,     // SIGINT, SIGTERM, SIGHUP, SIGQUIT: the terminal's Ctrl+Break
+  Pause,     // a Pause key reported by the terminal
+  Suspend,   // SIGTSTP
+  Resize,    // SIGWINCH
+  Continue,  // SIGCONT, whatever stopped the process (with a terminal in use)
 };
 
 class SignalFlags {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <iterator>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <iterator>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,8 +37,8 @@ constexpr int kTerminalSignals[] = {SIGCONT};
 // is given back before it does.
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,  SIGABRT, SIGUSR1, SIGUSR2,
                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS,  SIGPWR,  SIGSTKFLT};
-constexpr std::size_t kSignalCount =
-    std::size(kRequestSignals) + std::size(kIgnoredSignals) + std::size(kTerminalSignals) + std::size(kFatalSignals);
+constexpr std::size_t kSignalCount = std::size(kRequestSignals) + std::size(kIgnoredSignals) +
+                                     std::size(kTerminalSignals) + std::size(kFatalSignals);
 struct sigaction g_saved[kSignalCount];
 
 std::size_t Index(Request request) { return static_cast<std::size_t>(request); }
@@ -119,7 +119,8 @@ void Signals::Install(bool terminal_in_use) {
   for (int sig : kIgnoredSignals) SetAction(sig, SIG_IGN, 0, &g_saved[slot++]);
   if (!terminal_in_use_) return;
   for (int sig : kTerminalSignals) SetAction(sig, OnRequestSignal, SA_RESTART, &g_saved[slot++]);
-  for (int sig : kFatalSignals) SetAction(sig, OnFatalSignal, static_cast<int>(SA_RESETHAND | SA_NODEFER), &g_saved[slot++]);
+  for (int sig : kFatalSignals)
+    SetAction(sig, OnFatalSignal, static_cast<int>(SA_RESETHAND | SA_NODEFER), &g_saved[slot++]);
 }
 
 void Signals::Uninstall() {

@@ -120,8 +120,8 @@ TerminalSize QueryTerminalSize(int fd) {
 
 termios RawModeFrom(const termios& snapshot) {
   termios raw = snapshot;
-  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF | IXANY | BRKINT |
-                                        ISTRIP | PARMRK | INPCK);
+  raw.c_iflag &=
+      ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF | IXANY | BRKINT | ISTRIP | PARMRK | INPCK);
   // Ctrl+Pause on the Linux console sends a line break: not a NUL key.
   raw.c_iflag |= IGNBRK;
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -264,12 +264,8 @@ CursorQueryResult QueryCursor(int write_fd, int read_fd, KeyDecoder& decoder, bo
           result.row = event->row;
           result.col = event->col;
           break;
-        case InputEvent::Kind::DeviceAttributes:
-          result.fenced = true;
-          break;
-        case InputEvent::Kind::CursorStyle:
-          result.style = event->style;
-          break;
+        case InputEvent::Kind::DeviceAttributes: result.fenced = true; break;
+        case InputEvent::Kind::CursorStyle: result.style = event->style; break;
       }
     }
     if (result.fenced || now >= deadline) break;
@@ -326,7 +322,8 @@ void Terminal::StartScreen() {
   const TerminalSize size = QueryTerminalSize(STDOUT_FILENO);
   width_ = ScreenWidth(size.cols);
   CursorQueryResult answer;
-  struct stat in_stat {}, out_stat {};
+  struct stat in_stat {
+  }, out_stat{};
   const bool same = setup_.keyboard && fstat(STDIN_FILENO, &in_stat) == 0 &&
                     fstat(STDOUT_FILENO, &out_stat) == 0 && in_stat.st_rdev == out_stat.st_rdev;
   if (same) {
@@ -372,8 +369,10 @@ CursorQueryResult Terminal::QueryThroughDevTty() const {
   // output sent to another window's terminal): it cannot tell where that
   // cursor is, and what is typed on it may be the program's input, which the
   // question must not take. It is asked nothing.
-  struct stat tty_stat {}, out_stat {};
-  if (fstat(fd, &tty_stat) != 0 || fstat(STDOUT_FILENO, &out_stat) != 0 || tty_stat.st_rdev != out_stat.st_rdev) {
+  struct stat tty_stat {
+  }, out_stat{};
+  if (fstat(fd, &tty_stat) != 0 || fstat(STDOUT_FILENO, &out_stat) != 0 ||
+      tty_stat.st_rdev != out_stat.st_rdev) {
     close(fd);
     return answer;
   }
@@ -494,7 +493,8 @@ void Terminal::Wait() {
   const Millis now = clock_.Now();
   std::optional<Millis> deadline = decoder_.Deadline();
   // In the background, a look at the foreground now and then.
-  if (awaiting_foreground_) deadline = std::min(deadline.value_or(now + kForegroundInterval), now + kForegroundInterval);
+  if (awaiting_foreground_)
+    deadline = std::min(deadline.value_or(now + kForegroundInterval), now + kForegroundInterval);
   clock_.WaitForInput((setup_.keyboard && !hung_up_ && !awaiting_foreground_) ? STDIN_FILENO : -1, deadline);
 }
 

@@ -114,7 +114,7 @@ struct CursorQueryResult {
   std::optional<int> row;  // the terminal's row and column of the cursor
   std::optional<int> col;
   std::optional<int> style;  // the cursor style (DECSCUSR value), when asked
-  bool fenced = false;  // the device attributes came: nothing more to read
+  bool fenced = false;       // the device attributes came: nothing more to read
 };
 
 // Asks the terminal where its cursor is (ESC [ 6 n), with ask_style also
@@ -204,7 +204,7 @@ class Terminal final : public Display, public KeySource, public TerminalControl 
   int start_col_ = 1;
   Millis last_frame_ = 0;
   Millis late_replies_until_ = 0;
-  bool query_open_ = false;  // the fence of the cursor query has not come yet
+  bool query_open_ = false;     // the fence of the cursor query has not come yet
   bool style_awaited_ = false;  // and the cursor style was asked, not told
   bool hung_up_ = false;
   int process_group_ = 0;

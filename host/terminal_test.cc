@@ -115,11 +115,8 @@ TEST(RawModeTest, AWaitingLfIsAnEnterWhereTheShellModeMadeOne) {
     tcflag_t iflag;
     bool enter;
   } cases[] = {
-      {ICRNL, true},
-      {ICRNL | IXON, true},
-      {0, false},
-      {INLCR, false},
-      {ICRNL | IGNCR, false},  // the CR was dropped, not turned into an LF
+      {ICRNL, true},  {ICRNL | IXON, true},   {0, false},
+      {INLCR, false}, {ICRNL | IGNCR, false},  // the CR was dropped, not turned into an LF
   };
   for (const auto& c : cases) {
     termios mode{};
@@ -227,7 +224,8 @@ TEST(FdSinkTest, FlushHandsOverEverythingInOrder) {
   std::string got;
   std::thread reader([&] {
     char bytes[8192];
-    for (ssize_t n; (n = read(fds[0], bytes, sizeof bytes)) > 0;) got.append(bytes, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(fds[0], bytes, sizeof bytes)) > 0;)
+      got.append(bytes, static_cast<std::size_t>(n));
   });
   {
     FdSink sink(fds[1]);
@@ -254,7 +252,8 @@ TEST(FdSinkTest, IntoAPipeEverythingArrivesInOrderWithoutTouchingTheGivenDescrip
   std::thread reader([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     char bytes[4096];
-    for (ssize_t n; (n = read(fds[0], bytes, sizeof bytes)) > 0;) got.append(bytes, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(fds[0], bytes, sizeof bytes)) > 0;)
+      got.append(bytes, static_cast<std::size_t>(n));
   });
   {
     FdSink sink(fds[1], &signals);
@@ -296,7 +295,8 @@ TEST(FdSinkTest, APipeNobodyReadsIsGivenUpOnceABreakIsPending) {
   close(fds[1]);
   std::string got;
   char bytes[4096];
-  for (ssize_t n; (n = read(fds[0], bytes, sizeof bytes)) > 0;) got.append(bytes, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(fds[0], bytes, sizeof bytes)) > 0;)
+    got.append(bytes, static_cast<std::size_t>(n));
   close(fds[0]);
   EXPECT_GE(got.size(), 60000u);
   EXPECT_LT(got.size(), data.size());
@@ -366,8 +366,8 @@ struct SignalCase {
 
 TEST(SignalsTest, SignalsBecomeRequestsAndWakeTheWait) {
   const SignalCase cases[] = {
-      {SIGINT, Request::Break},   {SIGTERM, Request::Break},   {SIGHUP, Request::Break},
-      {SIGQUIT, Request::Break},  {SIGTSTP, Request::Suspend}, {SIGWINCH, Request::Resize},
+      {SIGINT, Request::Break},  {SIGTERM, Request::Break},   {SIGHUP, Request::Break},
+      {SIGQUIT, Request::Break}, {SIGTSTP, Request::Suspend}, {SIGWINCH, Request::Resize},
   };
   Signals signals;
   signals.Install(true);
@@ -508,10 +508,10 @@ TEST(HostConsoleTest, StartsAndEndsInAPseudoTerminal) {
     host->control().Restore();
     termios after{};
     tcgetattr(STDIN_FILENO, &after);
-    const std::string line = "\r\nstart " + std::to_string(start.width) + " " + std::to_string(start.start_row) +
-                             " " + std::to_string(start.start_col) + " key " +
-                             std::to_string(key ? key->code : 0) + (SameSettings(before, after) ? " same" : " changed") +
-                             "\r\n";
+    const std::string line = "\r\nstart " + std::to_string(start.width) + " " +
+                             std::to_string(start.start_row) + " " + std::to_string(start.start_col) +
+                             " key " + std::to_string(key ? key->code : 0) +
+                             (SameSettings(before, after) ? " same" : " changed") + "\r\n";
     WriteAll(STDOUT_FILENO, line);
     _exit(0);
   }
@@ -527,7 +527,8 @@ TEST(HostConsoleTest, StartsAndEndsInAPseudoTerminal) {
   // screen row 25. The ESC cell shows as its glyph, never as ESC.
   EXPECT_NE(seen.find("start 80 25 7 key 107 same"), std::string::npos) << seen;
   EXPECT_NE(seen.find("\x1b[35;1H\xe2\x86\x90"), std::string::npos) << seen;
-  EXPECT_NE(seen.find("\x1b[0 q\x1b[r\x1b[0m\x1b[?7h\x1b[35;2H\x1b[?25h\x1b[?1036l"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("\x1b[0 q\x1b[r\x1b[0m\x1b[?7h\x1b[35;2H\x1b[?25h\x1b[?1036l"), std::string::npos)
+      << seen;
 }
 
 // A terminal that answers the cursor query after its deadline: the late
@@ -654,8 +655,8 @@ TEST(HostConsoleTest, OutputOnAnotherTerminalAsksTheKeyboardsTerminalNothing) {
   }
   WriteAll(master, "k");
   std::string seen;
-  for (std::string more; seen.find("[started]") == std::string::npos &&
-                         (more = ReadMaster(master, 10'000)).size() > 0;) {
+  for (std::string more;
+       seen.find("[started]") == std::string::npos && (more = ReadMaster(master, 10'000)).size() > 0;) {
     seen += more;
   }
   ASSERT_NE(seen.find("[started]"), std::string::npos) << seen;
@@ -758,8 +759,12 @@ const StyleRestoreCase kStyleRestoreCases[] = {
     {"answered", "xterm", nullptr, true, {{false, "\x1b[25;1R\x1bP1$r2 q\x1b\\\x1b[?62c"}}, "\x1b[2 q"},
     {"split", "xterm", nullptr, true, {{false, "\x1b[25;1R\x1bP1$r"}, {false, "4 q\x1b\\\x1b[?62c"}}, "\x1b[4 q"},
     {"late", "xterm", nullptr, true, {{true, "\x1b[25;1R\x1bP1$r6 q\x1b\\\x1b[?62c"}}, "\x1b[6 q"},
-    {"late, fence later", "xterm", nullptr, true,
-     {{true, "\x1b[25;1R\x1bP1$r3 q\x1b\\"}, {false, "\x1b[?62c"}}, "\x1b[3 q"},
+    {"late, fence later",
+     "xterm",
+     nullptr,
+     true,
+     {{true, "\x1b[25;1R\x1bP1$r3 q\x1b\\"}, {false, "\x1b[?62c"}},
+     "\x1b[3 q"},
     {"no answer", "xterm", nullptr, true, {{false, "\x1b[25;1R\x1b[?62c"}}, "\x1b[0 q"},
     {"silent terminal", "xterm", nullptr, true, {}, "\x1b[0 q"},
     {"Linux console", "linux", nullptr, false, {{false, "\x1b[25;1R\x1b[?6c"}}, "\x1b[?0c"},

@@ -18,9 +18,25 @@ namespace lapscope {
 class FaultyFiles : public HostFiles {
  public:
   enum class Call {
-    GetCwd, OpenDir, OpenDirAt, OpenAt, CreateAt, SetBlocking, Stat, StatAt, StatPath, ReadDir,
+    GetCwd,
+    OpenDir,
+    OpenDirAt,
+    OpenAt,
+    CreateAt,
+    SetBlocking,
+    Stat,
+    StatAt,
+    StatPath,
+    ReadDir,
     EntryAt,
-    ReadAt, WriteAt, Truncate, Close, FreeBytes, ProbeLock, TryLockExclusive, Unlock,
+    ReadAt,
+    WriteAt,
+    Truncate,
+    Close,
+    FreeBytes,
+    ProbeLock,
+    TryLockExclusive,
+    Unlock,
     kCount
   };
 
@@ -37,9 +53,25 @@ class FaultyFiles : public HostFiles {
   // The system call that a failure of the kind names.
   static const char* SystemCallOf(Call call) {
     static constexpr std::array<const char*, static_cast<std::size_t>(Call::kCount)> kNames = {
-        "getcwd", "openat", "openat", "openat", "openat", "fcntl F_SETFL", "fstat", "fstatat", "stat",
-        "readdir", "fstatat AT_SYMLINK_NOFOLLOW", "pread", "pwrite", "ftruncate", "close", "fstatvfs", "fcntl F_OFD_GETLK",
-        "fcntl F_OFD_SETLK", "fcntl F_OFD_SETLK"};
+        "getcwd",
+        "openat",
+        "openat",
+        "openat",
+        "openat",
+        "fcntl F_SETFL",
+        "fstat",
+        "fstatat",
+        "stat",
+        "readdir",
+        "fstatat AT_SYMLINK_NOFOLLOW",
+        "pread",
+        "pwrite",
+        "ftruncate",
+        "close",
+        "fstatvfs",
+        "fcntl F_OFD_GETLK",
+        "fcntl F_OFD_SETLK",
+        "fcntl F_OFD_SETLK"};
     return kNames[Index(call)];
   }
   // Runs action just before the nth call of the kind from now on, which then
@@ -49,9 +81,7 @@ class FaultyFiles : public HostFiles {
   }
   int Count(Call call) const { return counts_[Index(call)]; }
 
-  HostStatus GetCwd(std::string& path) override {
-    return Hit(Call::GetCwd) ? err_ : base_.GetCwd(path);
-  }
+  HostStatus GetCwd(std::string& path) override { return Hit(Call::GetCwd) ? err_ : base_.GetCwd(path); }
   HostStatus OpenDir(std::string_view path, int& fd) override {
     return Hit(Call::OpenDir) ? err_ : base_.OpenDir(path, fd);
   }
@@ -81,8 +111,7 @@ class FaultyFiles : public HostFiles {
   HostStatus ReadAt(int fd, std::int64_t offset, char* buf, std::size_t len, std::size_t& got) override {
     return Hit(Call::ReadAt) ? err_ : base_.ReadAt(fd, offset, buf, len, got);
   }
-  HostStatus WriteAt(int fd, std::int64_t offset, const char* buf, std::size_t len,
-              std::size_t& put) override {
+  HostStatus WriteAt(int fd, std::int64_t offset, const char* buf, std::size_t len, std::size_t& put) override {
     if (!Hit(Call::WriteAt)) return base_.WriteAt(fd, offset, buf, len, put);
     if (!err_.ok()) return err_;
     return base_.WriteAt(fd, offset, buf, len < short_ ? len : short_, put);

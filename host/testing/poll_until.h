@@ -34,6 +34,8 @@ inline int Waiting(int fd) {
 }
 
 // Waits until the reader of fd has taken every byte written to it.
-inline bool WaitUntilRead(int fd) { return PollUntil([fd] { return Waiting(fd) == 0; }); }
+inline bool WaitUntilRead(int fd) {
+  return PollUntil([fd] { return Waiting(fd) == 0; });
+}
 
 }  // namespace lapscope::testing

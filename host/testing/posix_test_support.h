@@ -18,7 +18,7 @@ namespace lapscope::testing {
 // this process drops them.
 enum class HeldLock { OfdRead, OfdWrite, FlockExclusive, FlockShared, FcntlRead, FcntlWrite, Lockf };
 int HoldLock(const std::string& path, HeldLock kind);  // returns the descriptor, -1 on failure
-const char* HeldLockName(HeldLock kind);  // such as "FlockShared", for test names
+const char* HeldLockName(HeldLock kind);               // such as "FlockShared", for test names
 void DropLock(int fd);
 
 bool MakeFifo(const std::string& path);

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "e2e_fixture.h"
-#include "poll_until.h"
 #include "expected_screens.h"
+#include "poll_until.h"
 
 namespace lapscope_e2e {
 namespace {
@@ -202,8 +202,7 @@ TEST_F(BreakTest, CtrlCAtKeyWaitIsOrdinaryKey) {
     const char* command;
     int continue_row;
   };
-  const KeyWaitCase kCases[] = {{"lapscope '/?'", 10}, {"lapscope v103.trk", 10},
-                                {"lapscope nosuch.trk", 6}};
+  const KeyWaitCase kCases[] = {{"lapscope '/?'", 10}, {"lapscope v103.trk", 10}, {"lapscope nosuch.trk", 6}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.command);
     auto tmux = StartSession(80, 25);

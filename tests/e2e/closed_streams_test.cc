@@ -17,10 +17,10 @@ namespace {
 struct ClosedCase {
   const char* name;
   std::vector<std::string> args;
-  const char* input;        // standard input's bytes where it stays open
-  const char* closed;       // the redirections under test
-  const char* dev_null;     // the same streams on /dev/null
-  bool records;             // the run checks V105.TRK and logs it
+  const char* input;     // standard input's bytes where it stays open
+  const char* closed;    // the redirections under test
+  const char* dev_null;  // the same streams on /dev/null
+  bool records;          // the run checks V105.TRK and logs it
 };
 
 const std::string kRecord105 = "Track: V105.TRK\r\nVersion: 1.05\r\n\r\n";

@@ -90,8 +90,7 @@ std::unique_ptr<TmuxSession> LapscopeE2eTest::StartSession(int columns, int rows
   options.path_dir = bin_dir_;
   auto session = std::make_unique<TmuxSession>(options);
   if (!session->started()) {
-    ADD_FAILURE() << "tmux did not come up with a shell prompt\n"
-                  << session->last_snapshot().Dump();
+    ADD_FAILURE() << "tmux did not come up with a shell prompt\n" << session->last_snapshot().Dump();
     return nullptr;
   }
   return session;

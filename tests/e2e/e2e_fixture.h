@@ -31,8 +31,7 @@ std::filesystem::path LapscopeBinary();
 std::filesystem::path SamplesDir();
 
 // The track files copied into every work directory.
-inline const std::vector<std::string> kSampleTracks = {"V102.TRK", "V103.TRK", "V105.TRK",
-                                                       "BADTRACK.TRK"};
+inline const std::vector<std::string> kSampleTracks = {"V102.TRK", "V103.TRK", "V105.TRK", "BADTRACK.TRK"};
 
 // Waits for the exit status that a test's command line echoes: a row that
 // begins with "rc=" (the command line itself holds "rc=$?" further along).

@@ -14,17 +14,13 @@ inline constexpr std::string_view kBanner = "Sprintava Track Version Checker v1.
 inline constexpr std::string_view kPressExit = "Press any key to exit...";
 inline constexpr std::string_view kPressContinue = "Press any key to continue...";
 inline constexpr std::string_view kFarewell = "GENTLEMEN, START YOUR ENGINES!";
-inline constexpr std::string_view kAppended =
-    "These results have been appended to the file RESULTS.TXT.";
+inline constexpr std::string_view kAppended = "These results have been appended to the file RESULTS.TXT.";
 inline constexpr std::string_view kNotFound = " TRACK FILE NOT FOUND!";
 inline constexpr std::string_view kPromptLine =
     "Enter short filename of track file including .TRK extension (type QUIT to exit).";
-inline constexpr std::string_view kSentence102 =
-    "This appears to be a Sprintava version 1.02 track file.";
-inline constexpr std::string_view kSentence103 =
-    "This appears to be a Sprintava version 1.03 track file.";
-inline constexpr std::string_view kSentence105 =
-    "This appears to be a Sprintava version 1.05 track file.";
+inline constexpr std::string_view kSentence102 = "This appears to be a Sprintava version 1.02 track file.";
+inline constexpr std::string_view kSentence103 = "This appears to be a Sprintava version 1.03 track file.";
+inline constexpr std::string_view kSentence105 = "This appears to be a Sprintava version 1.05 track file.";
 inline constexpr std::string_view kSentenceNotValid =
     "This does not appear to be a Sprintava version 1.02, 1.03, or 1.05 track file!";
 inline constexpr std::string_view kLogNotValid =
@@ -35,23 +31,36 @@ inline constexpr std::string_view kLogNotValid =
 // the program (NoticeOf) and pass it in.
 inline std::vector<std::string> SyntaxScreenLines(const std::string& notice,
                                                   std::string_view continue_line = kPressExit) {
-  return {std::string(kBanner), notice, "", "Syntax:", "", "LAPSCOPE <short_filename>", "",
-          "where <short_filename> is a Sprintava track file including the .TRK extension.", "",
+  return {std::string(kBanner),
+          notice,
+          "",
+          "Syntax:",
+          "",
+          "LAPSCOPE <short_filename>",
+          "",
+          "where <short_filename> is a Sprintava track file including the .TRK extension.",
+          "",
           std::string(continue_line)};
 }
 
-inline std::vector<std::string> VerdictScreenLines(const std::string& notice,
-                                                   const std::string& track_name,
+inline std::vector<std::string> VerdictScreenLines(const std::string& notice, const std::string& track_name,
                                                    std::string_view sentence,
                                                    std::string_view continue_line = kPressExit) {
-  return {std::string(kBanner), notice, "", "Current track file: " + track_name, "",
-          std::string(sentence), "", std::string(kAppended), "", std::string(continue_line)};
+  return {std::string(kBanner),
+          notice,
+          "",
+          "Current track file: " + track_name,
+          "",
+          std::string(sentence),
+          "",
+          std::string(kAppended),
+          "",
+          std::string(continue_line)};
 }
 
-inline std::vector<std::string> NotFoundScreenLines(const std::string& notice,
-                                                    const std::string& track_name,
+inline std::vector<std::string> NotFoundScreenLines(const std::string& notice, const std::string& track_name,
                                                     std::string_view continue_line = kPressExit) {
-  return {std::string(kBanner), notice, "", track_name + std::string(kNotFound), "",
+  return {std::string(kBanner),      notice, "", track_name + std::string(kNotFound), "",
           std::string(continue_line)};
 }
 

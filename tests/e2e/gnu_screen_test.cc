@@ -38,7 +38,8 @@ struct PaneCell {
 void ApplySgr(const std::string& params, Colours& colours) {
   std::vector<int> values;
   std::stringstream stream(params);
-  for (std::string part; std::getline(stream, part, ';');) values.push_back(part.empty() ? 0 : std::stoi(part));
+  for (std::string part; std::getline(stream, part, ';');)
+    values.push_back(part.empty() ? 0 : std::stoi(part));
   if (values.empty()) values.push_back(0);
   for (size_t i = 0; i < values.size(); ++i) {
     const int v = values[i];
@@ -143,7 +144,8 @@ TEST_P(GnuScreenTest, EveryRowOfTheWindowIsLightGreyOnBlack) {
   const Colours console{37, 40};
   for (int row = window_top; row <= rows; ++row) {
     const std::vector<PaneCell> empty;
-    const auto& cells_of_row = static_cast<size_t>(row) <= cells.size() ? cells[static_cast<size_t>(row - 1)] : empty;
+    const auto& cells_of_row =
+        static_cast<size_t>(row) <= cells.size() ? cells[static_cast<size_t>(row - 1)] : empty;
     bool all_console = cells_of_row.size() == 80;
     for (const PaneCell& cell : cells_of_row) all_console = all_console && cell.colours == console;
     EXPECT_TRUE(all_console) << "row " << row << ": " << Describe(cells_of_row) << "\n"
@@ -156,7 +158,8 @@ TEST_P(GnuScreenTest, EveryRowOfTheWindowIsLightGreyOnBlack) {
     EXPECT_EQ(tmux->last_snapshot().Row(row), number) << tmux->last_snapshot().Dump();
     ASSERT_LE(static_cast<size_t>(row), cells.size());
     for (const PaneCell& cell : cells[static_cast<size_t>(row - 1)]) {
-      EXPECT_EQ(cell.colours, Colours{}) << "row " << row << ": " << Describe(cells[static_cast<size_t>(row - 1)]);
+      EXPECT_EQ(cell.colours, Colours{})
+          << "row " << row << ": " << Describe(cells[static_cast<size_t>(row - 1)]);
     }
   }
   EXPECT_NE(tmux->last_snapshot().FindRow(std::string(kSentence105)), 0) << tmux->last_snapshot().Dump();

@@ -34,7 +34,8 @@ TEST(RedirectedRunTest, FeedsStdinBytesThenEnd) {
 
 TEST(RedirectedRunTest, ChildHasNoTerminal) {
   RunResult run = RunRedirected(
-      {"/bin/sh", "-c", "test -t 0 || test -t 1 || echo no-tty; (exec 3</dev/tty) 2>/dev/null || echo no-dev-tty"});
+      {"/bin/sh", "-c",
+       "test -t 0 || test -t 1 || echo no-tty; (exec 3</dev/tty) 2>/dev/null || echo no-dev-tty"});
   EXPECT_EQ(run.stdout_bytes, "no-tty\nno-dev-tty\n");
 }
 
@@ -43,8 +44,7 @@ TEST(RedirectedRunTest, RunsInWorkingDirectoryWithEnvironmentChanges) {
   options.working_dir = "/";
   options.set_env = {{"LAPSCOPE_E2E_PROBE", "set"}};
   options.unset_env = {"HOME"};
-  RunResult run =
-      RunRedirected({"/bin/sh", "-c", "pwd; echo \"$LAPSCOPE_E2E_PROBE:${HOME-unset}\""}, options);
+  RunResult run = RunRedirected({"/bin/sh", "-c", "pwd; echo \"$LAPSCOPE_E2E_PROBE:${HOME-unset}\""}, options);
   EXPECT_EQ(run.stdout_bytes, "/\nset:unset\n");
 }
 
@@ -60,8 +60,8 @@ TEST(RedirectedRunTest, CallersLocaleAndTerminalDoNotReachTheChild) {
   }
   RunOptions options;
   options.set_env = {{"LC_CTYPE", "C.UTF-8"}};
-  RunResult run = RunRedirected({"/bin/sh", "-c", "env | grep -E '^(LANG|LANGUAGE|LC_[A-Z]*|TERM|COLUMNS|LINES)=' | sort"},
-                                options);
+  RunResult run = RunRedirected(
+      {"/bin/sh", "-c", "env | grep -E '^(LANG|LANGUAGE|LC_[A-Z]*|TERM|COLUMNS|LINES)=' | sort"}, options);
   for (const auto& [name, value] : saved) {
     if (value) {
       ::setenv(name.c_str(), value->c_str(), 1);

@@ -53,8 +53,9 @@ TEST_F(HostConventionsTest, VersionSendsTheTerminalNothingButItsLine) {
   ASSERT_TRUE(tmux);
   const std::filesystem::path pane_file = work_dir().parent_path() / "pane.out";
   tmux->Tmux({"pipe-pane", "-o", "cat >> " + ShellQuote(pane_file.string())});
-  tmux->Run("printf '%s\\n' BEGIN; lapscope --version; lapscope --version >version.out; "
-            "lapscope --version <&- 2>&-; lapscope --version <&- >&- 2>&-; echo \"rc=$?\"");
+  tmux->Run(
+      "printf '%s\\n' BEGIN; lapscope --version; lapscope --version >version.out; "
+      "lapscope --version <&- 2>&-; lapscope --version <&- >&- 2>&-; echo \"rc=$?\"");
   ASSERT_TRUE(WaitForStatus(*tmux)) << tmux->last_snapshot().Dump();
   ASSERT_TRUE(tmux->WaitForPrompt()) << tmux->last_snapshot().Dump();
   std::string pane;

@@ -31,6 +31,7 @@ constexpr int kKeptRows = 30;  // KEEP1..KEEP30 fill rows 2..31 before the run
 
 // Host names that would do harm if any of their bytes reached the terminal
 // as they are.
+// clang-format off
 const std::vector<std::string> kHostileNames = {
     "\x1b[2J.trk",            // clear the screen
     "\x1b[31mred.trk",        // red foreground
@@ -45,6 +46,7 @@ const std::vector<std::string> kHostileNames = {
     "sur\xed\xa0\x80.trk",    // an encoded surrogate
     "\x0c\x0b\x08" "ff.trk",  // form feed, vertical tab, backspace
 };
+// clang-format on
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -82,8 +84,8 @@ bool AllDigits(std::string_view text) {
 
 bool InCatalogue(std::string_view sequence) {
   static const std::set<std::string_view> kFixed = {
-      "7", "8", "[?1036h", "[?1036l", "[6n", "[c", "[?7l", "[?7h", "[0;37;40m", "[0m", "[r",
-      "[?25l", "[?25h", "[4 q", "[2 q", "[0 q", "[?2c", "[?8c", "[?0c", "[K", "P$q q\x1b\\"};
+      "7",     "8",     "[?1036h", "[?1036l", "[6n",  "[c",   "[?7l", "[?7h", "[0;37;40m", "[0m",        "[r",
+      "[?25l", "[?25h", "[4 q",    "[2 q",    "[0 q", "[?2c", "[?8c", "[?0c", "[K",        "P$q q\x1b\\"};
   if (kFixed.count(sequence) != 0) return true;
   // The cursor style of the start given back: CSI n SP q.
   if (sequence.size() == 4 && sequence[0] == '[' && sequence[1] >= '0' && sequence[1] <= '6' &&
@@ -112,8 +114,8 @@ TerminalBytes CheckTerminalBytes(std::string_view bytes, bool utf8) {
   TerminalBytes result;
   auto fail = [&](size_t at, const std::string& what) {
     size_t from = at < 24 ? 0 : at - 24;
-    result.problem = what + " at offset " + std::to_string(at) + ", near \"" +
-                     Visible(bytes.substr(from, 64)) + "\"";
+    result.problem =
+        what + " at offset " + std::to_string(at) + ", near \"" + Visible(bytes.substr(from, 64)) + "\"";
     return result;
   };
   size_t i = 0;
@@ -289,12 +291,26 @@ TEST_F(HostileNamesTest, ByteCheckerCatchesWhatWouldHarm) {
   EXPECT_EQ(CheckTerminalBytes("\x1b[?1036h\x1b[6n\x1b[c\x1b[0;37;40m\x1b[3;1H\xe2\x86\x90x\r\n\x07"
                                "\x1b[2;24r\x1b[24;1H\n\x1b[r\x1b[4 q\x1b[?25h\0337\0338"
                                "\x1bP$q q\x1b\\\x1b[6 q",
-                               true).problem,
+                               true)
+                .problem,
             "");
-  const std::vector<std::string> leaks = {"\x1b[2J", "\x1b[31m", "\x1b]0;PWNED\x07", "a\x9b" "2J",
-                                          "\xc2\x9b", "\x0c", "\x08", "\x7f", "\xff", "\xc3",
-                                          "\xed\xa0\x80", "\xc0\xaf", "\x1b", "\x1bP+q544e\x1b\\",
-                                          "\x1bP$q q", "\x1b[7 q"};
+  const std::vector<std::string> leaks = {"\x1b[2J",
+                                          "\x1b[31m",
+                                          "\x1b]0;PWNED\x07",
+                                          "a\x9b"
+                                          "2J",
+                                          "\xc2\x9b",
+                                          "\x0c",
+                                          "\x08",
+                                          "\x7f",
+                                          "\xff",
+                                          "\xc3",
+                                          "\xed\xa0\x80",
+                                          "\xc0\xaf",
+                                          "\x1b",
+                                          "\x1bP+q544e\x1b\\",
+                                          "\x1bP$q q",
+                                          "\x1b[7 q"};
   for (const auto& leak : leaks) {
     EXPECT_NE(CheckTerminalBytes("ok" + leak + "ok", true).problem, "") << Visible(leak);
   }
@@ -331,7 +347,8 @@ TEST_F(HostileNamesTest, ListingOfHostileNamesLeavesTerminalUntouchedAndAliasesR
   for (const auto& alias : aliases) {
     tmux->Run("clear; lapscope " + ShellQuote(alias));
     ASSERT_TRUE(tmux->WaitForText("Current track file: " + alias)) << tmux->last_snapshot().Dump();
-    EXPECT_TRUE(tmux->last_snapshot().Contains(kSentence105)) << alias << "\n" << tmux->last_snapshot().Dump();
+    EXPECT_TRUE(tmux->last_snapshot().Contains(kSentence105)) << alias << "\n"
+                                                              << tmux->last_snapshot().Dump();
     tmux->SendKeys({"x"});
     ASSERT_TRUE(tmux->WaitForPrompt()) << alias << "\n" << tmux->last_snapshot().Dump();
   }
@@ -379,7 +396,9 @@ TEST_F(HostileNamesTest, HostileTailIsShownAsGlyphsOnTheNotFoundScreen) {
   };
   const std::vector<Case> cases = {
       {"\x1b]0;PWNED\x07", 1},
-      {"\x1b[2J\x1b[31mRED\x9b" "2J\xc2\x9b\x80\xff", 0},
+      {"\x1b[2J\x1b[31mRED\x9b"
+       "2J\xc2\x9b\x80\xff",
+       0},
       {"A\x1b[?25h\x1b[?1049h\033cB", 0},
       {"\x0e\x0f\x1a\x1c\x1d\x1e\x1f\x7f", 0},
   };
@@ -400,8 +419,7 @@ TEST_F(HostileNamesTest, HostileTailIsShownAsGlyphsOnTheNotFoundScreen) {
       if (HasFatalFailure()) return;
       if (c.tail.find('\x1b') != std::string::npos) {
         // ESC reached the renderer and went out as its glyph.
-        EXPECT_NE(ProgramBytes(root() / "typescript").find(utf8 ? "\xe2\x86\x90" : "?"),
-                  std::string::npos);
+        EXPECT_NE(ProgramBytes(root() / "typescript").find(utf8 ? "\xe2\x86\x90" : "?"), std::string::npos);
       }
     }
   }
@@ -472,7 +490,7 @@ TEST_F(HostileNamesTest, SpecialFilesEndAtOnce) {
 
   struct Case {
     std::string arg;
-    std::string shown;  // the name as the screen shows it
+    std::string shown;          // the name as the screen shows it
     std::string_view sentence;  // empty: the not-found screen
   };
   const std::vector<Case> cases = {

@@ -116,10 +116,8 @@ TEST_F(InteractiveTest, RedirectedSessionReadsNamesAndKeysFromInput) {
   EXPECT_EQ(run.Describe(), "exit 0");
   const std::string ending = "? Quit\r\n" + StreamBytes(FarewellLines());
   ASSERT_GE(run.stdout_bytes.size(), ending.size()) << run.stdout_bytes;
-  EXPECT_EQ(run.stdout_bytes.substr(run.stdout_bytes.size() - ending.size()), ending)
-      << run.stdout_bytes;
-  EXPECT_NE(run.stdout_bytes.find(StreamBytes({"Current track file: V103.TRK", "",
-                                               std::string(kSentence103)})),
+  EXPECT_EQ(run.stdout_bytes.substr(run.stdout_bytes.size() - ending.size()), ending) << run.stdout_bytes;
+  EXPECT_NE(run.stdout_bytes.find(StreamBytes({"Current track file: V103.TRK", "", std::string(kSentence103)})),
             std::string::npos)
       << run.stdout_bytes;
   EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), "Track: V103.TRK\r\nVersion: 1.03\r\n\r\n");

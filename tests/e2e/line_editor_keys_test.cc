@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "e2e_fixture.h"
-#include "poll_until.h"
 #include "expected_screens.h"
+#include "poll_until.h"
 #include "prompt_screen_waits.h"
 
 namespace lapscope_e2e {
@@ -40,9 +40,9 @@ void Press(TmuxSession& tmux, const Step& step) {
 struct KeyCase {
   const char* name;
   std::vector<Step> steps;
-  std::string line;    // the edit line afterwards
-  size_t index;        // the cursor index afterwards
-  std::string value;   // the name that Enter then hands to the check
+  std::string line;   // the edit line afterwards
+  size_t index;       // the cursor index afterwards
+  std::string value;  // the name that Enter then hands to the check
 };
 
 void PrintTo(const KeyCase& key_case, std::ostream* out) { *out << key_case.name; }
@@ -55,8 +55,7 @@ const KeyCase kKeyCases[] = {
     {"OverwriteReplacesUnderCursor", {"=abc", "Home", "=X"}, "Xbc", 1, "Xbc"},
     {"InsertPutsCharacterBefore", {"=ab", "Left", "IC", "=X"}, "aXb", 2, "aXb"},
     {"InsertTwiceIsOverwrite", {"=abc", "Home", "IC", "IC", "=Z"}, "Zbc", 1, "Zbc"},
-    {"LeftAfterInsertIsOverwriteAgain",
-     {"=abcd", "Home", "Right", "IC", "=X", "Left", "=Y"}, "aYbcd", 2, "aYbcd"},
+    {"LeftAfterInsertIsOverwriteAgain", {"=abcd", "Home", "Right", "IC", "=X", "Left", "=Y"}, "aYbcd", 2, "aYbcd"},
     {"TabAtIndex3PutsFiveSpaces", {"=abc", "Tab"}, "abc     ", 8, "abc"},
     {"TabAtIndex8PutsEightSpaces", {"=abcdefgh", "Tab"}, "abcdefgh        ", 16, "abcdefgh"},
     {"TabSpacesStayBeforeText", {"=abc", "Tab", "=Z"}, "abc     Z", 9, "abc     Z"},
@@ -88,8 +87,7 @@ const KeyCase kKeyCases[] = {
     {"InverseBulletIsNoBackspace", {"=abc\u25D8"}, "abc", 3, "abc"},
 };
 
-class LineEditorKeyCaseTest : public LapscopeE2eTest,
-                              public ::testing::WithParamInterface<KeyCase> {};
+class LineEditorKeyCaseTest : public LapscopeE2eTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(LineEditorKeyCaseTest, KeysGiveLineCursorAndCheckedName) {
   const KeyCase& key_case = GetParam();
@@ -103,14 +101,16 @@ TEST_P(LineEditorKeyCaseTest, KeysGiveLineCursorAndCheckedName) {
     if (step == "Escape") {
       // A lone ESC is told from the start of a key sequence by the quiet
       // after it: nothing more is typed until it has acted.
-      ASSERT_TRUE(tmux->WaitFor([](const PaneSnapshot& s) {
-        return ShowsEditLine(s, kFirstPromptRow, "", 0);
-      })) << "Escape did not clear the line\n" << tmux->last_snapshot().Dump();
+      ASSERT_TRUE(tmux->WaitFor([](const PaneSnapshot& s) { return ShowsEditLine(s, kFirstPromptRow, "", 0); }))
+          << "Escape did not clear the line\n"
+          << tmux->last_snapshot().Dump();
     }
   }
   ASSERT_TRUE(tmux->WaitFor([&](const PaneSnapshot& s) {
     return ShowsEditLine(s, kFirstPromptRow, key_case.line, key_case.index);
-  })) << DescribeEditLine(key_case.line, key_case.index) << "\n" << tmux->last_snapshot().Dump();
+  })) << DescribeEditLine(key_case.line, key_case.index)
+      << "\n"
+      << tmux->last_snapshot().Dump();
 
   tmux->SendKeys({"Enter"});
   EXPECT_TRUE(WaitForScreen(*tmux, NotFoundScreenLines(notice, key_case.value, kPressContinue)))
@@ -149,8 +149,7 @@ class PaneOutput {
 // The parameter of the last cursor-shape sequence (CSI n SP q) in the bytes;
 // -1 when there is none.
 int LastCursorShape(const std::string& bytes) {
-  for (size_t at = bytes.rfind(" q"); at != std::string::npos && at > 0;
-       at = bytes.rfind(" q", at - 1)) {
+  for (size_t at = bytes.rfind(" q"); at != std::string::npos && at > 0; at = bytes.rfind(" q", at - 1)) {
     size_t digits = at;
     while (digits > 0 && bytes[digits - 1] >= '0' && bytes[digits - 1] <= '9') --digits;
     if (digits < at && digits >= 2 && bytes.compare(digits - 2, 2, "\x1b[") == 0) {
@@ -206,14 +205,12 @@ TEST_F(LineEditorKeysTest, CursorShapeFollowsInsertFlag) {
   auto shape_is = [&](int shape) {
     return output.WaitFor([shape](const std::string& b) { return LastCursorShape(b) == shape; });
   };
-  EXPECT_TRUE(shape_is(4)) << "overwrite mode at the start; last shape "
-                           << LastCursorShape(output.Read());
+  EXPECT_TRUE(shape_is(4)) << "overwrite mode at the start; last shape " << LastCursorShape(output.Read());
   tmux->SendLiteral("ab");
   tmux->SendKeys({"Left", "IC"});
   EXPECT_TRUE(shape_is(2)) << "insert mode; last shape " << LastCursorShape(output.Read());
   tmux->SendKeys({"Left"});
-  EXPECT_TRUE(shape_is(4)) << "Left switches insert mode off; last shape "
-                           << LastCursorShape(output.Read());
+  EXPECT_TRUE(shape_is(4)) << "Left switches insert mode off; last shape " << LastCursorShape(output.Read());
   tmux->SendKeys({"IC"});
   EXPECT_TRUE(shape_is(2)) << LastCursorShape(output.Read());
   tmux->SendKeys({"C-End"});
@@ -268,8 +265,7 @@ TEST_F(LineEditorKeysTest, LongLineWrapsAndStaysEditableAcrossRows) {
   tmux->SendKeys({"IC"});
   tmux->SendLiteral("X");
   std::string inserted = line.substr(0, 77) + "X" + line.substr(77);
-  ASSERT_TRUE(shows(inserted, 78)) << DescribeEditLine(inserted, 78) << "\n"
-                                   << tmux->last_snapshot().Dump();
+  ASSERT_TRUE(shows(inserted, 78)) << DescribeEditLine(inserted, 78) << "\n" << tmux->last_snapshot().Dump();
   EXPECT_EQ(tmux->last_snapshot().Row(6), "? " + line.substr(0, 77) + "X");
   EXPECT_EQ(tmux->last_snapshot().Row(7), line.substr(77));
 
@@ -280,8 +276,7 @@ TEST_F(LineEditorKeysTest, LongLineWrapsAndStaysEditableAcrossRows) {
   // Delete on the last cell of row 6 pulls row 7 back by one.
   tmux->SendKeys({"DC"});
   std::string deleted = line.substr(0, 77) + line.substr(78);
-  ASSERT_TRUE(shows(deleted, 77)) << DescribeEditLine(deleted, 77) << "\n"
-                                  << tmux->last_snapshot().Dump();
+  ASSERT_TRUE(shows(deleted, 77)) << DescribeEditLine(deleted, 77) << "\n" << tmux->last_snapshot().Dump();
   EXPECT_EQ(tmux->last_snapshot().Row(6), "? " + line.substr(0, 77) + line.substr(78, 1));
   EXPECT_EQ(tmux->last_snapshot().Row(7), line.substr(79));
 
@@ -322,22 +317,25 @@ TEST_P(LineEditorBottomTest, LongLineOnLastRowScrollsRegionOnly) {
     int prompt_row = kFirstPromptRow + 3 * cycle;
     ASSERT_TRUE(tmux->WaitFor([&](const PaneSnapshot& s) {
       return s.Row(prompt_row - 1) == "Redo from start" && ShowsEditLine(s, prompt_row, "", 0);
-    })) << "cycle " << cycle << "\n" << tmux->last_snapshot().Dump();
+    })) << "cycle "
+        << cycle << "\n"
+        << tmux->last_snapshot().Dump();
   }
   EXPECT_EQ(tmux->last_snapshot().Row(1), kBanner) << tmux->last_snapshot().Dump();
 
   const std::string line = HundredCharacters();
   tmux->SendLiteral(line);
   ASSERT_TRUE(tmux->WaitFor([&](const PaneSnapshot& s) { return ShowsEditLine(s, 23, line, 100); }))
-      << DescribeEditLine(line, 100) << " from row 23\n" << tmux->last_snapshot().Dump();
+      << DescribeEditLine(line, 100) << " from row 23\n"
+      << tmux->last_snapshot().Dump();
   PaneSnapshot scrolled = tmux->last_snapshot();
   std::vector<std::string> expected = {notice, "", std::string(kPromptLine), ""};
   for (int cycle = 0; cycle < 6; ++cycle) {
     expected.insert(expected.end(), {"? a,b", "", "Redo from start"});
   }
   for (size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(scrolled.Row(static_cast<int>(i) + 1), expected[i])
-        << "row " << i + 1 << "\n" << scrolled.Dump();
+    EXPECT_EQ(scrolled.Row(static_cast<int>(i) + 1), expected[i]) << "row " << i + 1 << "\n"
+                                                                  << scrolled.Dump();
   }
   if (rows() >= 25) {
     EXPECT_EQ(scrolled.Row(25), "") << scrolled.Dump();
@@ -349,7 +347,8 @@ TEST_P(LineEditorBottomTest, LongLineOnLastRowScrollsRegionOnly) {
   tmux->SendLiteral("X");
   std::string replaced = line.substr(0, 77) + "X" + line.substr(78);
   ASSERT_TRUE(tmux->WaitFor([&](const PaneSnapshot& s) { return ShowsEditLine(s, 23, replaced, 78); }))
-      << DescribeEditLine(replaced, 78) << " from row 23\n" << tmux->last_snapshot().Dump();
+      << DescribeEditLine(replaced, 78) << " from row 23\n"
+      << tmux->last_snapshot().Dump();
   if (rows() >= 25) {
     EXPECT_EQ(tmux->last_snapshot().Row(25), "") << tmux->last_snapshot().Dump();
   }

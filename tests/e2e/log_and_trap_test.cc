@@ -74,8 +74,7 @@ std::string ListingCells(const std::vector<std::string>& cells) {
 std::string SortCells(const std::string& stream) {
   size_t first_end = stream.find("\r\n");
   size_t free_at = stream.find("\r\n" + kFreeMask);
-  if (first_end == std::string::npos || free_at == std::string::npos || free_at < first_end)
-    return stream;
+  if (first_end == std::string::npos || free_at == std::string::npos || free_at < first_end) return stream;
   std::string block = stream.substr(first_end + 2, free_at - first_end - 2);
   block.erase(std::remove(block.begin(), block.end(), '\r'), block.end());
   block.erase(std::remove(block.begin(), block.end(), '\n'), block.end());
@@ -83,8 +82,7 @@ std::string SortCells(const std::string& stream) {
   for (size_t at = 0; at + 18 <= block.size(); at += 18) cells.push_back(block.substr(at, 18));
   if (cells.size() * 18 != block.size()) return stream;
   std::sort(cells.begin(), cells.end());
-  return stream.substr(0, first_end + 2) + ListingCells(cells) +
-         stream.substr(free_at + 2 + kFreeMask.size());
+  return stream.substr(0, first_end + 2) + ListingCells(cells) + stream.substr(free_at + 2 + kFreeMask.size());
 }
 
 bool IsPlainShortName(const std::string& component) {
@@ -116,8 +114,7 @@ std::string DirLine(const std::filesystem::path& dir, const std::string& stream)
   if (plain) return line;
   std::string printed = stream.substr(0, stream.find("\r\n"));
   if (printed.rfind("C:\\", 0) != 0) return line;
-  EXPECT_TRUE(printed.rfind("C:\\", 0) == 0 && printed.size() >= 5 &&
-              printed.substr(printed.size() - 5) == "\\WORK")
+  EXPECT_TRUE(printed.rfind("C:\\", 0) == 0 && printed.size() >= 5 && printed.substr(printed.size() - 5) == "\\WORK")
       << printed;
   return printed;
 }
@@ -154,9 +151,8 @@ RunResult RunLimited(const std::filesystem::path& dir, const std::string& limit_
   RunOptions options;
   options.working_dir = dir;
   options.stdin_bytes = stdin_bytes;
-  std::string script = "(ulimit -f " + limit_blocks + " && exec " +
-                       ShellQuote(LapscopeBinary().string()) + " " + ShellQuote(argument) +
-                       ") | cat";
+  std::string script = "(ulimit -f " + limit_blocks + " && exec " + ShellQuote(LapscopeBinary().string()) +
+                       " " + ShellQuote(argument) + ") | cat";
   return RunRedirected({"/bin/sh", "-c", script}, options);
 }
 
@@ -333,15 +329,12 @@ TEST_F(LogAndTrapTest, EveryFailedCheckGetsNotFoundScreenAndLeavesLogAsItWas) {
       {"a wildcard", "*.trk", "*.TRK", NoPreparation,
        [](const std::string& dir_line, const std::string&) {
          return dir_line + "\r\n" +
-                ListingCells({Cell("BADTRACK.TRK"), Cell("V102.TRK"), Cell("V103.TRK"),
-                              Cell("V105.TRK")});
+                ListingCells({Cell("BADTRACK.TRK"), Cell("V102.TRK"), Cell("V103.TRK"), Cell("V105.TRK")});
        }},
-      {"a name too long for a short name", "mylongtrack.trk", "MYLONGTRACK.TRK", NoPreparation,
-       Nothing},
+      {"a name too long for a short name", "mylongtrack.trk", "MYLONGTRACK.TRK", NoPreparation, Nothing},
       {"a name with a bad character", "a+b.trk", "A+B.TRK", NoPreparation, Nothing},
       {"another drive", "A:X.TRK", "A:X.TRK", NoPreparation, Nothing},
-      {"a folder that does not exist", "nodir\\v105.trk", "NODIR\\V105.TRK", NoPreparation,
-       DirLineOnly},
+      {"a folder that does not exist", "nodir\\v105.trk", "NODIR\\V105.TRK", NoPreparation, DirLineOnly},
       {"a directory named as the track", "dirtrack.trk", "DIRTRACK.TRK",
        [](const std::filesystem::path& dir) { std::filesystem::create_directory(dir / "DIRTRACK.TRK"); },
        [](const std::string& dir_line, const std::string&) {
@@ -370,9 +363,8 @@ TEST_F(LogAndTrapTest, EveryFailedCheckGetsNotFoundScreenAndLeavesLogAsItWas) {
     RunResult run = RunLapscope({c.argument}, "x");
     std::string notice = NoticeOf(run.stdout_bytes);
     EXPECT_FALSE(notice.empty()) << run.stdout_bytes;
-    std::string expected =
-        c.before_screen(DirLine(work_dir(), run.stdout_bytes), notice) +
-        StreamBytes(Concat(NotFoundScreenLines(notice, c.shown), FarewellLines()));
+    std::string expected = c.before_screen(DirLine(work_dir(), run.stdout_bytes), notice) +
+                           StreamBytes(Concat(NotFoundScreenLines(notice, c.shown), FarewellLines()));
     EXPECT_EQ(SortCells(MaskFreeBytes(run.stdout_bytes)), expected);
     EXPECT_EQ(run.Describe(), "exit 0");
     EXPECT_EQ(run.stderr_bytes, "");
@@ -412,12 +404,10 @@ TEST_F(LogAndTrapTest, LockedFilesGetNotFoundScreen) {
     RunResult run = RunLapscope({"locked.trk"}, "x");
     std::string notice = NoticeOf(run.stdout_bytes);
     EXPECT_FALSE(notice.empty()) << run.stdout_bytes;
-    std::string expected = DirLine(work_dir(), run.stdout_bytes) + "\r\n" +
-                           ListingCells({Cell("LOCKED.TRK")}) +
-                           (c.verdict_sentence_first
-                                ? VerdictUpToSentence(notice, "LOCKED.TRK", kSentence103)
-                                : "") +
-                           StreamBytes(Concat(NotFoundScreenLines(notice, "LOCKED.TRK"), FarewellLines()));
+    std::string expected =
+        DirLine(work_dir(), run.stdout_bytes) + "\r\n" + ListingCells({Cell("LOCKED.TRK")}) +
+        (c.verdict_sentence_first ? VerdictUpToSentence(notice, "LOCKED.TRK", kSentence103) : "") +
+        StreamBytes(Concat(NotFoundScreenLines(notice, "LOCKED.TRK"), FarewellLines()));
     EXPECT_EQ(MaskFreeBytes(run.stdout_bytes), expected);
     EXPECT_EQ(run.Describe(), "exit 0");
     auto after = DirectoryState(work_dir());
@@ -468,8 +458,7 @@ TEST_F(LogAndTrapTest, ALockTakenAfterTheOpenAndKeptRefusesTheWriteOut) {
     ASSERT_TRUE(lock.held());
 
     tmux->SendKeys({"Enter"});
-    ASSERT_TRUE(tmux->WaitForRow(16, "Hit any key to return to system"))
-        << tmux->last_snapshot().Dump();
+    ASSERT_TRUE(tmux->WaitForRow(16, "Hit any key to return to system")) << tmux->last_snapshot().Dump();
     PaneSnapshot report = tmux->last_snapshot();
     EXPECT_EQ(report.Row(12), kFarewell) << report.Dump();
     EXPECT_TRUE(std::regex_match(
@@ -503,8 +492,7 @@ TEST_F(LogAndTrapTest, MissingFileInTerminal) {
   PaneSnapshot waiting = tmux->last_snapshot();
   std::vector<std::string> screen = NotFoundScreenLines(waiting.Row(2), "GONE.TRK");
   for (size_t i = 0; i < screen.size(); ++i) {
-    EXPECT_EQ(waiting.Row(static_cast<int>(i) + 1), screen[i]) << "row " << i + 1 << "\n"
-                                                               << waiting.Dump();
+    EXPECT_EQ(waiting.Row(static_cast<int>(i) + 1), screen[i]) << "row " << i + 1 << "\n" << waiting.Dump();
   }
   for (int row = 7; row <= 25; ++row) EXPECT_EQ(waiting.Row(row), "") << waiting.Dump();
 
@@ -528,21 +516,19 @@ TEST_F(LogAndTrapTest, DiskFullAtCloseInTerminal) {
   tmux->Run("(ulimit -f 0; lapscope v105.trk); echo \"rc=$?\"");
   ASSERT_TRUE(tmux->WaitForRow(10, kPressExit)) << tmux->last_snapshot().Dump();
   tmux->SendKeys({"Enter"});
-  ASSERT_TRUE(tmux->WaitForRow(16, "Hit any key to return to system"))
-      << tmux->last_snapshot().Dump();
+  ASSERT_TRUE(tmux->WaitForRow(16, "Hit any key to return to system")) << tmux->last_snapshot().Dump();
   PaneSnapshot report = tmux->last_snapshot();
   EXPECT_EQ(report.Row(11), "") << report.Dump();
   EXPECT_EQ(report.Row(12), kFarewell) << report.Dump();
   EXPECT_EQ(report.Row(13), "") << report.Dump();
   EXPECT_TRUE(std::regex_match(
-      report.Row(14),
-      std::regex("Disk full in line 90 of module LAPSCOPE at address [0-9A-F]{4}:[0-9A-F]{4}")))
+      report.Row(14), std::regex("Disk full in line 90 of module LAPSCOPE at address [0-9A-F]{4}:[0-9A-F]{4}")))
       << report.Dump();
   EXPECT_EQ(report.Row(15), "") << report.Dump();
   // Keys typed during the short pause before the wait are discarded: the
   // key goes in once the program waits for it.
   ASSERT_TRUE(PressAtKeyWait(*tmux, "x")) << "no wait for a key after the report\n"
-                                           << tmux->last_snapshot().Dump();
+                                          << tmux->last_snapshot().Dump();
   ASSERT_TRUE(WaitForStatus(*tmux)) << tmux->last_snapshot().Dump();
   PaneSnapshot after = tmux->last_snapshot();
   EXPECT_EQ(after.Row(17), "rc=0") << after.Dump();
@@ -648,9 +634,7 @@ TEST_F(LogAndTrapTest, EightInteractiveRunsAtOnceLeaveWholeRecords) {
   options.working_dir = work_dir();
   options.timeout = std::chrono::seconds(45);
   RunResult run = RunRedirected(
-      {"/bin/sh", "-c",
-       EightAtOnce("printf '" + checks + "QUIT\\r' | " + lapscope + " >out@.txt")},
-      options);
+      {"/bin/sh", "-c", EightAtOnce("printf '" + checks + "QUIT\\r' | " + lapscope + " >out@.txt")}, options);
   ASSERT_EQ(run.Describe(), "exit 0") << run.stderr_bytes;
   for (int p = 1; p <= 8; ++p) {
     std::string out = ReadWorkFile("out" + std::to_string(p) + ".txt");
@@ -666,11 +650,10 @@ TEST_F(LogAndTrapTest, EightShellsOfOneShotRunsAtOnceLeaveWholeRecords) {
   RunOptions options;
   options.working_dir = work_dir();
   options.timeout = std::chrono::seconds(45);
-  RunResult run = RunRedirected(
-      {"/bin/sh", "-c",
-       EightAtOnce("i=0; while [ $i -lt 25 ]; do printf x | " + lapscope +
-                   " p@.trk >>out@.txt; i=$((i+1)); done")},
-      options);
+  RunResult run = RunRedirected({"/bin/sh", "-c",
+                                 EightAtOnce("i=0; while [ $i -lt 25 ]; do printf x | " + lapscope +
+                                             " p@.trk >>out@.txt; i=$((i+1)); done")},
+                                options);
   ASSERT_EQ(run.Describe(), "exit 0") << run.stderr_bytes;
   for (int p = 1; p <= 8; ++p) {
     std::string out = ReadWorkFile("out" + std::to_string(p) + ".txt");

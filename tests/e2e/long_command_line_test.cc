@@ -35,8 +35,8 @@ TEST_F(LongCommandLineTest, RecordsOfRunsDuringTheKeyWaitStayWhole) {
   });
   const int writer = OpenFifoWhenRead(key);
   const bool waits = writer >= 0 && PollUntil([&] {
-    return ReadWorkFile("long.out").find("Press any key to exit") != std::string::npos;
-  });
+                       return ReadWorkFile("long.out").find("Press any key to exit") != std::string::npos;
+                     });
   RunResult others[2];
   if (waits) {
     for (RunResult& run : others) run = RunLapscope({"V102.TRK"});
@@ -54,7 +54,8 @@ TEST_F(LongCommandLineTest, RecordsOfRunsDuringTheKeyWaitStayWhole) {
   const std::string shown = "V105.TRK" + std::string(118, 'L');
   // Too long to follow "Current track file: " on its row, the name has one
   // of its own.
-  EXPECT_NE(ReadWorkFile("long.out").find("\r\n" + shown + "\r\n"), std::string::npos) << ReadWorkFile("long.out");
+  EXPECT_NE(ReadWorkFile("long.out").find("\r\n" + shown + "\r\n"), std::string::npos)
+      << ReadWorkFile("long.out");
   EXPECT_EQ(ReadWorkFile("RESULTS.TXT"),
             kRecord102 + kRecord102 + "Track: " + shown + "\r\nVersion: 1.05\r\n\r\n");
 }

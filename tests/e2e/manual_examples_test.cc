@@ -74,8 +74,8 @@ struct Escape {
 // shows as a hyphen, which no shell takes for a minus, and a '"' would be
 // read by the macro as the start of a quoted argument: both must be escaped.
 const Escape kEscapes[] = {
-    {"\\e", "\\"},   {"\\(aq", "'"}, {"\\(dq", "\""}, {"\\-", "-"},  {"\\&", ""},
-    {"\\(ga", "`"},  {"\\(ti", "~"}, {"\\(ha", "^"},  {"\\\\", "\\"},
+    {"\\e", "\\"},  {"\\(aq", "'"}, {"\\(dq", "\""}, {"\\-", "-"},   {"\\&", ""},
+    {"\\(ga", "`"}, {"\\(ti", "~"}, {"\\(ha", "^"},  {"\\\\", "\\"},
 };
 
 // The command as the reader sees it; a problem (an escape not in the
@@ -96,8 +96,9 @@ std::string Unescaped(const std::string& roff, std::string* problem) {
       text += roff[at++];
       continue;
     }
-    const Escape* escape = std::find_if(std::begin(kEscapes), std::end(kEscapes),
-                                        [&](const Escape& e) { return roff.compare(at, e.roff.size(), e.roff) == 0; });
+    const Escape* escape = std::find_if(std::begin(kEscapes), std::end(kEscapes), [&](const Escape& e) {
+      return roff.compare(at, e.roff.size(), e.roff) == 0;
+    });
     if (escape == std::end(kEscapes)) {
       *problem = "unknown escape " + roff.substr(at, 4) + " at column " + std::to_string(at + 1);
       return text;
@@ -208,7 +209,8 @@ TEST_F(ManualExamplesTest, EveryCommandLineChecksTheTracksItNames) {
     for (const auto& track : tracks) std::filesystem::copy_file(work_dir() / "V105.TRK", folder / track.name);
     const std::set<std::string> named = NamedTracks(script);
     for (const auto& name : named) {
-      if (!std::filesystem::exists(folder / name)) std::filesystem::copy_file(work_dir() / "V105.TRK", folder / name);
+      if (!std::filesystem::exists(folder / name))
+        std::filesystem::copy_file(work_dir() / "V105.TRK", folder / name);
     }
 
     std::multiset<std::string> expected;
@@ -233,9 +235,9 @@ TEST_F(ManualExamplesTest, EveryCommandLineChecksTheTracksItNames) {
     std::string transcript = run.stdout_bytes;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       const std::string name = entry.path().filename().string();
-      const bool track = named.count(name) != 0 || std::any_of(tracks.begin(), tracks.end(), [&](const FolderTrack& t) {
-                           return name == t.name;
-                         });
+      const bool track =
+          named.count(name) != 0 ||
+          std::any_of(tracks.begin(), tracks.end(), [&](const FolderTrack& t) { return name == t.name; });
       if (!track && name != "RESULTS.TXT") transcript += ReadAll(entry.path());
     }
     EXPECT_EQ(transcript.find("Redo from start"), std::string::npos) << transcript;
@@ -271,7 +273,8 @@ TEST_F(ManualExamplesTest, TheReadmesFolderRecipesAreTheManualPagesAsWritten) {
   }
   ASSERT_GE(recipes.size(), 2u) << "README.md: no recipes under \"## Checking a folder in one run\"";
   for (const auto& recipe : recipes) {
-    EXPECT_EQ(examples.count(recipe), 1u) << "README.md recipe not among the manual page's EXAMPLES: " << recipe;
+    EXPECT_EQ(examples.count(recipe), 1u)
+        << "README.md recipe not among the manual page's EXAMPLES: " << recipe;
   }
 }
 

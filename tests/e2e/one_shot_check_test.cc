@@ -13,8 +13,8 @@ namespace {
 using OneShotCheckTest = LapscopeE2eTest;
 
 struct VerdictCase {
-  const char* typed;       // the argument as typed
-  const char* shown;       // TrackName: the argument upper-cased
+  const char* typed;  // the argument as typed
+  const char* shown;  // TrackName: the argument upper-cased
   std::string_view sentence;
   std::string_view log_line;
 };
@@ -83,8 +83,7 @@ TEST_P(OneShotInTerminalTest, VerdictScreen) {
   PaneSnapshot waiting = tmux->last_snapshot();
   std::vector<std::string> screen = VerdictScreenLines(waiting.Row(2), "V105.TRK", kSentence105);
   for (size_t i = 0; i < screen.size(); ++i) {
-    EXPECT_EQ(waiting.Row(static_cast<int>(i) + 1), screen[i]) << "row " << i + 1 << "\n"
-                                                               << waiting.Dump();
+    EXPECT_EQ(waiting.Row(static_cast<int>(i) + 1), screen[i]) << "row " << i + 1 << "\n" << waiting.Dump();
   }
   EXPECT_FALSE(waiting.cursor.visible) << waiting.Dump();
 
@@ -105,8 +104,7 @@ TEST_P(OneShotInTerminalTest, NotFoundScreen) {
   PaneSnapshot waiting = tmux->last_snapshot();
   std::vector<std::string> screen = NotFoundScreenLines(waiting.Row(2), "NOSUCH.TRK");
   for (size_t i = 0; i < screen.size(); ++i) {
-    EXPECT_EQ(waiting.Row(static_cast<int>(i) + 1), screen[i]) << "row " << i + 1 << "\n"
-                                                               << waiting.Dump();
+    EXPECT_EQ(waiting.Row(static_cast<int>(i) + 1), screen[i]) << "row " << i + 1 << "\n" << waiting.Dump();
   }
   EXPECT_FALSE(waiting.Row(2).empty()) << waiting.Dump();
 

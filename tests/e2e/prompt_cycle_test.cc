@@ -59,16 +59,11 @@ void PrintTo(const QuitCase& quit_case, std::ostream* out) { *out << "[" << quit
 // The value after the field rules is compared exactly: spaces around it and
 // double quotes are not part of it, every other difference makes a name.
 const QuitCase kQuitCases[] = {
-    {"quit", "quit", true},
-    {"Quit", "Quit", true},
-    {"QUIT", "QUIT", true},
-    {"SpacesAround", "  QUIT  ", true},
-    {"Quoted", "\"Quit\"", true},
-    {"qUIT", "qUIT", false},
-    {"QUit", "QUit", false},
-    {"QUITS", "QUITS", false},
-    {"SpaceInside", "qu it", false},
-    {"QuotedWithSpace", "\"quit \"", false},
+    {"quit", "quit", true},          {"Quit", "Quit", true},
+    {"QUIT", "QUIT", true},          {"SpacesAround", "  QUIT  ", true},
+    {"Quoted", "\"Quit\"", true},    {"qUIT", "qUIT", false},
+    {"QUit", "QUit", false},         {"QUITS", "QUITS", false},
+    {"SpaceInside", "qu it", false}, {"QuotedWithSpace", "\"quit \"", false},
 };
 
 class QuitWordTest : public LapscopeE2eTest, public ::testing::WithParamInterface<QuitCase> {};
@@ -82,17 +77,16 @@ TEST_P(QuitWordTest, QuitWordEndsBelowPromptScreenOtherFormsAreNames) {
   EnterLine(*tmux, quit_case.typed);
 
   if (quit_case.quits) {
-    ASSERT_TRUE(tmux->WaitFor([](const PaneSnapshot& s) {
-      return s.Row(9) == "rc=0" && s.Row(10) == "$";
-    })) << tmux->last_snapshot().Dump();
+    ASSERT_TRUE(tmux->WaitFor([](const PaneSnapshot& s) { return s.Row(9) == "rc=0" && s.Row(10) == "$"; }))
+        << tmux->last_snapshot().Dump();
     std::vector<std::string> rows = PromptScreenLines(notice);
     rows.push_back(TrimmedRight("? " + std::string(quit_case.typed)));
     rows.insert(rows.end(), {"", std::string(kFarewell), "rc=0"});
     rows.resize(25);
     rows[9] = "$";
     for (size_t i = 0; i < rows.size(); ++i) {
-      EXPECT_EQ(tmux->last_snapshot().Row(static_cast<int>(i) + 1), rows[i])
-          << "row " << i + 1 << "\n" << tmux->last_snapshot().Dump();
+      EXPECT_EQ(tmux->last_snapshot().Row(static_cast<int>(i) + 1), rows[i]) << "row " << i + 1 << "\n"
+                                                                             << tmux->last_snapshot().Dump();
     }
     EXPECT_FALSE(WorkFileExists("RESULTS.TXT"));
   } else {
@@ -133,14 +127,12 @@ TEST_F(PromptCycleTest, NamesAreShownAndLoggedAsTyped) {
   for (const Check& check : kChecks) {
     SCOPED_TRACE(check.typed);
     EnterLine(*tmux, check.typed);
-    ASSERT_TRUE(WaitForScreen(*tmux, VerdictScreenLines(notice, check.typed, check.sentence,
-                                                        kPressContinue)))
+    ASSERT_TRUE(WaitForScreen(*tmux, VerdictScreenLines(notice, check.typed, check.sentence, kPressContinue)))
         << tmux->last_snapshot().Dump();
     EXPECT_FALSE(tmux->last_snapshot().cursor.visible) << tmux->last_snapshot().Dump();
     ASSERT_TRUE(NextPromptScreen(*tmux, notice));
     log += "Track: " + std::string(check.typed) + "\r\n" +
-           (check.version != nullptr ? "Version: " + std::string(check.version)
-                                     : std::string(kLogNotValid)) +
+           (check.version != nullptr ? "Version: " + std::string(check.version) : std::string(kLogNotValid)) +
            "\r\n\r\n";
     EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), log);
   }
@@ -209,8 +201,7 @@ TEST_F(PromptCycleTest, RecordReachesDiskWhenNextPromptScreenShows) {
   EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), first);
 
   EnterLine(*tmux, "badtrack.trk");
-  ASSERT_TRUE(WaitForScreen(*tmux, VerdictScreenLines(notice, "badtrack.trk", kSentenceNotValid,
-                                                      kPressContinue)))
+  ASSERT_TRUE(WaitForScreen(*tmux, VerdictScreenLines(notice, "badtrack.trk", kSentenceNotValid, kPressContinue)))
       << tmux->last_snapshot().Dump();
   EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), first) << "written before the next cycle";
   ASSERT_TRUE(NextPromptScreen(*tmux, notice));
@@ -231,9 +222,12 @@ struct RedoCase {
 void PrintTo(const RedoCase& redo_case, std::ostream* out) { *out << "[" << redo_case.typed << "]"; }
 
 const RedoCase kRedoCases[] = {
-    {"TwoValues", "a,b"},         {"TrailingComma", "a,"},
-    {"LoneComma", ","},           {"QuotedThenText", "\"V105.TRK\" x"},
-    {"QuotedThenComma", "\"a\",b"}, {"TextRightAfterQuote", "\"a\"b"},
+    {"TwoValues", "a,b"},
+    {"TrailingComma", "a,"},
+    {"LoneComma", ","},
+    {"QuotedThenText", "\"V105.TRK\" x"},
+    {"QuotedThenComma", "\"a\",b"},
+    {"TextRightAfterQuote", "\"a\"b"},
 };
 
 class RedoFromStartTest : public LapscopeE2eTest, public ::testing::WithParamInterface<RedoCase> {};
@@ -254,8 +248,8 @@ TEST_P(RedoFromStartTest, RejectedLineAsksAgainOnNextRow) {
   rows.insert(rows.end(), {"? " + std::string(redo_case.typed), "", "Redo from start", "?"});
   rows.resize(25);
   for (size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(tmux->last_snapshot().Row(static_cast<int>(i) + 1), rows[i])
-        << "row " << i + 1 << "\n" << tmux->last_snapshot().Dump();
+    EXPECT_EQ(tmux->last_snapshot().Row(static_cast<int>(i) + 1), rows[i]) << "row " << i + 1 << "\n"
+                                                                           << tmux->last_snapshot().Dump();
   }
 
   EnterLine(*tmux, "quit");
@@ -352,8 +346,9 @@ class StreamExpectation {
 
   static std::string Where(const std::string& actual, size_t at, const std::string& what) {
     size_t from = at < 40 ? 0 : at - 40;
-    return "at byte " + std::to_string(at) + ": " + what + "\n  before: " +
-           Escaped(actual.substr(from, at - from)) + "\n  found:  " + Escaped(actual.substr(at, 120));
+    return "at byte " + std::to_string(at) + ": " + what +
+           "\n  before: " + Escaped(actual.substr(from, at - from)) +
+           "\n  found:  " + Escaped(actual.substr(at, 120));
   }
 
   std::optional<std::string> directory_line_;

@@ -36,8 +36,7 @@ inline std::vector<std::string> EditRows(std::string_view line) {
 
 // True when the edit line shown from `prompt_row` on is exactly `line` and
 // the visible cursor stands on the cell of `index`.
-inline bool ShowsEditLine(const PaneSnapshot& pane, int prompt_row, std::string_view line,
-                          size_t index) {
+inline bool ShowsEditLine(const PaneSnapshot& pane, int prompt_row, std::string_view line, size_t index) {
   std::vector<std::string> rows = EditRows(line);
   for (size_t i = 0; i < rows.size(); ++i) {
     if (pane.Row(prompt_row + static_cast<int>(i)) != rows[i]) return false;
@@ -51,15 +50,13 @@ inline bool ShowsEditLine(const PaneSnapshot& pane, int prompt_row, std::string_
 }
 
 inline std::string DescribeEditLine(std::string_view line, size_t index) {
-  return "expected line [" + std::string(line) + "] with the cursor at index " +
-         std::to_string(index);
+  return "expected line [" + std::string(line) + "] with the cursor at index " + std::to_string(index);
 }
 
 // The prompt screen of a fresh interactive run, rows 1 to 25: the rights
 // notice is whatever row 2 shows.
 inline std::vector<std::string> FreshPromptScreen(const std::string& notice) {
-  std::vector<std::string> rows = {std::string(kBanner), notice, "", std::string(kPromptLine), "",
-                                   "?"};
+  std::vector<std::string> rows = {std::string(kBanner), notice, "", std::string(kPromptLine), "", "?"};
   rows.resize(25);
   return rows;
 }
@@ -81,10 +78,9 @@ inline ::testing::AssertionResult StartAtPrompt(TmuxSession& tmux, std::string* 
   if (notice->empty()) return ::testing::AssertionFailure() << "no notice row\n" << pane.Dump();
   for (size_t i = 0; i < rows.size(); ++i) {
     if (pane.Row(static_cast<int>(i) + 1) != rows[i]) {
-      return ::testing::AssertionFailure()
-             << "row " << i + 1 << " is [" << pane.Row(static_cast<int>(i) + 1) << "], expected ["
-             << rows[i] << "]\n"
-             << pane.Dump();
+      return ::testing::AssertionFailure() << "row " << i + 1 << " is [" << pane.Row(static_cast<int>(i) + 1)
+                                           << "], expected [" << rows[i] << "]\n"
+                                           << pane.Dump();
     }
   }
   return ::testing::AssertionSuccess();

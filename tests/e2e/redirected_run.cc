@@ -34,8 +34,7 @@ class AnonymousFile {
   bool WriteAll(const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
-      ssize_t n = ::pwrite(fd(), bytes.data() + done, bytes.size() - done,
-                           static_cast<off_t>(done));
+      ssize_t n = ::pwrite(fd(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return false;
       done += static_cast<size_t>(n);
@@ -110,8 +109,7 @@ std::string RunResult::Describe() const {
   return text;
 }
 
-RunResult RunRedirected(const std::vector<std::string>& argv,
-                        const RunOptions& options) {
+RunResult RunRedirected(const std::vector<std::string>& argv, const RunOptions& options) {
   if (argv.empty()) return HarnessFailure("no program given");
   AnonymousFile in, out, err;
   if (!in.ok() || !out.ok() || !err.ok()) return HarnessFailure("tmpfile");

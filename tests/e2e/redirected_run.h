@@ -37,7 +37,7 @@ struct RunOptions {
 struct RunResult {
   std::string stdout_bytes;
   std::string stderr_bytes;
-  bool exited = false;     // ended by exit(); exit_status is valid
+  bool exited = false;  // ended by exit(); exit_status is valid
   int exit_status = -1;
   int term_signal = 0;     // the signal that ended it, when !exited
   bool timed_out = false;  // killed by the timeout
@@ -49,8 +49,7 @@ struct RunResult {
 // Runs argv[0] (a path, not searched in PATH) with the arguments argv[1..].
 // Failures of the harness itself (no such binary, fork failure) show as
 // exit status 127 with a message on stderr_bytes.
-RunResult RunRedirected(const std::vector<std::string>& argv,
-                        const RunOptions& options = {});
+RunResult RunRedirected(const std::vector<std::string>& argv, const RunOptions& options = {});
 
 }  // namespace lapscope_e2e
 

@@ -21,8 +21,8 @@ namespace {
 
 using RedirectedStreamsTest = LapscopeE2eTest;
 
-const char* const kHelpKeywords[] = {"/?", "help", "Help", "-?", "-HELP", "/Help", "?",
-                                     "hElP", "/help", "-help"};
+const char* const kHelpKeywords[] = {"/?",    "help", "Help", "-?",    "-HELP",
+                                     "/Help", "?",    "hElP", "/help", "-help"};
 
 TEST_F(RedirectedStreamsTest, SyntaxScreenEndsAtKeyWaitWhenInputIsEmpty) {
   for (const char* keyword : kHelpKeywords) {
@@ -137,7 +137,8 @@ TEST_F(RedirectedStreamsTest, ANonAsciiNameOnTheCommandLineFindsItsFile) {
   options.stdin_bytes = " ";
   options.set_env = {{"LC_ALL", "C.UTF-8"}};
   RunResult run = RunRedirected({LapscopeBinary().string(), "\xc3\xa9t\xc3\xa9.trk"}, options);
-  EXPECT_NE(run.stdout_bytes.find("Current track file: \x82T\x82.TRK\r\n"), std::string::npos) << run.stdout_bytes;
+  EXPECT_NE(run.stdout_bytes.find("Current track file: \x82T\x82.TRK\r\n"), std::string::npos)
+      << run.stdout_bytes;
   EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), "Track: \x82T\x82.TRK\r\nVersion: 1.05\r\n\r\n");
 }
 

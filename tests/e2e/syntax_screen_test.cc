@@ -21,9 +21,9 @@ struct HelpKeyword {
 void PrintTo(const HelpKeyword& keyword, std::ostream* out) { *out << keyword.typed; }
 
 const HelpKeyword kHelpKeywords[] = {
-    {"/?", "SlashQuestion"}, {"help", "help"},         {"Help", "Help"},  {"-?", "DashQuestion"},
-    {"-HELP", "DashHELP"},   {"/Help", "SlashHelp"},   {"?", "Question"},
-    {"--help", "DashDashhelp"}, {"--HELP", "DashDashHELP"},
+    {"/?", "SlashQuestion"}, {"help", "help"},           {"Help", "Help"},
+    {"-?", "DashQuestion"},  {"-HELP", "DashHELP"},      {"/Help", "SlashHelp"},
+    {"?", "Question"},       {"--help", "DashDashhelp"}, {"--HELP", "DashDashHELP"},
 };
 
 // Compares rows first..first+expected.size()-1 of the pane with the
@@ -40,9 +40,8 @@ void ExpectRows(const PaneSnapshot& pane, int first, const std::vector<std::stri
 
 std::vector<std::string> EmptyRows(size_t count) { return std::vector<std::string>(count); }
 
-class SyntaxScreenTest
-    : public LapscopeE2eTest,
-      public ::testing::WithParamInterface<std::tuple<HelpKeyword, int>> {};
+class SyntaxScreenTest : public LapscopeE2eTest,
+                         public ::testing::WithParamInterface<std::tuple<HelpKeyword, int>> {};
 
 TEST_P(SyntaxScreenTest, ShowsSyntaxWaitsForKeyAndSaysFarewell) {
   const auto& [keyword, pane_rows] = GetParam();
@@ -72,13 +71,12 @@ TEST_P(SyntaxScreenTest, ShowsSyntaxWaitsForKeyAndSaysFarewell) {
   EXPECT_EQ(ReadWorkFile("stty.after"), before_modes) << "terminal modes not restored";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HelpKeywords, SyntaxScreenTest,
-    ::testing::Combine(::testing::ValuesIn(kHelpKeywords), ::testing::Values(25, 24)),
-    [](const ::testing::TestParamInfo<SyntaxScreenTest::ParamType>& param_info) {
-      return std::string(std::get<0>(param_info.param).test_name) + "_" +
-             std::to_string(std::get<1>(param_info.param)) + "rows";
-    });
+INSTANTIATE_TEST_SUITE_P(HelpKeywords, SyntaxScreenTest,
+                         ::testing::Combine(::testing::ValuesIn(kHelpKeywords), ::testing::Values(25, 24)),
+                         [](const ::testing::TestParamInfo<SyntaxScreenTest::ParamType>& param_info) {
+                           return std::string(std::get<0>(param_info.param).test_name) + "_" +
+                                  std::to_string(std::get<1>(param_info.param)) + "rows";
+                         });
 
 using ScreenPlacementTest = LapscopeE2eTest;
 
@@ -126,13 +124,11 @@ TEST_F(ScreenPlacementTest, NarrowPaneGetsFortyColumnScreen) {
   ASSERT_TRUE(tmux->WaitForText(kPressExit)) << tmux->last_snapshot().Dump();
   std::vector<std::string> screen = LayOut(SyntaxScreenLines(notice), 40);
   ExpectRows(tmux->last_snapshot(), 1, screen, 40);
-  ExpectRows(tmux->last_snapshot(), static_cast<int>(screen.size()) + 1,
-             EmptyRows(25 - screen.size()), 40);
+  ExpectRows(tmux->last_snapshot(), static_cast<int>(screen.size()) + 1, EmptyRows(25 - screen.size()), 40);
 
   tmux->SendKeys({"x"});
   ASSERT_TRUE(tmux->WaitForPrompt()) << tmux->last_snapshot().Dump();
-  ExpectRows(tmux->last_snapshot(), 1,
-             Concat(screen, {"", std::string(kFarewell), "rc=0", "$"}), 40);
+  ExpectRows(tmux->last_snapshot(), 1, Concat(screen, {"", std::string(kFarewell), "rc=0", "$"}), 40);
 }
 
 }  // namespace

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "e2e_fixture.h"
-#include "poll_until.h"
 #include "expected_screens.h"
+#include "poll_until.h"
 
 namespace lapscope_e2e {
 namespace {
@@ -155,8 +155,7 @@ TEST_P(TerminalRestoreTest, ShellGetsItsTerminalBack) {
   }
   auto tmux = StartSession(80, 25);
   ASSERT_TRUE(tmux);
-  const pid_t shell = static_cast<pid_t>(
-      std::stol(tmux->Tmux({"display-message", "-p", "#{pane_pid}"})));
+  const pid_t shell = static_cast<pid_t>(std::stol(tmux->Tmux({"display-message", "-p", "#{pane_pid}"})));
   if (c.way == WayOut::SignalInListing) {
     tmux->Run("cd BIG");
     ASSERT_TRUE(tmux->WaitForPrompt());
@@ -292,10 +291,11 @@ bool ShellHasItsMode(const StopCase& c) { return c.signal == SIGTSTP || c.shell 
 
 void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
 
-class StopFromOutsideTest : public LapscopeE2eTest,
-                            public ::testing::WithParamInterface<StopCase> {
+class StopFromOutsideTest : public LapscopeE2eTest, public ::testing::WithParamInterface<StopCase> {
  protected:
-  std::string ModesFile(const std::string& name) { return ShellQuote((bin_dir().parent_path() / name).string()); }
+  std::string ModesFile(const std::string& name) {
+    return ShellQuote((bin_dir().parent_path() / name).string());
+  }
   std::string Modes(const std::string& name) { return ReadFile(bin_dir().parent_path() / name); }
 };
 
@@ -328,8 +328,9 @@ TEST_P(StopFromOutsideTest, ContinuedInTheForegroundTheTerminalIsTakenAgain) {
   if (c.background_first) {
     // Continued in the background: the terminal stays the shell's.
     tmux->Run("clear; bg; stty -g > " + ModesFile("sbg") + "; echo background");
-    ASSERT_TRUE(tmux->WaitFor([](const PaneSnapshot& s) { return s.FindRow("background") > 0 && s.Row(s.cursor.row) == "$"; }))
-        << tmux->last_snapshot().Dump();
+    ASSERT_TRUE(tmux->WaitFor([](const PaneSnapshot& s) {
+      return s.FindRow("background") > 0 && s.Row(s.cursor.row) == "$";
+    })) << tmux->last_snapshot().Dump();
     EXPECT_EQ(Modes("sbg"), shell_modes);
     EXPECT_TRUE(tmux->last_snapshot().cursor.visible) << tmux->last_snapshot().Dump();
   }
@@ -398,20 +399,17 @@ TEST_F(LapscopeE2eTest, ContinuedWithoutAControllingTerminalTheTerminalIsTakenAt
 // bash's fg of a job that runs in the background sends no SIGCONT: the
 // program finds itself in the foreground.
 const StopCase kStopCases[] = {
-    {"StopThenFg", SIGSTOP, false, kBash},
-    {"StopBgThenFg", SIGSTOP, true, kBash},
-    {"TtinThenFg", SIGTTIN, false, kBash},
-    {"TtinBgThenFg", SIGTTIN, true, kBash},
-    {"TtouThenFg", SIGTTOU, false, kBash},
-    {"TtouBgThenFg", SIGTTOU, true, kBash},
-    {"TstpBgThenFg", SIGTSTP, true, kBash},
-    {"DashStopThenFg", SIGSTOP, false, nullptr},
-    {"DashTtinThenFg", SIGTTIN, false, nullptr},
-    {"DashTstpThenFg", SIGTSTP, false, nullptr},
+    {"StopThenFg", SIGSTOP, false, kBash},        {"StopBgThenFg", SIGSTOP, true, kBash},
+    {"TtinThenFg", SIGTTIN, false, kBash},        {"TtinBgThenFg", SIGTTIN, true, kBash},
+    {"TtouThenFg", SIGTTOU, false, kBash},        {"TtouBgThenFg", SIGTTOU, true, kBash},
+    {"TstpBgThenFg", SIGTSTP, true, kBash},       {"DashStopThenFg", SIGSTOP, false, nullptr},
+    {"DashTtinThenFg", SIGTTIN, false, nullptr},  {"DashTstpThenFg", SIGTSTP, false, nullptr},
     {"DashTstpBgThenFg", SIGTSTP, true, nullptr},
 };
 
-std::string StopCaseName(const ::testing::TestParamInfo<StopCase>& param_info) { return param_info.param.name; }
+std::string StopCaseName(const ::testing::TestParamInfo<StopCase>& param_info) {
+  return param_info.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Stops, StopFromOutsideTest, ::testing::ValuesIn(kStopCases), StopCaseName);
 
@@ -459,7 +457,9 @@ TEST_P(HangUpWhileAwayTest, TheProgramEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, HangUpWhileAwayTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "BgThenHangUp" : "StoppedThenHangUp"; });
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "BgThenHangUp" : "StoppedThenHangUp";
+                         });
 
 // The shell's kill of a stopped job: bash sends SIGCONT after the SIGTERM,
 // so the program is continued in the background with a Break to act on. It
@@ -504,7 +504,9 @@ TEST_P(KilledWhileStoppedTest, TheRunEndsAndWritesItsRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, KilledWhileStoppedTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "OneShot" : "AtThePrompt"; });
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "OneShot" : "AtThePrompt";
+                         });
 
 }  // namespace
 }  // namespace lapscope_e2e

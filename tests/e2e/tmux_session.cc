@@ -37,8 +37,8 @@ std::string FindTmux() {
 std::string UniqueSocketName() {
   static std::atomic<int> counter{0};
   auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-  return "lapscope-e2e-" + std::to_string(::getpid()) + "-" +
-         std::to_string(counter++) + "-" + std::to_string(ticks % 1000000007);
+  return "lapscope-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+         std::to_string(ticks % 1000000007);
 }
 
 std::string RightTrimmed(std::string text) {
@@ -57,9 +57,8 @@ std::vector<std::string> Lines(const std::string& text) {
 std::string ShellCommand(const SessionOptions& options) {
   std::string path = "/usr/local/bin:/usr/bin:/bin";
   if (!options.path_dir.empty()) path = options.path_dir.string() + ":" + path;
-  std::string home = options.working_dir.empty()
-                         ? std::filesystem::current_path().string()
-                         : options.working_dir.string();
+  std::string home =
+      options.working_dir.empty() ? std::filesystem::current_path().string() : options.working_dir.string();
   // tmux runs this through sh -c with TERM already set for the pane.
   std::string command = "exec env -i TERM=\"$TERM\"";
   command += " HOME=" + ShellQuote(home);
@@ -117,10 +116,21 @@ std::string PaneSnapshot::Dump() const {
 }
 
 TmuxSession::TmuxSession(const SessionOptions& options) : socket_name_(UniqueSocketName()) {
-  std::vector<std::string> start = {
-      "-f", "/dev/null", "set", "-g", "status", "off", ";",
-      "new-session", "-d", "-s", kSessionName,
-      "-x", std::to_string(options.columns), "-y", std::to_string(options.rows)};
+  std::vector<std::string> start = {"-f",
+                                    "/dev/null",
+                                    "set",
+                                    "-g",
+                                    "status",
+                                    "off",
+                                    ";",
+                                    "new-session",
+                                    "-d",
+                                    "-s",
+                                    kSessionName,
+                                    "-x",
+                                    std::to_string(options.columns),
+                                    "-y",
+                                    std::to_string(options.rows)};
   if (!options.working_dir.empty()) {
     start.push_back("-c");
     start.push_back(options.working_dir.string());
@@ -166,8 +176,8 @@ void TmuxSession::SendKeys(std::initializer_list<std::string_view> key_names) {
 
 PaneSnapshot TmuxSession::Snapshot() {
   std::string output = Tmux({"display-message", "-p", "-t", kSessionName,
-                             "#{cursor_x},#{cursor_y},#{cursor_flag},#{pane_height}", ";",
-                             "capture-pane", "-p", "-t", kSessionName});
+                             "#{cursor_x},#{cursor_y},#{cursor_flag},#{pane_height}", ";", "capture-pane",
+                             "-p", "-t", kSessionName});
   std::vector<std::string> lines = Lines(output);
   PaneSnapshot snapshot;
   if (lines.empty()) return snapshot;
@@ -192,8 +202,7 @@ std::string TmuxSession::CaptureCellsWithEscapes() {
 PaneCursor TmuxSession::Cursor() { return Snapshot().cursor; }
 
 void TmuxSession::Resize(int columns, int rows) {
-  Tmux({"resize-window", "-t", kSessionName, "-x", std::to_string(columns), "-y",
-        std::to_string(rows)});
+  Tmux({"resize-window", "-t", kSessionName, "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
 bool TmuxSession::WaitFor(const Predicate& holds, std::chrono::milliseconds timeout) {
@@ -217,8 +226,7 @@ bool TmuxSession::WaitForPrompt(std::chrono::milliseconds timeout) {
   std::string bare_prompt = RightTrimmed(std::string(kPrompt));
   return WaitFor(
       [&bare_prompt](const PaneSnapshot& s) {
-        return s.Row(s.cursor.row) == bare_prompt &&
-               s.cursor.column == static_cast<int>(kPrompt.size()) + 1;
+        return s.Row(s.cursor.row) == bare_prompt && s.cursor.column == static_cast<int>(kPrompt.size()) + 1;
       },
       timeout);
 }

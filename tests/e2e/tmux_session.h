@@ -109,8 +109,7 @@ class TmuxSession {
   // Until some row holds the text.
   bool WaitForText(std::string_view text, std::chrono::milliseconds timeout = kDefaultWait);
   // Until row n (1-based) is exactly the text.
-  bool WaitForRow(int row, std::string_view text,
-                  std::chrono::milliseconds timeout = kDefaultWait);
+  bool WaitForRow(int row, std::string_view text, std::chrono::milliseconds timeout = kDefaultWait);
   // Until the shell is idle at its prompt: the cursor's row is the bare
   // prompt and the cursor stands right after it.
   bool WaitForPrompt(std::chrono::milliseconds timeout = kDefaultWait);

@@ -22,7 +22,8 @@ using UnlistableFolderTest = LapscopeE2eTest;
 constexpr const char* kSetpriv = "/usr/bin/setpriv";
 
 TEST_F(UnlistableFolderTest, ANameBelowAFolderThatMayNotBeListedIsFound) {
-  if (geteuid() != 0 || !fs::exists(kSetpriv)) GTEST_SKIP() << "needs root and setpriv to run as another user";
+  if (geteuid() != 0 || !fs::exists(kSetpriv))
+    GTEST_SKIP() << "needs root and setpriv to run as another user";
   // Below /tmp rather than $TMPDIR, whatever the caller's: the way down
   // must be open to the other user, and short enough that C: is not rooted
   // on the way (a DOS current directory holds at most 64 characters). Every

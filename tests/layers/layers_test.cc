@@ -72,9 +72,7 @@ Layers ParseLayers(std::string_view page, std::vector<std::string>& faults) {
   return layers;
 }
 
-std::string FolderOf(std::string_view path) {
-  return std::string(path.substr(0, path.find('/')));
-}
+std::string FolderOf(std::string_view path) { return std::string(path.substr(0, path.find('/'))); }
 
 bool IsTestFile(std::string_view path) {
   return path.ends_with("_test.cc") || path.find("/testing/") != std::string_view::npos;
@@ -95,7 +93,7 @@ std::string IncludedPath(std::string_view line) {
 struct Arrow {
   std::string file;  // relative to the source root
   int line = 0;
-  std::string to;    // the folder included
+  std::string to;  // the folder included
   std::string included;
 };
 
@@ -115,8 +113,7 @@ std::vector<Arrow> ArrowsOf(const std::string& file, std::string_view text) {
 
 // What is wrong with one file's includes, one message each, naming the file
 // and the line.
-std::vector<std::string> WrongIncludes(const Layers& layers, const std::string& file,
-                                       std::string_view text) {
+std::vector<std::string> WrongIncludes(const Layers& layers, const std::string& file, std::string_view text) {
   std::vector<std::string> wrong;
   const std::string from = FolderOf(file);
   const auto allowed = layers.find(from);
@@ -125,8 +122,8 @@ std::vector<std::string> WrongIncludes(const Layers& layers, const std::string& 
     if (a.included.find("/testing/") != std::string::npos) {
       wrong.push_back(where + "product code includes the testing header " + a.included);
     } else if (a.to != from && (allowed == layers.end() || !allowed->second.count(a.to))) {
-      wrong.push_back(where + from + " \u2192 " + a.to + " (" + a.included +
-                      ") is not an arrow of " + std::string(kPage));
+      wrong.push_back(where + from + " \u2192 " + a.to + " (" + a.included + ") is not an arrow of " +
+                      std::string(kPage));
     }
   }
   return wrong;
@@ -201,7 +198,8 @@ std::string CodeOnly(std::string_view text) {
       i = end;
     } else if (c == '"' || (c == '\'' && (i == 0 || !std::isdigit(static_cast<unsigned char>(code[i - 1]))))) {
       std::size_t k = i + 1;
-      while (k < code.size() && code[k] != c && code[k] != '\n') k += code[k] == '\\' ? std::size_t{2} : std::size_t{1};
+      while (k < code.size() && code[k] != c && code[k] != '\n')
+        k += code[k] == '\\' ? std::size_t{2} : std::size_t{1};
       const std::size_t end = std::min(k + 1, code.size());
       blank(i, end);
       i = end;
@@ -217,12 +215,13 @@ std::string CodeOnly(std::string_view text) {
 // from the host's clock, which a test runs with a fake. One message per
 // use, naming the file and the line.
 std::vector<std::string> HostOnlyUses(const std::string& file, std::string_view text) {
-  static const std::set<std::string, std::less<>> kHeaders = {"cerrno", "errno.h", "ctime", "time.h",
-                                                               "sys/time.h", "thread"};
+  static const std::set<std::string, std::less<>> kHeaders = {"cerrno", "errno.h",    "ctime",
+                                                              "time.h", "sys/time.h", "thread"};
   static const std::set<std::string, std::less<>> kNames = {
-      "errno",         "steady_clock", "system_clock", "high_resolution_clock", "file_clock",
-      "utc_clock",     "clock_gettime", "gettimeofday", "timespec_get",         "sleep",
-      "usleep",        "nanosleep",     "clock_nanosleep", "sleep_for",          "sleep_until"};
+      "errno",           "steady_clock", "system_clock",  "high_resolution_clock",
+      "file_clock",      "utc_clock",    "clock_gettime", "gettimeofday",
+      "timespec_get",    "sleep",        "usleep",        "nanosleep",
+      "clock_nanosleep", "sleep_for",    "sleep_until"};
   // Wrong only as calls of the C library's functions, not as members.
   static const std::set<std::string, std::less<>> kFunctions = {"time", "clock", "ftime"};
   std::vector<std::string> wrong;
@@ -291,9 +290,9 @@ TEST(LayerTable, IsReadFromTheBlockUnderItsHeading) {
 
 TEST(LayerTable, AMalformedPageIsAFault) {
   const std::string cases[] = {
-      "# Title\n\napp \u2192 console\n",                                         // no heading
-      "## Allowed arrows\n\n```\napp console\n```\n",                            // no arrow
-      "## Allowed arrows\n\n```\napp \u2192 host\napp \u2192 console\n```\n",   // a folder twice
+      "# Title\n\napp \u2192 console\n",                                       // no heading
+      "## Allowed arrows\n\n```\napp console\n```\n",                          // no arrow
+      "## Allowed arrows\n\n```\napp \u2192 host\napp \u2192 console\n```\n",  // a folder twice
   };
   for (const std::string& page : cases) {
     std::vector<std::string> faults;
@@ -315,13 +314,17 @@ TEST(LayerRule, NamesEveryWrongArrowWithItsFileAndLine) {
       {"host/h.cc",
        "// #include \"app/a.h\" in a comment is no include\n#include \"console/c.h\"\n",
        {"host/h.cc:2: host \u2192 console (console/c.h) is not an arrow of docs/ARCHITECTURE.md"}},
-      {"console/c.h", "#pragma once\n  #  include \"app/a.h\"  // spaced\n",
+      {"console/c.h",
+       "#pragma once\n  #  include \"app/a.h\"  // spaced\n",
        {"console/c.h:2: console \u2192 app (app/a.h) is not an arrow of docs/ARCHITECTURE.md"}},
-      {"app/a.cc", "#include \"tests/e2e/x.h\"\n",
+      {"app/a.cc",
+       "#include \"tests/e2e/x.h\"\n",
        {"app/a.cc:1: app \u2192 tests (tests/e2e/x.h) is not an arrow of docs/ARCHITECTURE.md"}},
-      {"app/a.cc", "#include \"console/testing/fakes.h\"\n",
+      {"app/a.cc",
+       "#include \"console/testing/fakes.h\"\n",
        {"app/a.cc:1: product code includes the testing header console/testing/fakes.h"}},
-      {"files/f.cc", "#include \"host/h.h\"\n",
+      {"files/f.cc",
+       "#include \"host/h.h\"\n",
        {"files/f.cc:1: files \u2192 host (host/h.h) is not an arrow of docs/ARCHITECTURE.md"}},
   };
   for (const IncludeCase& c : cases) {
@@ -426,8 +429,7 @@ TEST(Layers, EachFolderLinksExactlyTheFoldersItIncludes) {
   while (links >> folder >> target >> lib_folder >> lib >> kind) {
     ++count;
     if (!layers.count(folder)) continue;
-    const std::string link =
-        "target " + target + " (" + folder + ") links " + lib + " (" + lib_folder + ")";
+    const std::string link = "target " + target + " (" + folder + ") links " + lib + " (" + lib_folder + ")";
     if (kind == "testing") {
       wrong.push_back(link + ", a testing library");
     } else if (lib_folder != "." && lib_folder != folder) {
@@ -444,8 +446,7 @@ TEST(Layers, EachFolderLinksExactlyTheFoldersItIncludes) {
     const std::set<std::string> includes = included.count(name) ? included.at(name) : Folders{};
     const std::set<std::string> links_of = linked.count(name) ? linked.at(name) : Folders{};
     if (includes != links_of) {
-      wrong.push_back(name + " includes " + Listed(includes) + " but its targets link " +
-                      Listed(links_of));
+      wrong.push_back(name + " includes " + Listed(includes) + " but its targets link " + Listed(links_of));
     }
   }
   EXPECT_TRUE(wrong.empty()) << Joined(wrong);
