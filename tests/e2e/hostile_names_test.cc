@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -21,8 +20,6 @@
 
 namespace lapscope_e2e {
 namespace {
-
-using namespace std::chrono_literals;
 
 // The pane is taller than the 25-row screen: the rows above the window
 // belong to the shell and must survive the run untouched.
