@@ -322,8 +322,8 @@ void Terminal::StartScreen() {
   const TerminalSize size = QueryTerminalSize(STDOUT_FILENO);
   width_ = ScreenWidth(size.cols);
   CursorQueryResult answer;
-  struct stat in_stat {
-  }, out_stat{};
+  struct stat in_stat {};
+  struct stat out_stat {};
   const bool same = setup_.keyboard && fstat(STDIN_FILENO, &in_stat) == 0 &&
                     fstat(STDOUT_FILENO, &out_stat) == 0 && in_stat.st_rdev == out_stat.st_rdev;
   if (same) {
@@ -369,8 +369,8 @@ CursorQueryResult Terminal::QueryThroughDevTty() const {
   // output sent to another window's terminal): it cannot tell where that
   // cursor is, and what is typed on it may be the program's input, which the
   // question must not take. It is asked nothing.
-  struct stat tty_stat {
-  }, out_stat{};
+  struct stat tty_stat {};
+  struct stat out_stat {};
   if (fstat(fd, &tty_stat) != 0 || fstat(STDOUT_FILENO, &out_stat) != 0 ||
       tty_stat.st_rdev != out_stat.st_rdev) {
     close(fd);
