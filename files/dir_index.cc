@@ -81,10 +81,7 @@ const DirEntry* DirIndex::FindHost(std::string_view host_name) const {
 
 const DirIndex* DirIndexCache::Fresh(const HostStat& st) {
   auto it = cache_.find(std::make_pair(st.dev, st.ino));
-  if (it == cache_.end() || it->second.suspect || !(it->second.mtime == st.mtime) ||
-      !(it->second.ctime == st.ctime)) {
-    return nullptr;
-  }
+  if (it == cache_.end() || it->second.suspect || !SameStamps(it->second.st, st)) return nullptr;
   it->second.used = ++uses_;
   return &it->second.index;
 }
@@ -101,8 +98,7 @@ const DirIndex& DirIndexCache::Store(const HostStat& st, HostTime read_at, std::
     it = cache_.emplace(key, Cached{}).first;
   }
   Cached& c = it->second;
-  c.mtime = st.mtime;
-  c.ctime = st.ctime;
+  c.st = st;
   c.suspect = Suspect(st, read_at);
   c.used = ++uses_;
   // A read again within the tick of a change mostly finds what the index
@@ -171,10 +167,7 @@ HostStatus DirIndexCache::Find(int dir, std::string_view dos_name, Found& found)
 
 const DirIndexCache::Found* DirIndexCache::Probed(const HostStat& st, std::string_view dos_name) const {
   for (const Probe& p : probes_) {
-    if (!p.dos_name.empty() && p.dos_name == dos_name && p.dev == st.dev && p.ino == st.ino &&
-        p.mtime == st.mtime && p.ctime == st.ctime) {
-      return &p.found;
-    }
+    if (!p.dos_name.empty() && p.dos_name == dos_name && SameStamps(p.st, st)) return &p.found;
   }
   return nullptr;
 }
@@ -184,17 +177,18 @@ void DirIndexCache::KeepProbe(const HostStat& st, HostTime asked_at, std::string
   // Asked within a tick of the directory's last change: a change in the
   // same tick would leave the stamps as they are.
   if (Suspect(st, asked_at)) return;
-  probes_[next_probe_] = Probe{st.dev, st.ino, st.mtime, st.ctime, std::string(dos_name), found};
+  probes_[next_probe_] = Probe{st, std::string(dos_name), found};
   next_probe_ = (next_probe_ + 1) % kMaxProbed;
 }
 
 bool DirIndexCache::ToldApart(const HostStat& st) const {
-  return std::any_of(told_apart_.begin(), told_apart_.end(), [&](const Stamps& s) { return s.Same(st); });
+  return std::any_of(told_apart_.begin(), told_apart_.end(),
+                     [&](const std::optional<HostStat>& s) { return s && SameStamps(*s, st); });
 }
 
 void DirIndexCache::KeepToldApart(const HostStat& st, HostTime asked_at) {
   if (Suspect(st, asked_at) || ToldApart(st)) return;
-  told_apart_[next_told_apart_] = Stamps{st.dev, st.ino, st.mtime, st.ctime, true};
+  told_apart_[next_told_apart_] = st;
   next_told_apart_ = (next_told_apart_ + 1) % kMaxToldApart;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -119,8 +120,7 @@ class DirIndexCache {
   HostStatus Read(int dir, const HostStat& st, const DirIndex*& index);
 
   struct Cached {
-    HostTime mtime;
-    HostTime ctime;
+    HostStat st;           // the directory's stamps when it was read
     bool suspect = false;  // built within a clock tick of the last change
     std::uint64_t used = 0;
     DirIndex index;
@@ -131,25 +131,11 @@ class DirIndexCache {
   void KeepProbe(const HostStat& st, HostTime asked_at, std::string_view dos_name, const Found& found);
 
   struct Probe {
-    std::uint64_t dev = 0;
-    std::uint64_t ino = 0;
-    HostTime mtime;
-    HostTime ctime;
+    HostStat st;           // the directory's stamps when it was asked
     std::string dos_name;  // empty: a free slot
     Found found;
   };
 
-  // A directory, as its stamps were when it told spellings apart.
-  struct Stamps {
-    std::uint64_t dev = 0;
-    std::uint64_t ino = 0;
-    HostTime mtime;
-    HostTime ctime;
-    bool used = false;
-    bool Same(const HostStat& st) const {
-      return used && dev == st.dev && ino == st.ino && mtime == st.mtime && ctime == st.ctime;
-    }
-  };
   bool ToldApart(const HostStat& st) const;
   void KeepToldApart(const HostStat& st, HostTime asked_at);
 
@@ -157,7 +143,8 @@ class DirIndexCache {
   bool utf8_;
   std::array<Probe, kMaxProbed> probes_;
   std::size_t next_probe_ = 0;
-  std::array<Stamps, kMaxToldApart> told_apart_;
+  // The stamps of directories that told spellings apart.
+  std::array<std::optional<HostStat>, kMaxToldApart> told_apart_;
   std::size_t next_told_apart_ = 0;
   std::uint64_t uses_ = 0;
   std::size_t reads_ = 0;

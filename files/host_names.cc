@@ -25,10 +25,6 @@ void RaiseUnlessUnnamed(const HostStatus& failed) {
   if (failed.failure != HostFailure::Refused) RaiseHostError(HostStep::OpenPath, failed);
 }
 
-bool SameStamps(const HostStat& a, const HostStat& b) {
-  return a.dev == b.dev && a.ino == b.ino && a.mtime == b.mtime && a.ctime == b.ctime;
-}
-
 }  // namespace
 
 void HostNames::TakeWorkingDirectory() {

@@ -66,6 +66,13 @@ struct HostStat {
   HostTime ctime;
 };
 
+// Whether two stats are of the same file as it was: its device and inode,
+// its modification and change times. Every change of a directory's entries
+// moves them, so that what was learnt of its entries stands while they do.
+inline bool SameStamps(const HostStat& a, const HostStat& b) {
+  return a.dev == b.dev && a.ino == b.ino && a.mtime == b.mtime && a.ctime == b.ctime;
+}
+
 struct HostDirEntry {
   std::string name;
   HostFileType type = HostFileType::Unknown;

@@ -102,9 +102,7 @@ std::vector<HostStat> StampsDownTo(const std::string& dir) {
 }
 
 bool SameStamps(const std::vector<HostStat>& a, const std::vector<HostStat>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const HostStat& x, const HostStat& y) {
-    return x.ino == y.ino && x.mtime == y.mtime && x.ctime == y.ctime;
-  });
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), lapscope::SameStamps);
 }
 
 }  // namespace lapscope::testing
