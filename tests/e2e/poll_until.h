@@ -8,23 +8,21 @@
 #define LAPSCOPE_TESTS_E2E_POLL_UNTIL_H_
 
 #include <chrono>
-#include <thread>
+#include <utility>
+
+#include "host/testing/poll_until.h"
 
 namespace lapscope_e2e {
 
 // The deadline of every wait that names none.
-inline constexpr std::chrono::milliseconds kDefaultWait{20000};
+inline constexpr std::chrono::milliseconds kDefaultWait = lapscope::testing::kGenerousWait;
 
 // True as soon as holds() is; false once the timeout has passed without.
+// Most looks here capture a pane or read /proc: 20 ms apart by default.
 template <typename Holds>
 bool PollUntil(Holds&& holds, std::chrono::milliseconds timeout = kDefaultWait,
                std::chrono::microseconds interval = std::chrono::milliseconds(20)) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    if (holds()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(interval);
-  }
+  return lapscope::testing::PollUntil(std::forward<Holds>(holds), timeout, interval);
 }
 
 }  // namespace lapscope_e2e
