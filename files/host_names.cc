@@ -91,23 +91,7 @@ std::optional<HostNames::DosForm> HostNames::DosFormOf(const std::string& host_p
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     if (too_long) {
-      HostStat st;
-      if (!host_.Stat(dir.get(), st).ok()) {
-        settled = false;
-        dir.Reset();
-        break;
-      }
-      settled = settled && StampsSettled(st, walk_start);
-      ancestors_.push_back({path, st, ScopedFd(host_), part, {}, false});
-      if (path.size() > 1) path += '/';
-      path += part;
-      if (i + 1 == parts.size()) break;
-      if (!host_.OpenDirAt(dir.get(), part, fd).ok()) {
-        settled = false;
-        break;
-      }
-      if (ancestors_.size() <= kMaxKeptAncestors) ancestors_.back().fd = std::move(dir);
-      dir = ScopedFd(host_, fd);
+      if (!WatchPastTheDosForm(dir, path, part, i + 1 == parts.size(), walk_start, settled)) break;
       continue;
     }
     std::string name;
@@ -166,6 +150,33 @@ std::optional<HostNames::DosForm> HostNames::DosFormOf(const std::string& host_p
   if (form.dos.empty()) form.dos.assign(1, '\\');
   ancestors_settled_ = settled;
   return form;
+}
+
+// One directory on the way past the longest DOS form, dir: watched by its
+// stamps, named no more; dir becomes its entry part. False where the walk
+// goes no further: at the working directory, or after a failure, which only
+// keeps the walk from standing.
+bool HostNames::WatchPastTheDosForm(ScopedFd& dir, std::string& path, const std::string& part, bool last,
+                                    HostTime walk_start, bool& settled) {
+  HostStat st;
+  if (!host_.Stat(dir.get(), st).ok()) {
+    settled = false;
+    dir.Reset();
+    return false;
+  }
+  settled = settled && StampsSettled(st, walk_start);
+  ancestors_.push_back({path, st, ScopedFd(host_), part, {}, false});
+  if (path.size() > 1) path += '/';
+  path += part;
+  if (last) return false;
+  int fd = -1;
+  if (!host_.OpenDirAt(dir.get(), part, fd).ok()) {
+    settled = false;
+    return false;
+  }
+  if (ancestors_.size() <= kMaxKeptAncestors) ancestors_.back().fd = std::move(dir);
+  dir = ScopedFd(host_, fd);
+  return true;
 }
 
 HostStatus HostNames::CurrentDescriptor(int& fd) {

@@ -87,6 +87,8 @@ class HostNames {
     std::string dos;  // the working directory below root, such as \HOME\ALICE
   };
   std::optional<DosForm> DosFormOf(const std::string& host_path);
+  bool WatchPastTheDosForm(ScopedFd& dir, std::string& path, const std::string& part, bool last,
+                           HostTime walk_start, bool& settled);
   bool AncestorsUnchanged();
 
   HostFiles& host_;
