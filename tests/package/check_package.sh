@@ -11,11 +11,17 @@ trap 'rm -rf "$out"' EXIT
 deb=$(ls "$out"/lapscope_*.deb)
 
 info=$(dpkg-deb -I "$deb")
-for field in "Package: lapscope" "Version: " "Maintainer: lapscope developers" "Description: tell which Sprintava release" "Depends: "; do
+for field in "Package: lapscope" "Version: " "Maintainer: lapscope developers" "Description: tell which Sprintava release"; do
   grep -q "$field" <<<"$info" || { echo "control file lacks '$field'"; echo "$info"; exit 1; }
 done
-# Dependencies are computed from the binary, so the C library is among them.
-grep -q "^ Depends:.*libc6" <<<"$info" || { echo "no computed libc6 dependency"; echo "$info"; exit 1; }
+# Dependencies are computed from the binary: a program linked statically
+# needs no package, one that loads the C library depends on it.
+dpkg-deb -x "$deb" "$out/root"
+if readelf -d "$out/root/usr/bin/lapscope" | grep -q "(NEEDED)"; then
+  grep -q "^ Depends:.*libc6" <<<"$info" || { echo "no computed libc6 dependency"; echo "$info"; exit 1; }
+else
+  ! grep -q "^ Depends:" <<<"$info" || { echo "a static program with dependencies"; echo "$info"; exit 1; }
+fi
 
 # Exactly the program and its manual page: a build with tests installs
 # nothing more than one without.
@@ -30,7 +36,6 @@ installed=$(cd "$out/prefix" && find . -type f | sort)
 [ "$installed" = "$(printf '%s\n' ./bin/lapscope ./share/man/man1/lapscope.1)" ] ||
   { echo "cmake --install put other files than the program and its manual page:"; echo "$installed"; exit 1; }
 
-dpkg-deb -x "$deb" "$out/root"
 screen=$(cd "$out" && "$out/root/usr/bin/lapscope" /? </dev/null)
 grep -q "LAPSCOPE <short_filename>" <<<"$screen" || { echo "the packaged program did not show the syntax screen"; exit 1; }
 version=$(dpkg-deb -f "$deb" Version)
