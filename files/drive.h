@@ -19,7 +19,8 @@ class Drive {
  public:
   Drive(HostFiles& host, HostNames& names) : host_(host), names_(names) {}
 
-  // Takes the working directory anew; every operation begins with it.
+  // Takes the working directory anew; every operation begins with it, but
+  // the open of a plain name where it has been taken before.
   // Raises when the walk that names it fails for any reason but a directory
   // that may not be listed (too many open files: 75).
   void Refresh() { names_.TakeWorkingDirectory(); }

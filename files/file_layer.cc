@@ -123,7 +123,7 @@ FileLayer::~FileLayer() {
 void FileLayer::OpenFile(std::string_view name, int channel, OpenMode mode) {
   Impl& s = *impl_;
   if (name.empty()) RaiseError(ErrorCode::BadFileNameOrNumber);
-  ResolvedPath resolved = s.Resolve(name);
+  ResolvedPath resolved = s.ResolveForOpen(name);
   if (resolved.wildcard) RaiseError(ErrorCode::BadFileName);
   if (channel < 1 || channel > kMaxChannel) RaiseError(ErrorCode::BadFileNameOrNumber);
   if (s.Channel(channel) != nullptr) RaiseError(ErrorCode::FileAlreadyOpen);

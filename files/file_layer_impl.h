@@ -24,6 +24,16 @@ struct FileLayer::Impl {
     drive.Refresh();
     return ResolvePath(name, [this](char d) { return drive.CurrentDirectoryOf(d); });
   }
+  // The same for a file to open. A plain name (no drive, no directory) is
+  // opened through the working directory's own descriptor and looked up in
+  // it alone, whatever path the directory has come to have: the DOS names of
+  // the directories above it, which only a walk up to them tells, decide
+  // nothing about it. The working directory is then taken by the walk only
+  // where no operation has taken it yet.
+  ResolvedPath ResolveForOpen(std::string_view name) {
+    if (!IsPlainName(name) || !drive.CurrentDirectory()) return Resolve(name);
+    return ResolvePath(name, [this](char d) { return drive.CurrentDirectoryOf(d); });
+  }
 
   FileChannel* Channel(int number) {
     if (number < 1 || number > kMaxChannel) return nullptr;

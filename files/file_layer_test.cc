@@ -383,6 +383,63 @@ TEST_F(FileLayerTest, ARenameOrAMoveOnTheWayIsSeenAtTheNextOperation) {
   fs::current_path(dir_);
 }
 
+// The open of a plain name goes through the working directory's own
+// descriptor and looks the name up there alone: a change above the working
+// directory since the last walk decides nothing about it, so the open walks
+// up no more; a change in the working directory itself shows at once.
+TEST_F(FileLayerTest, TheOpenOfAPlainNameLooksOnlyInTheWorkingDirectory) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::string byte;   // what the open of T.TRK reads then
+    const char* shown;  // the listing after the opens, below the test's folder's DOS form
+  };
+  const Case cases[] = {
+      {"the working directory renamed", [&] { fs::rename(dir_ / "a/b", dir_ / "a/c"); }, "\5", "\\A\\C"},
+      {"an ancestor renamed", [&] { fs::rename(dir_ / "a", dir_ / "z"); }, "\5", "\\Z\\B"},
+      {"the working directory moved into another folder", [&] { fs::rename(dir_ / "a/b", dir_ / "d/b"); },
+       "\5", "\\D\\B"},
+      // Upper case sorts first: the new file takes the name T.TRK.
+      {"a spelling that sorts first made beside the owner", [&] { WriteFile(dir_ / "a/b/T.TRK", "\3"); },
+       "\3", "\\A\\B"},
+      {"the owner removed", [&] { fs::remove(dir_ / "a/b/t.trk"); }, std::string(1, '\0'), "\\A\\B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::current_path(dir_);
+    for (const char* old : {"a", "z", "d"}) fs::remove_all(old);
+    fs::create_directories("a/b");
+    fs::create_directory("d");
+    WriteFile(dir_ / "a/b/t.trk", "\5");
+    fs::current_path("a/b");
+    for (const fs::path& p : {dir_, dir_ / "a", dir_ / "a/b", dir_ / "d"}) SetBack(p, 10);
+    AheadFiles ahead(posix_);
+    RecordingOutput out;
+    FileLayer files(ahead, clock_, out, true);
+    files.ListMatches("T.TRK");
+    EXPECT_EQ(out.Lines().at(0), dos_dir_ + "\\A\\B");
+    const int walks = ahead.Count(FaultyFiles::Call::GetCwd);
+    c.change();
+    files.OpenFile("T.TRK", 1, OpenMode::ByteRead);
+    std::string byte(1, ' ');
+    files.ReadAt(1, 1, byte);
+    EXPECT_EQ(byte, c.byte);
+    // The same file, by another spelling, cannot be opened to append.
+    EXPECT_EQ(ErrorOf([&] { files.OpenFile("t.trk", 2, OpenMode::TextAppend); }),
+              Number(ErrorCode::FileAlreadyOpen));
+    files.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend);
+    files.WriteLine(2, "record");
+    files.CloseAll();
+    EXPECT_EQ(ahead.Count(FaultyFiles::Call::GetCwd), walks) << "an open walked up to the working directory";
+    EXPECT_EQ(ReadFile(fs::current_path() / "RESULTS.TXT"), "record\r\n");
+    // The next listing takes the working directory anew.
+    out = RecordingOutput();
+    files.ListMatches("");
+    EXPECT_EQ(out.Lines().at(0), dos_dir_ + c.shown);
+  }
+  fs::current_path(dir_);
+}
+
 // The names that the spellings of which are asked, in order.
 class NamesAsked : public AheadFiles {
  public:

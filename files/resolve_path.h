@@ -30,4 +30,12 @@ ResolvedPath ResolvePath(std::string_view name, const CurrentDirectoryOf& curren
 
 inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// A name within the current directory of the current drive: no drive, no
+// separator, and not "." or ".." (which name that directory or its parent).
+inline bool IsPlainName(std::string_view name) {
+  if (name.size() >= 2 && name[1] == ':') return false;
+  if (name.find_first_of("\\/") != std::string_view::npos) return false;
+  return name.find_first_not_of('.') != std::string_view::npos;
+}
+
 }  // namespace lapscope
