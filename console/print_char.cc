@@ -1,10 +1,9 @@
 #include "console/console.h"
 
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <cstddef>
 #include <cstring>
-#include <type_traits>
 
 namespace lapscope {
 
@@ -21,26 +20,25 @@ constexpr std::uint8_t kCursorLeft = 29;
 constexpr std::uint8_t kCursorUp = 30;
 constexpr std::uint8_t kCursorDown = 31;
 
-// Printable bytes into their cells, four at a time: each byte goes to the
-// low half of a 16-bit cell whose high half is the colour, in the cell's
-// byte order (the character first).
-void FillCells(Cell* cells, const char* bytes, std::size_t n) {
-  static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, attr) == 1);
-  static_assert(std::is_trivially_copyable_v<Cell>);
-  constexpr bool kLittle = std::endian::native == std::endian::little;
+// Places the first bytes of n in whole blocks and returns how many. A block
+// is copied to a local array first: the loop over it then has a fixed count
+// and nothing that may overlap the cells, which the compiler turns into a few
+// vector instructions that interleave the bytes with the colour.
+template <std::size_t kBlock>
+std::size_t FillBlocks(Cell* cells, const char* bytes, std::size_t n) {
   std::size_t i = 0;
-  if constexpr (kLittle) {
-    constexpr std::uint64_t kColours = 0x0100010001000100ULL * kConsoleColour;
-    for (; i + 4 <= n; i += 4) {
-      std::uint32_t four;
-      std::memcpy(&four, bytes + i, 4);
-      const std::uint64_t w = four;
-      const std::uint64_t spread =
-          (w & 0xFF) | ((w & 0xFF00) << 8) | ((w & 0xFF0000) << 16) | ((w & 0xFF000000) << 24);
-      const std::uint64_t four_cells = spread | kColours;
-      std::memcpy(static_cast<void*>(cells + i), &four_cells, 8);
-    }
+  for (; i + kBlock <= n; i += kBlock) {
+    std::array<std::uint8_t, kBlock> block;
+    std::memcpy(block.data(), bytes + i, kBlock);
+    for (std::size_t k = 0; k < kBlock; ++k) cells[i + k] = Cell{block[k], kConsoleColour};
   }
+  return i;
+}
+
+// Printable bytes into their cells: sixteen at a time, then four, then one.
+void FillCells(Cell* cells, const char* bytes, std::size_t n) {
+  std::size_t i = FillBlocks<16>(cells, bytes, n);
+  i += FillBlocks<4>(cells + i, bytes + i, n - i);
   for (; i < n; ++i) cells[i] = Cell{static_cast<std::uint8_t>(bytes[i]), kConsoleColour};
 }
 
