@@ -1,11 +1,15 @@
 #include "files/resolve_path.h"
 
+#include <algorithm>
+
 #include "errors/run_time_error.h"
 
 namespace lapscope {
 namespace {
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool IsWildcard(char c) { return c == '*' || c == '?'; }
 
 bool IsForbidden(char c) {
   auto b = static_cast<unsigned char>(c);
@@ -64,7 +68,7 @@ class Resolver {
     ResolvedPath result;
     std::size_t last = out_.size();
     while (last > 2 && !IsSeparator(out_[last - 1])) --last;
-    result.wildcard = out_.find_first_of("*?", last) != std::string::npos;
+    result.wildcard = std::any_of(out_.begin() + static_cast<std::ptrdiff_t>(last), out_.end(), IsWildcard);
     result.text = std::move(out_);
     return result;
   }

@@ -4,6 +4,7 @@
 // for a bad name and DeviceUnavailable when a drive's current directory is
 // needed and there is none.
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,7 +35,7 @@ inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 // separator, and not "." or ".." (which name that directory or its parent).
 inline bool IsPlainName(std::string_view name) {
   if (name.size() >= 2 && name[1] == ':') return false;
-  if (name.find_first_of("\\/") != std::string_view::npos) return false;
+  if (std::any_of(name.begin(), name.end(), IsSeparator)) return false;
   return name.find_first_not_of('.') != std::string_view::npos;
 }
 
