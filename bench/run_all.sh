@@ -11,11 +11,12 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 build=$(cd "${1:-$root/build/bench}" 2>/dev/null && pwd || echo "$root/build/bench")
-if [ ! -x "$build/app/lapscope" ]; then
+if [ ! -x "$build/app/lapscope" ] || [ ! -x "$build/bench/check_calls_alone" ]; then
   cmake --preset bench -S "$root" >/dev/null
   cmake --build "$build" >/dev/null
 fi
 lapscope=$build/app/lapscope
+calls_alone=$build/bench/check_calls_alone
 # A valid short name (LSB.xxx), as most users' folders are: the name of the
 # folder then needs no alias, whose making would read the whole of /tmp.
 work=$(mktemp -d /tmp/LSB.XXX)
@@ -95,24 +96,29 @@ echo "   B: 2,000 checks in one stream run, 10,000 tracks, / one xargs file -b o
 echo "   O: one-shot check, small folder, redirected streams, / head -c 1"
 echo "   C: one-shot check of one track among 10,000 (upper-case host names, lower-case, 100,000) / head -c 1"
 echo "   G: per check in one run, 10,000-entry / 10-entry folder"
-B=(); O=(); CU=(); CL=(); CH=(); G=()
+echo "   F: the system calls of the 2,000 checks made alone (bench/check_calls_alone) / the same xargs file -b"
+B=(); O=(); CU=(); CL=(); CH=(); G=(); F=()
 for round in 1 2 3 4 5 6 7; do
   read -r b fb < <(compare "$round" 5 "$clean" "cd $work/big && $lapscope < $work/big.in" \
     "cd $work/big && xargs -a $work/big.list file -b")
-  read -r o ho < <(compare "$round" 100 "$none" "$(oneshot "$work/small" TRACK.TRK)" "$(head1 "$work/small" TRACK.TRK)")
-  read -r cu hu < <(compare "$round" 100 "$none" "$(oneshot "$work/big" T05000.TRK)" "$(head1 "$work/big" T05000.TRK)")
-  read -r cl hl < <(compare "$round" 100 "$none" "$(oneshot "$work/lower" T05000.TRK)" "$(head1 "$work/lower" t05000.trk)")
-  read -r ch hh < <(compare "$round" 50 "$none" "$(oneshot "$work/huge" T50000.TRK)" "$(head1 "$work/huge" T50000.TRK)")
+  read -r fl ff < <(compare "$round" 5 "$clean" "cd $work/big && $calls_alone $work/big.list" \
+    "cd $work/big && xargs -a $work/big.list file -b")
+  read -r o ho < <(compare "$round" 300 "$none" "$(oneshot "$work/small" TRACK.TRK)" "$(head1 "$work/small" TRACK.TRK)")
+  read -r cu hu < <(compare "$round" 300 "$none" "$(oneshot "$work/big" T05000.TRK)" "$(head1 "$work/big" T05000.TRK)")
+  read -r cl hl < <(compare "$round" 300 "$none" "$(oneshot "$work/lower" T05000.TRK)" "$(head1 "$work/lower" t05000.trk)")
+  read -r ch hh < <(compare "$round" 150 "$none" "$(oneshot "$work/huge" T50000.TRK)" "$(head1 "$work/huge" T50000.TRK)")
   read -r gb gt < <(compare "$round" 5 "$clean" "cd $work/big && $lapscope < $work/big.in" \
     "cd $work/ten && $lapscope < $work/ten.in")
   B+=("$(ratio "$b" "$fb")"); O+=("$(ratio "$o" "$ho")"); CU+=("$(ratio "$cu" "$hu")")
   CL+=("$(ratio "$cl" "$hl")"); CH+=("$(ratio "$ch" "$hh")"); G+=("$(ratio "$gb" "$gt")")
-  printf 'round %d: B %s (%.1f / %.1f ms)  O %s (%.3f / %.3f ms)  C %s (%.3f / %.3f)  lower %s (%.3f / %.3f)  100,000 %s (%.3f / %.3f)  G %s (%.1f / %.1f ms)\n' \
-    "$round" "${B[-1]}" "$(ms "$b")" "$(ms "$fb")" "${O[-1]}" "$(ms "$o")" "$(ms "$ho")" \
+  F+=("$(ratio "$fl" "$ff")")
+  printf 'round %d: B %s (%.1f / %.1f ms)  F %s (%.1f / %.1f ms)  O %s (%.3f / %.3f ms)  C %s (%.3f / %.3f)  lower %s (%.3f / %.3f)  100,000 %s (%.3f / %.3f)  G %s (%.1f / %.1f ms)\n' \
+    "$round" "${B[-1]}" "$(ms "$b")" "$(ms "$fb")" "${F[-1]}" "$(ms "$fl")" "$(ms "$ff")" "${O[-1]}" "$(ms "$o")" "$(ms "$ho")" \
     "${CU[-1]}" "$(ms "$cu")" "$(ms "$hu")" "${CL[-1]}" "$(ms "$cl")" "$(ms "$hl")" \
     "${CH[-1]}" "$(ms "$ch")" "$(ms "$hh")" "${G[-1]}" "$(ms "$gb")" "$(ms "$gt")"
 done
 echo "B  stream run / one xargs file -b:     median $(median "${B[@]}")   (goal: at most 1.5)"
+echo "F  the calls alone / xargs file -b:   median $(median "${F[@]}")   (what B cannot go below while each call stays)"
 echo "O  one-shot / head -c 1:               median $(median "${O[@]}")   (goal: at most 1)"
 echo "C  one-shot among 10,000 / head -c 1:  median $(median "${CU[@]}")   (goal: at most 1.5)"
 echo "   lower-case host names:              median $(median "${CL[@]}")"
