@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
     if (fstat(log, &st) != 0) Fail("fstat");
     if (pread(log, tail, sizeof tail, st.st_size > 128 ? st.st_size - 128 : 0) < 0) Fail("pread");
     const std::string record = "Track: " + name + "\r\nVersion: 1.05\r\n\r\n";
-    if (pwrite(log, record.data(), record.size(), st.st_size) != static_cast<ssize_t>(record.size())) Fail("pwrite");
+    if (pwrite(log, record.data(), record.size(), st.st_size) != static_cast<ssize_t>(record.size()))
+      Fail("pwrite");
     close(log);
   }
   return 0;
