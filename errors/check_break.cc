@@ -6,6 +6,8 @@
 namespace lapscope {
 
 void CheckBreak::operator()() {
+  // Nearly always nothing is pending: one look, not a take of each request.
+  if (!signals_.AnyPending()) return;
   SuspendIfAsked();
   if (signals_.Take(Request::Break)) throw ProgramEnd{ProgramEnd::Kind::Break};
   if (signals_.Take(Request::Pause)) Pause();

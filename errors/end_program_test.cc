@@ -231,6 +231,12 @@ TEST(CheckBreak, BreakPauseAndSuspend) {
   check_break();
   EXPECT_EQ(rig.terminal.suspends, 1);
 
+  // A request it does not act on stays for the part that does.
+  rig.signals.Raise(Request::Resize);
+  EXPECT_NO_THROW(check_break());
+  EXPECT_EQ(rig.terminal.suspends, 1);
+  EXPECT_TRUE(rig.signals.Take(Request::Resize));
+
   // A pause ends with the next key other than Insert, which it consumes.
   rig.signals.Raise(Request::Pause);
   rig.keys.PushExtended(ext::kIns);

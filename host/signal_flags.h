@@ -17,6 +17,9 @@ class SignalFlags {
   virtual ~SignalFlags() = default;
   // True when the request was pending; clears it.
   virtual bool Take(Request request) = 0;
+  // True when any request is pending; clears none. A look cheap enough for
+  // every step of the program, before the takes that act on one.
+  virtual bool AnyPending() const = 0;
   // Sets a request from the main thread (the key decoder's Pause key).
   virtual void Raise(Request request) = 0;
 };

@@ -138,6 +138,11 @@ bool Signals::Take(Request request) { return g_requests[Index(request)].exchange
 
 bool Signals::Pending(Request request) const { return g_requests[Index(request)].load(); }
 
+bool Signals::AnyPending() const {
+  return std::any_of(g_requests.begin(), g_requests.end(),
+                     [](const std::atomic<bool>& flag) { return flag.load(); });
+}
+
 void Signals::Raise(Request request) {
   g_requests[Index(request)].store(true);
   Wake();

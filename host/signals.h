@@ -32,6 +32,7 @@ class Signals final : public SignalFlags {
   void Uninstall();
 
   bool Take(Request request) override;
+  bool AnyPending() const override;
   // Whether the request is pending, leaving it so.
   bool Pending(Request request) const;
   // Also wakes a wait, as a signal would.

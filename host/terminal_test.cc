@@ -394,6 +394,29 @@ TEST(SignalsTest, RaiseWakesTheWaitToo) {
   EXPECT_TRUE(signals.Take(Request::Pause));
 }
 
+// The look that spares CheckBreak its takes: it sees every request, a
+// signal's as well as a raised one, and clears none.
+TEST(SignalsTest, AnyPendingSeesEveryRequestAndClearsNone) {
+  Signals signals;
+  signals.Install(true);
+  EXPECT_FALSE(signals.AnyPending());
+  for (const Request request :
+       {Request::Break, Request::Pause, Request::Suspend, Request::Resize, Request::Continue}) {
+    const int at = static_cast<int>(request);
+    signals.Raise(request);
+    EXPECT_TRUE(signals.AnyPending()) << at;
+    EXPECT_TRUE(signals.AnyPending()) << at;
+    EXPECT_TRUE(signals.Take(request)) << at;
+    EXPECT_FALSE(signals.AnyPending()) << at;
+  }
+  ASSERT_EQ(raise(SIGINT), 0);
+  EXPECT_TRUE(signals.AnyPending());
+  EXPECT_TRUE(signals.Take(Request::Break));
+  EXPECT_FALSE(signals.AnyPending());
+  signals.Uninstall();
+  signals.DrainWake();
+}
+
 // A fatal signal gives the terminal back before the process dies of it.
 TEST_F(PtyTest, AFatalSignalRestoresTheTerminalAndStillKills) {
   int report[2];

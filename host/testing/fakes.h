@@ -78,6 +78,7 @@ class FakeKeySource : public KeySource {
 class FakeSignals : public SignalFlags {
  public:
   bool Take(Request request) override { return pending.erase(request) > 0; }
+  bool AnyPending() const override { return !pending.empty(); }
   void Raise(Request request) override { pending[request] = true; }
   std::map<Request, bool> pending;
 };
