@@ -1,6 +1,7 @@
 #include "files/channels.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "errors/run_time_error.h"
 #include "files/host_errors.h"
@@ -87,9 +88,8 @@ std::int64_t AppendPosition(HostFiles& host, int fd, std::int64_t size, std::int
   if (start >= size) return size;
   std::array<char, kEndMarkWindow> tail{};
   std::size_t got = ReadSome(host, fd, start, tail.data(), static_cast<std::size_t>(size - start));
-  auto end = tail.begin() + static_cast<std::ptrdiff_t>(got);
-  auto mark = std::find(tail.begin(), end, '\x1A');
-  if (mark != end) return start + (mark - tail.begin());
+  const std::size_t mark = std::string_view(tail.data(), got).find('\x1A');
+  if (mark != std::string_view::npos) return start + static_cast<std::int64_t>(mark);
   return size;
 }
 
