@@ -164,10 +164,14 @@ class Console final : public ErrorConsole {
   // PrintChar of every byte of text, with the runs of printable bytes placed
   // in one go.
   void PrintBytes(std::string_view text);
+  // PrintChar(13) straight, without the control-byte table: every PrintLine
+  // ends so.
+  void EndLine();
 
   // The stream side of PrintChar, StreamColumn included.
   void StreamChar(std::uint8_t b);
   void StreamRun(std::string_view run);  // bytes 32 to 255 only
+  void StreamLineEnd();                  // 13 and 10 alike
   void StreamByte(char c) {
     if (stream_len_ == kStreamBuffer) ReleaseStream();
     stream_buf_[stream_len_++] = c;

@@ -140,11 +140,7 @@ void Console::StreamChar(std::uint8_t b) {
   std::uint8_t& column = state_.stream_column;
   switch (b) {
     case kReturn:
-    case kLineFeed:
-      StreamByte('\r');
-      StreamByte('\n');
-      column = 1;
-      break;
+    case kLineFeed: StreamLineEnd(); break;
     case 0: break;
     case kTab:
       StreamByte(static_cast<char>(b));
@@ -161,6 +157,12 @@ void Console::StreamChar(std::uint8_t b) {
       ++column;
       break;
   }
+}
+
+void Console::StreamLineEnd() {
+  StreamByte('\r');
+  StreamByte('\n');
+  state_.stream_column = 1;
 }
 
 void Console::StreamRun(std::string_view run) {

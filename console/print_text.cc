@@ -43,7 +43,14 @@ void Console::PrintText(std::string_view text) {
 
 void Console::PrintLine(std::string_view text) {
   PrintText(text);
-  PrintChar('\r');
+  EndLine();
+}
+
+void Console::EndLine() {
+  BeginScreenOperation();
+  NewLine();
+  if (Echoing()) StreamLineEnd();
+  CountOutput(1);
 }
 
 void Console::PrintBytes(std::string_view text) {

@@ -228,5 +228,50 @@ TEST(PrintTextBlocks, EndExactlyAsBytewisePrintChar) {
   }
 }
 
+// PrintLine ends its line straight, not through the control-byte table; it
+// must end exactly as PrintText and then PrintChar(13): grid, cursor,
+// scrolls, stream, StreamColumn and the frame checks, from any start (row 25
+// too, which owes a scroll), with the echo on or off.
+TEST(PrintLineEnd, EndsExactlyAsPrintTextThenPrintCharOfCarriageReturn) {
+  std::uint32_t seed = 2024;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  for (const int width : {80, 40}) {
+    for (const bool stream : {false, true}) {
+      for (int round = 0; round < 40; ++round) {
+        const CursorPos start{static_cast<int>(1 + next() % 25),
+                              static_cast<int>(1 + next() % static_cast<std::uint32_t>(width))};
+        const ConsoleSetup setup = stream ? StreamSetup(width, start) : ScreenSetup(width, start);
+        ConsoleRig direct(setup);
+        ConsoleRig bytewise(setup);
+        const bool echo = !stream || next() % 3 != 0;
+        direct.console.SetStreamEcho(echo);
+        bytewise.console.SetStreamEcho(echo);
+        const auto lines = 1 + next() % 40;
+        for (std::uint32_t line = 0; line < lines; ++line) {
+          std::string text;
+          const auto length = next() % 120;
+          for (std::uint32_t i = 0; i < length; ++i) {
+            text.push_back(next() % 30 == 0 ? '\t' : static_cast<char>(32 + next() % 224));
+          }
+          direct.console.PrintLine(text);
+          bytewise.console.PrintText(text);
+          bytewise.console.PrintChar('\r');
+        }
+        const std::string where = "width " + std::to_string(width) + (stream ? " stream" : " screen") +
+                                  ", round " + std::to_string(round);
+        EXPECT_TRUE(SameGrid(direct.console.Grid(), bytewise.console.Grid())) << where;
+        EXPECT_EQ(direct.console.GetCursor(), bytewise.console.GetCursor()) << where;
+        EXPECT_EQ(direct.console.Grid().ScrollCount(), bytewise.console.Grid().ScrollCount()) << where;
+        EXPECT_EQ(direct.Stream(), bytewise.Stream()) << where;
+        EXPECT_EQ(direct.console.Column(), bytewise.console.Column()) << where;
+        EXPECT_EQ(direct.display.frame_due_calls, bytewise.display.frame_due_calls) << where;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lapscope
