@@ -9,44 +9,42 @@ std::optional<std::string> Drive::CurrentDirectoryOf(char drive) const {
   return names_.CurrentDirectory();
 }
 
+namespace {
+
+// How many directories of the path (after "C:") are the current directory,
+// such as \HOME\ALICE, whose DOS form uses backslashes only; 0 when the path
+// does not go through it. dirs: the path without its last component.
+std::size_t DepthWithin(std::string_view dirs, std::string_view here) {
+  if (dirs.size() < here.size()) return 0;
+  std::size_t depth = 0;
+  for (std::size_t i = 0; i < here.size(); ++i) {
+    const char c = dirs[i];
+    if (IsSeparator(c) != (here[i] == '\\')) return 0;
+    if (!IsSeparator(c) && c != here[i]) return 0;
+    if (IsSeparator(c)) ++depth;
+  }
+  // Whole components only: \HOME\AL is not within \HOME\ALICE.
+  if (dirs.size() > here.size() && !IsSeparator(dirs[here.size()])) return 0;
+  return depth;
+}
+
+}  // namespace
+
 Drive::Parent Drive::OpenParent(std::string_view resolved) {
   Parent p{{}, false, ScopedFd(host_), -1, false, {}};
-  std::vector<std::string_view> parts;
-  std::size_t i = 3;  // after "C:\"
-  for (;;) {
-    std::size_t j = i;
-    while (j < resolved.size() && !IsSeparator(resolved[j])) ++j;
-    parts.push_back(resolved.substr(i, j - i));
-    if (j >= resolved.size()) break;
-    i = j + 1;
-  }
-  p.last = std::string(parts.back());
-  parts.pop_back();
+  std::size_t cut = resolved.size();
+  while (cut > 3 && !IsSeparator(resolved[cut - 1])) --cut;
+  p.last = std::string(resolved.substr(cut));
+  // The directories: "\TMP\TRACKS" of "C:\TMP\TRACKS\T.TRK", "" at the root.
+  const std::string_view dirs = resolved.substr(2, cut - 3);
 
   // Within the current directory the walk starts there.
   const std::optional<std::string>& current = names_.CurrentDirectory();
   const std::string& current_host = names_.CurrentHost();
   std::string_view start = names_.Root();
   std::size_t skip = 0;
-  if (current && *current != "\\") {
-    const std::string_view here = *current;  // such as \HOME\ALICE
-    std::size_t depth = 0;
-    std::size_t matched = 0;
-    // The directories of the path, one more at a time, against the current
-    // directory's DOS form.
-    std::string joined;
-    for (std::string_view part : parts) {
-      joined += '\\';
-      joined += part;
-      ++depth;
-      if (joined.size() > here.size()) break;
-      if (joined == here) matched = depth;
-    }
-    if (matched != 0) {
-      start = current_host;
-      skip = matched;
-    }
-  }
+  if (current && *current != "\\") skip = DepthWithin(dirs, *current);
+  if (skip != 0) start = current_host;
 
   int fd = -1;
   if (start == current_host) {
@@ -56,7 +54,11 @@ Drive::Parent Drive::OpenParent(std::string_view resolved) {
     p.dir.Reset(fd);
   }
   p.is_root = skip == 0;
-  for (std::string_view part : parts) {
+  for (std::size_t i = 1; i <= dirs.size();) {
+    std::size_t j = i;
+    while (j < dirs.size() && !IsSeparator(dirs[j])) ++j;
+    const std::string_view part = dirs.substr(i, j - i);
+    i = j + 1;
     if (skip > 0) {
       --skip;
       continue;

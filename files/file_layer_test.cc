@@ -213,6 +213,45 @@ TEST_F(FileLayerTest, TheOpenFindsWhatTheListingFound) {
   EXPECT_FALSE(fs::exists(dir_ / "NEW."));
 }
 
+// Every way of writing a path that goes through the working directory finds
+// the same file, by whole components only: AB\T.TRK is not found in AB's
+// neighbour ABC, whose name begins the same.
+TEST_F(FileLayerTest, EveryPathThroughTheWorkingDirectoryFindsTheSameFile) {
+  fs::create_directories("ab/sub");
+  fs::create_directory("abc");
+  WriteFile(dir_ / "ab/sub/t.trk", "\2");
+  WriteFile(dir_ / "ab/t.trk", "\3");
+  WriteFile(dir_ / "abc/t.trk", "\5");
+  fs::current_path("ab");
+  std::string slashed = dos_dir_;
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  const struct {
+    std::string name;
+    const char* byte;
+  } cases[] = {
+      {"sub\\t.trk", "\2"},
+      {"sub/t.trk", "\2"},
+      {"sub\\\\t.trk", "\2"},
+      {".\\sub\\t.trk", "\2"},
+      {dos_dir_ + "\\AB\\SUB\\T.TRK", "\2"},
+      {slashed + "/ab/sub/t.trk", "\2"},
+      {dos_dir_.substr(2) + "\\AB\\SUB\\T.TRK", "\2"},
+      {dos_dir_ + "\\AB\\T.TRK", "\3"},
+      {"..\\ab\\t.trk", "\3"},
+      {"..\\abc\\t.trk", "\5"},
+      {dos_dir_ + "\\ABC\\T.TRK", "\5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    files_.OpenFile(c.name, 1, OpenMode::ByteRead);
+    std::string byte(1, ' ');
+    files_.ReadAt(1, 1, byte);
+    EXPECT_EQ(byte, c.byte);
+    files_.CloseFile(1);
+  }
+  fs::current_path(dir_);
+}
+
 TEST_F(FileLayerTest, ANameWithoutWildcardListsWhatMatchingWould) {
   fs::create_directory("sprint tracks");
   WriteFile("t1", "x");
