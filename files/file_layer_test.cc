@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "errors/run_time_error.h"
@@ -1220,6 +1222,33 @@ TEST_F(FileLayerTest, ConcurrentRunsKeepEveryRecordWhole) {
   }
   EXPECT_EQ(count.size(), static_cast<std::size_t>(kRuns * kRecords));
   for (const auto& [record, n] : count) EXPECT_EQ(n, 1) << record;
+}
+
+// A disk that reports the free space given.
+class FreeSpaceFiles : public FaultyFiles {
+ public:
+  FreeSpaceFiles(HostFiles& base, std::uint64_t free) : FaultyFiles(base), free_(free) {}
+  HostStatus FreeBytes(int, std::uint64_t& bytes) override {
+    bytes = free_;
+    return {};
+  }
+
+ private:
+  std::uint64_t free_;
+};
+
+TEST_F(FileLayerTest, TheFreeBytesLineHoldsTheFigureInFull) {
+  WriteFile("a.trk", "x");
+  for (const std::uint64_t free : {std::uint64_t{0}, std::uint64_t{7}, std::uint64_t{1234567890},
+                                   std::numeric_limits<std::uint64_t>::max()}) {
+    FreeSpaceFiles disk(posix_, free);
+    FileLayer files(disk, clock_, out_, true);
+    out_ = RecordingOutput();
+    files.ListMatches("a.trk");
+    const std::vector<std::string> lines = out_.Lines();
+    ASSERT_EQ(lines.size(), 3u) << out_.text();
+    EXPECT_EQ(lines[2], " " + std::to_string(free) + " Bytes free");
+  }
 }
 
 }  // namespace

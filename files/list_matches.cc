@@ -1,7 +1,10 @@
 // The directory search: the current directory line, a cell for every match
 // in the order the directory yields them, and the free bytes.
 
+#include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,6 +34,24 @@ Cell CellOf(const DirEntry& entry, bool directory) {
   return cell;
 }
 
+// " 1234 Bytes free", built in place: the line of every listing.
+class FreeBytesLine {
+ public:
+  explicit FreeBytesLine(std::uint64_t free_bytes) {
+    text_[0] = ' ';
+    char* end = std::to_chars(text_.data() + 1, text_.data() + 1 + kDigits, free_bytes).ptr;
+    end = std::copy(kTail.begin(), kTail.end(), end);
+    size_ = static_cast<std::size_t>(end - text_.data());
+  }
+  std::string_view Text() const { return std::string_view(text_.data(), size_); }
+
+ private:
+  static constexpr std::size_t kDigits = 20;  // the most a 64-bit count takes
+  static constexpr std::string_view kTail = " Bytes free";
+  std::array<char, 1 + kDigits + kTail.size()> text_;
+  std::size_t size_;
+};
+
 // A listing looks at an entry's status, never opens it: a FIFO must not block.
 bool IsDirectory(HostFiles& host, int dir, const DirEntry& entry) {
   if (entry.type != HostFileType::Unknown) return entry.type == HostFileType::Directory;
@@ -48,7 +69,7 @@ void FileLayer::ListMatches(std::string_view pattern) {
   if (!current) RaiseError(ErrorCode::DeviceUnavailable);
   s.out.PrintLine(resolved.text.substr(0, 2) + *current);
 
-  std::string path = resolved.text;
+  std::string path = std::move(resolved.text);
   if (IsSeparator(path.back())) path += "*.*";
   Drive::Parent parent = s.drive.OpenParent(path);
   if (!parent.status.ok() || parent.missing) RaiseError(ErrorCode::FileNotFound);
@@ -89,10 +110,7 @@ void FileLayer::ListMatches(std::string_view pattern) {
 
   std::uint64_t free_bytes = 0;
   s.host.FreeBytes(parent.fd(), free_bytes);
-  std::string line(1, ' ');
-  line += std::to_string(free_bytes);
-  line += " Bytes free";
-  s.out.PrintLine(line);
+  s.out.PrintLine(FreeBytesLine(free_bytes).Text());
 }
 
 }  // namespace lapscope
