@@ -64,10 +64,14 @@ class Resolver {
   }
 
   ResolvedPath Finish() {
-    EndComponent();
+    // A kept last component starts where it was begun; a dropped "." or ".."
+    // leaves the one before it last, which is looked for.
+    std::size_t last = comp_start_;
+    if (!EndComponent()) {
+      last = out_.size();
+      while (last > 2 && !IsSeparator(out_[last - 1])) --last;
+    }
     ResolvedPath result;
-    std::size_t last = out_.size();
-    while (last > 2 && !IsSeparator(out_[last - 1])) --last;
     result.wildcard = std::any_of(out_.begin() + static_cast<std::ptrdiff_t>(last), out_.end(), IsWildcard);
     result.text = std::move(out_);
     return result;

@@ -50,6 +50,10 @@ TEST(ResolvePathTest, AcceptedNames) {
       {"d:\\x", false, "D:\\X", false},
       {"a b.t", false, "C:\\GAMES\\A B.T", false},
       {"\x82t.trk", false, "C:\\GAMES\\\x82T.TRK", false},
+      {"x\\..\\*.trk", false, "C:\\GAMES\\*.TRK", true},
+      {"*.trk\\.", false, "C:\\GAMES\\*.TRK\\", false},
+      {"a?\\b\\..", false, "C:\\GAMES\\A?\\", false},
+      {"\\*", false, "C:\\*", true},
   };
   for (const Accepted& c : cases) {
     SCOPED_TRACE(c.name);
