@@ -65,9 +65,10 @@ bool IsDirectory(HostFiles& host, int dir, const DirEntry& entry) {
 void FileLayer::ListMatches(std::string_view pattern) {
   Impl& s = *impl_;
   ResolvedPath resolved = s.Resolve(pattern);
-  std::optional<std::string> current = s.drive.CurrentDirectoryOf(resolved.text[0]);
-  if (!current) RaiseError(ErrorCode::DeviceUnavailable);
-  s.out.PrintLine(resolved.text.substr(0, 2) + *current);
+  const std::optional<std::string>& current = s.drive.CurrentDirectory();
+  if (resolved.text[0] != kCurrentDrive || !current) RaiseError(ErrorCode::DeviceUnavailable);
+  s.out.PrintText(std::string_view(resolved.text).substr(0, 2));
+  s.out.PrintLine(*current);
 
   std::string path = std::move(resolved.text);
   if (IsSeparator(path.back())) path += "*.*";
