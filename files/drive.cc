@@ -11,21 +11,19 @@ std::optional<std::string> Drive::CurrentDirectoryOf(char drive) const {
 
 namespace {
 
-// How many directories of the path (after "C:") are the current directory,
-// such as \HOME\ALICE, whose DOS form uses backslashes only; 0 when the path
-// does not go through it. dirs: the path without its last component.
-std::size_t DepthWithin(std::string_view dirs, std::string_view here) {
+// How much of the start of the path's directories (after "C:") is the
+// current directory, such as \HOME\ALICE, whose DOS form has backslashes
+// only: its length, or 0 when the path does not go through it. Whole
+// components only: \HOME\AL is not within \HOME\ALICE.
+std::size_t PrefixWithin(std::string_view dirs, std::string_view here) {
   if (dirs.size() < here.size()) return 0;
-  std::size_t depth = 0;
-  for (std::size_t i = 0; i < here.size(); ++i) {
-    const char c = dirs[i];
-    if (IsSeparator(c) != (here[i] == '\\')) return 0;
-    if (!IsSeparator(c) && c != here[i]) return 0;
-    if (IsSeparator(c)) ++depth;
-  }
-  // Whole components only: \HOME\AL is not within \HOME\ALICE.
   if (dirs.size() > here.size() && !IsSeparator(dirs[here.size()])) return 0;
-  return depth;
+  if (dirs.compare(0, here.size(), here) == 0) return here.size();
+  // Forward slashes typed as separators.
+  for (std::size_t i = 0; i < here.size(); ++i) {
+    if (IsSeparator(dirs[i]) ? here[i] != '\\' : dirs[i] != here[i]) return 0;
+  }
+  return here.size();
 }
 
 }  // namespace
@@ -42,9 +40,9 @@ Drive::Parent Drive::OpenParent(std::string_view resolved) {
   const std::optional<std::string>& current = names_.CurrentDirectory();
   const std::string& current_host = names_.CurrentHost();
   std::string_view start = names_.Root();
-  std::size_t skip = 0;
-  if (current && *current != "\\") skip = DepthWithin(dirs, *current);
-  if (skip != 0) start = current_host;
+  std::size_t within = 0;
+  if (current && *current != "\\") within = PrefixWithin(dirs, *current);
+  if (within != 0) start = current_host;
 
   int fd = -1;
   if (start == current_host) {
@@ -53,16 +51,12 @@ Drive::Parent Drive::OpenParent(std::string_view resolved) {
     if (!(p.status = host_.OpenDir(start, fd)).ok()) return p;
     p.dir.Reset(fd);
   }
-  p.is_root = skip == 0;
-  for (std::size_t i = 1; i <= dirs.size();) {
+  p.is_root = within == 0;
+  for (std::size_t i = within + 1; i <= dirs.size();) {
     std::size_t j = i;
     while (j < dirs.size() && !IsSeparator(dirs[j])) ++j;
     const std::string_view part = dirs.substr(i, j - i);
     i = j + 1;
-    if (skip > 0) {
-      --skip;
-      continue;
-    }
     if (part.empty()) continue;
     DirIndexCache::Found entry;
     if (!(p.status = names_.Find(p.fd(), part, entry)).ok()) return p;
