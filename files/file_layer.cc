@@ -201,9 +201,17 @@ void Free(FileLayer::Impl& s, int number) {
   s.host.Close(record->fd);
 }
 
-void Put(FileLayer::Impl& s, FileChannel& c, char byte) {
+// The bytes go into the channel's buffer, which is written out whenever it
+// is full and another byte comes.
+void Put(FileLayer::Impl& s, FileChannel& c, std::string_view bytes) {
+  if (bytes.empty()) return;
   if (c.mode != OpenMode::TextAppend) RaiseError(ErrorCode::BadFileMode);
-  if (c.pending == kChannelBuffer) {
+  for (;;) {
+    const std::size_t n = std::min(bytes.size(), kChannelBuffer - c.pending);
+    std::copy_n(bytes.begin(), n, c.buffer.begin() + static_cast<std::ptrdiff_t>(c.pending));
+    c.pending += n;
+    bytes.remove_prefix(n);
+    if (bytes.empty()) return;
     try {
       WriteOut(s.host, s.clock, c, AfterWriteOut::KeepOpen, s.before_lock_wait);
     } catch (const RunTimeError& e) {
@@ -212,7 +220,6 @@ void Put(FileLayer::Impl& s, FileChannel& c, char byte) {
       throw;
     }
   }
-  c.buffer[c.pending++] = byte;
 }
 
 }  // namespace
@@ -220,15 +227,14 @@ void Put(FileLayer::Impl& s, FileChannel& c, char byte) {
 void FileLayer::WriteText(int channel, std::string_view text) {
   FileChannel* c = impl_->Channel(channel);
   if (c == nullptr) RaiseError(ErrorCode::BadFileNameOrNumber);
-  for (char byte : text) Put(*impl_, *c, byte);
+  Put(*impl_, *c, text);
 }
 
 void FileLayer::WriteLine(int channel, std::string_view text) {
   FileChannel* c = impl_->Channel(channel);
   if (c == nullptr) RaiseError(ErrorCode::BadFileNameOrNumber);
-  for (char byte : text) Put(*impl_, *c, byte);
-  Put(*impl_, *c, '\r');
-  Put(*impl_, *c, '\n');
+  Put(*impl_, *c, text);
+  Put(*impl_, *c, "\r\n");
 }
 
 void FileLayer::CloseFile(int channel) {
