@@ -135,10 +135,18 @@ ResolvedPath ResolvePath(std::string_view name, const CurrentDirectoryOf& curren
     drive = Upper(name[0]);
     name.remove_prefix(2);
   }
-  std::string start{drive, ':'};
+  std::optional<std::string> dir;
   if (name.empty() || !IsSeparator(name.front())) {
-    std::optional<std::string> dir = current_directory(drive);
+    dir = current_directory(drive);
     if (!dir) RaiseError(ErrorCode::DeviceUnavailable);
+  }
+  std::string start;
+  // The typed characters never take the text past kMaxResolvedPath: room
+  // for all of it at once, so that it is never copied on the way.
+  start.reserve(std::max(kMaxResolvedPath, 3 + (dir ? dir->size() : 0)));
+  start += drive;
+  start += ':';
+  if (dir) {
     start += *dir;
     if (start.back() != '\\') start += '\\';
   }
