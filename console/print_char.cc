@@ -36,8 +36,15 @@ std::size_t FillBlocks(Cell* cells, const char* bytes, std::size_t n) {
 }
 
 // Printable bytes into their cells: sixteen at a time, then four, then one.
+// What is left after the blocks of sixteen is placed by one more block that
+// ends with the last byte: the cells it places again get the same values.
 void FillCells(Cell* cells, const char* bytes, std::size_t n) {
   std::size_t i = FillBlocks<16>(cells, bytes, n);
+  if (i == n) return;
+  if (n >= 16) {
+    FillBlocks<16>(cells + n - 16, bytes + n - 16, 16);
+    return;
+  }
   i += FillBlocks<4>(cells + i, bytes + i, n - i);
   for (; i < n; ++i) cells[i] = Cell{static_cast<std::uint8_t>(bytes[i]), kConsoleColour};
 }

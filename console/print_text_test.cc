@@ -184,6 +184,30 @@ TEST(FitRuleStream, LongTextsAtColumnOneGetNoLineEnd) {
   EXPECT_EQ(rig.console.Column(), (1 + 300) % 256);
 }
 
+// PrintText from the cursor at start and PrintChar of each byte, from there
+// too, end exactly alike: grid, cursor, scrolls, stream, StreamColumn and
+// bells. From column 1 the fit rule adds nothing; from another column it
+// may start a row first, which PrintChar of each byte then does too.
+void ExpectTextAsBytewise(const ConsoleSetup& setup, CursorPos start, const std::string& text,
+                          const std::string& where) {
+  ConsoleRig blocks(setup);
+  ConsoleRig bytes(setup);
+  blocks.console.SetCursor(start.row, start.col);
+  bytes.console.SetCursor(start.row, start.col);
+  blocks.console.PrintText(text);
+  const int column = bytes.console.Column();
+  const auto room = static_cast<long long>(bytes.console.Width()) - (column - 1);
+  const auto length = static_cast<long long>(text.size());
+  if (column > 1 && (length >= 256 || length > room)) bytes.console.PrintChar('\r');
+  for (const char c : text) bytes.console.PrintChar(static_cast<std::uint8_t>(c));
+  EXPECT_TRUE(SameGrid(blocks.console.Grid(), bytes.console.Grid())) << where;
+  EXPECT_EQ(blocks.console.GetCursor(), bytes.console.GetCursor()) << where;
+  EXPECT_EQ(blocks.console.Grid().ScrollCount(), bytes.console.Grid().ScrollCount()) << where;
+  EXPECT_EQ(blocks.Stream(), bytes.Stream()) << where;
+  EXPECT_EQ(blocks.console.Column(), bytes.console.Column()) << where;
+  EXPECT_EQ(blocks.display.bells, bytes.display.bells) << where;
+}
+
 // PrintText places runs of printable bytes in one go; the grid, the cursor,
 // the scrolls and the stream must end exactly as with PrintChar of each byte.
 TEST(PrintTextBlocks, EndExactlyAsBytewisePrintChar) {
@@ -208,21 +232,39 @@ TEST(PrintTextBlocks, EndExactlyAsBytewisePrintChar) {
         }
         const int start_row = static_cast<int>(1 + next() % 25);
         const ConsoleSetup setup = stream ? StreamSetup(width) : ScreenSetup(width);
-        ConsoleRig blocks(setup);
-        ConsoleRig bytes(setup);
-        // From column 1 the fit rule adds nothing.
-        blocks.console.SetCursor(start_row, 1);
-        bytes.console.SetCursor(start_row, 1);
-        blocks.console.PrintText(text);
-        for (const char c : text) bytes.console.PrintChar(static_cast<std::uint8_t>(c));
         const std::string where = "width " + std::to_string(width) + (stream ? " stream" : " screen") +
                                   ", round " + std::to_string(round);
-        EXPECT_TRUE(SameGrid(blocks.console.Grid(), bytes.console.Grid())) << where;
-        EXPECT_EQ(blocks.console.GetCursor(), bytes.console.GetCursor()) << where;
-        EXPECT_EQ(blocks.console.Grid().ScrollCount(), bytes.console.Grid().ScrollCount()) << where;
-        EXPECT_EQ(blocks.Stream(), bytes.Stream()) << where;
-        EXPECT_EQ(blocks.console.Column(), bytes.console.Column()) << where;
-        EXPECT_EQ(blocks.display.bells, bytes.display.bells) << where;
+        ExpectTextAsBytewise(setup, {start_row, 1}, text, where);
+      }
+    }
+  }
+}
+
+// The short texts of the screens, where the runs end within a word or a
+// block of the fast paths: every length to 40, a control byte at every
+// place or none, from any column of a row.
+TEST(PrintTextBlocks, ShortTextsEndExactlyAsBytewisePrintChar) {
+  std::uint32_t seed = 777;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  const std::string controls = std::string("\x07\x09\x0a\x0d\x1d\x00\x1f", 7);
+  for (const bool stream : {false, true}) {
+    for (std::size_t length = 0; length <= 40; ++length) {
+      for (std::size_t control = 0; control <= length; ++control) {  // length: none
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i) {
+          const auto byte =
+              i == control ? controls[next() % controls.size()] : static_cast<char>(32 + next() % 224);
+          text.push_back(byte);
+        }
+        const int row = static_cast<int>(1 + next() % 25);
+        const int col = static_cast<int>(1 + next() % 80);
+        const std::string where = std::string(stream ? "stream" : "screen") + ", length " +
+                                  std::to_string(length) + ", control at " + std::to_string(control) +
+                                  ", from column " + std::to_string(col);
+        ExpectTextAsBytewise(stream ? StreamSetup() : ScreenSetup(), {row, col}, text, where);
       }
     }
   }
