@@ -6,18 +6,27 @@
 namespace lapscope {
 namespace {
 
-// The count of bytes from the start of text that are printable (32 or
-// more), eight at a time: a word holds a byte below 32 exactly when
-// subtracting 32 from each byte borrows into a high bit that was clear.
-std::size_t PrintableRun(std::string_view text) {
+// Whether a word of eight bytes holds one below 32: subtracting 32 from
+// each byte borrows into a high bit that was clear exactly then.
+bool HasControlByte(const char* eight) {
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHighs = 0x8080808080808080;
+  std::uint64_t word;
+  std::memcpy(&word, eight, 8);
+  return ((word - kOnes * 32) & ~word & kHighs) != 0;
+}
+
+// The count of bytes from the start of text that are printable (32 or
+// more), eight at a time.
+std::size_t PrintableRun(std::string_view text) {
   std::size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    if (((word - kOnes * 32) & ~word & kHighs) != 0) break;
+    if (HasControlByte(text.data() + i)) break;
   }
+  // The bytes after the last whole word are in the word that ends with the
+  // last byte; the ones before them in it are printable.
+  const bool past_words = i + 8 > text.size();
+  if (past_words && text.size() >= 8 && !HasControlByte(text.data() + text.size() - 8)) return text.size();
   while (i < text.size() && static_cast<std::uint8_t>(text[i]) >= 32) ++i;
   return i;
 }
