@@ -131,23 +131,24 @@ HostStatus DirIndexCache::Find(int dir, std::string_view dos_name, Found& found)
   HostStat st;
   if (HostStatus r = host_.Stat(dir, st); !r.ok()) return r;
   const DirIndex* index = Fresh(st);
-  if (index == nullptr && Spellings::Probeable(dos_name)) {
+  if (index == nullptr) {
+    // Only plain names are probed: a kept answer needs no look at the name.
     if (const Found* known = Probed(st, dos_name)) {
       found = *known;
       return {};
     }
-    const HostTime asked_at = host_.Now();
-    ProbeResult probe = ProbeOwner(host_, dir, dos_name, ProbeBudget(st), ToldApart(st));
-    if (!probe.status.ok()) return probe.status;
-    if (probe.told_apart) KeepToldApart(st, asked_at);
-    if (probe.kind != ProbeResult::Kind::NeedRead) {
-      if (probe.kind == ProbeResult::Kind::Owner)
-        found = Found{true, std::move(probe.host_name), probe.st.type, false};
-      KeepProbe(st, asked_at, dos_name, found);
-      return {};
+    if (Spellings::Probeable(dos_name)) {
+      const HostTime asked_at = host_.Now();
+      ProbeResult probe = ProbeOwner(host_, dir, dos_name, ProbeBudget(st), ToldApart(st));
+      if (!probe.status.ok()) return probe.status;
+      if (probe.told_apart) KeepToldApart(st, asked_at);
+      if (probe.kind != ProbeResult::Kind::NeedRead) {
+        if (probe.kind == ProbeResult::Kind::Owner)
+          found = Found{true, std::move(probe.host_name), probe.st.type, false};
+        KeepProbe(st, asked_at, dos_name, found);
+        return {};
+      }
     }
-  }
-  if (index == nullptr) {
     HostStatus r = Read(dir, st, index);
     if (r == HostFailure::Refused && Spellings::Probeable(dos_name)) {
       // Searched but not read: the spellings tell whatever they cost; where
