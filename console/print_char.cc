@@ -35,9 +35,10 @@ std::size_t FillBlocks(Cell* cells, const char* bytes, std::size_t n) {
   return i;
 }
 
-// Printable bytes into their cells: sixteen at a time, then four, then one.
-// What is left after the blocks of sixteen is placed by one more block that
+// Printable bytes into their cells, sixteen at a time. In a run of sixteen
+// or more, what is left after the blocks is placed by one more block that
 // ends with the last byte: the cells it places again get the same values.
+// A shorter run goes four at a time, then one.
 void FillCells(Cell* cells, const char* bytes, std::size_t n) {
   std::size_t i = FillBlocks<16>(cells, bytes, n);
   if (i == n) return;
