@@ -4,9 +4,10 @@
 
 namespace lapscope {
 
-std::optional<std::string> Drive::CurrentDirectoryOf(char drive) const {
-  if (drive != 'C') return std::nullopt;
-  return names_.CurrentDirectory();
+std::optional<std::string_view> Drive::CurrentDirectoryOf(char drive) const {
+  const std::optional<std::string>& current = names_.CurrentDirectory();
+  if (drive != 'C' || !current) return std::nullopt;
+  return *current;
 }
 
 namespace {

@@ -29,7 +29,7 @@ class Drive {
   // cannot be obtained.
   const std::optional<std::string>& CurrentDirectory() const { return names_.CurrentDirectory(); }
   // The current directory of a drive letter: C: only.
-  std::optional<std::string> CurrentDirectoryOf(char drive) const;
+  std::optional<std::string_view> CurrentDirectoryOf(char drive) const;
 
   // The directory that holds the last component of a resolved path on C:.
   struct Parent {

@@ -135,7 +135,7 @@ ResolvedPath ResolvePath(std::string_view name, const CurrentDirectoryOf& curren
     drive = Upper(name[0]);
     name.remove_prefix(2);
   }
-  std::optional<std::string> dir;
+  std::optional<std::string_view> dir;
   if (name.empty() || !IsSeparator(name.front())) {
     dir = current_directory(drive);
     if (!dir) RaiseError(ErrorCode::DeviceUnavailable);

@@ -21,8 +21,8 @@ struct ResolvedPath {
 
 // The current directory of a drive letter (A to Z) as its path from the
 // root: "\" at the root, "\GAMES\TRACKS" below it; nothing when the drive
-// does not exist.
-using CurrentDirectoryOf = std::function<std::optional<std::string>(char drive)>;
+// does not exist. The text must stay as it is while the name is resolved.
+using CurrentDirectoryOf = std::function<std::optional<std::string_view>(char drive)>;
 
 // The drive used when the name has none.
 inline constexpr char kCurrentDrive = 'C';

@@ -7,13 +7,13 @@
 namespace lapscope {
 namespace {
 
-std::optional<std::string> InGames(char drive) {
-  if (drive == 'C') return std::string("\\GAMES");
+std::optional<std::string_view> InGames(char drive) {
+  if (drive == 'C') return "\\GAMES";
   return std::nullopt;
 }
 
-std::optional<std::string> AtRoot(char drive) {
-  if (drive == 'C') return std::string("\\");
+std::optional<std::string_view> AtRoot(char drive) {
+  if (drive == 'C') return "\\";
   return std::nullopt;
 }
 

@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The first byte picks the current directory; the rest is the name.
   bool at_root = data[0] & 1;
   std::string name(reinterpret_cast<const char*>(data + 1), size - 1);
-  auto current = [at_root](char drive) -> std::optional<std::string> {
+  auto current = [at_root](char drive) -> std::optional<std::string_view> {
     if (drive != 'C') return std::nullopt;
-    return at_root ? std::string("\\") : std::string("\\HOME\\ALICE\\SPRINT~1");
+    return at_root ? "\\" : "\\HOME\\ALICE\\SPRINT~1";
   };
   try {
     ResolvedPath r = ResolvePath(name, current);
