@@ -359,11 +359,16 @@ class LongHostileListingTest : public HostileNamesTest, public ::testing::WithPa
 
 TEST_P(LongHostileListingTest, OnlyLapscopesOwnBytesReachTheTerminal) {
   const bool utf8 = GetParam();
-  std::vector<std::string> names;
-  for (int i = 0; i < 2000; ++i) {
-    for (const auto& hostile : kHostileNames) names.push_back(std::to_string(i) + hostile);
+  // 72,000 entries: a listing of 24,000 went by within one frame's interval
+  // on a machine of today. They are names of twelve files, hard links, which
+  // take no room of their own.
+  for (const auto& hostile : kHostileNames) {
+    const std::filesystem::path first = work_dir() / ("0" + hostile);
+    WriteFile(first, "\x05");
+    for (int i = 1; i < 6000; ++i) {
+      std::filesystem::create_hard_link(first, work_dir() / (std::to_string(i) + hostile));
+    }
   }
-  MakeHostileFiles(work_dir(), names);
   auto tmux = TallSession(utf8);
   ASSERT_TRUE(tmux);
   const std::string title = PaneTitle(*tmux);
