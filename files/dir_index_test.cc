@@ -7,20 +7,13 @@
 
 #include "host/posix_files.h"
 #include "host/testing/faulty_files.h"
+#include "host/testing/posix_test_support.h"
 #include "host/testing/scoped_temp_dir.h"
 
 namespace lapscope {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Counts the reads of directories and tells the time it is told.
-class ClockedFiles : public FaultyFiles {
- public:
-  using FaultyFiles::FaultyFiles;
-  HostTime Now() override { return now; }
-  HostTime now;
-};
 
 class DirIndexTest : public ::testing::Test {
  protected:
@@ -37,7 +30,7 @@ class DirIndexTest : public ::testing::Test {
   // differs even on a file system with whole-second stamps; the clock well
   // past it.
   void SettleDirectory() {
-    fs::last_write_time(dir_path_, fs::file_time_type::clock::now() - std::chrono::seconds(10));
+    testing::SetBack(dir_path_);
     ASSERT_EQ(posix_.Stat(dir_, st_), HostFailure::None);
     files_.now = {std::max(st_.mtime.sec, st_.ctime.sec) + 5, 0};
   }
@@ -46,7 +39,7 @@ class DirIndexTest : public ::testing::Test {
   testing::ScopedTempDir temp_{"dir_index_test_"};
   fs::path dir_path_ = temp_.path();
   PosixFiles posix_;
-  ClockedFiles files_{posix_};
+  FaultyFiles files_{posix_};  // on a clock that the test sets
   int dir_ = -1;
   HostStat st_;
 };

@@ -333,19 +333,10 @@ TEST_F(FileLayerTest, TheCurrentDirectoryShowsByItsDosNames) {
 // settled, as it would have a little later.
 class AheadFiles : public FaultyFiles {
  public:
-  using FaultyFiles::FaultyFiles;
-  HostTime Now() override {
-    HostTime t = FaultyFiles::Now();
-    t.sec += 1;
-    return t;
-  }
+  explicit AheadFiles(HostFiles& base) : FaultyFiles(base) { ahead_seconds = 1; }
 };
 
-// The folder's modification time set back, so that its next change shows in
-// its stamps even within the same tick of the file system's clock.
-void SetBack(const fs::path& dir, int seconds) {
-  fs::last_write_time(dir, fs::file_time_type::clock::now() - std::chrono::seconds(seconds));
-}
+using testing::SetBack;
 
 TEST_F(FileLayerTest, TheCurrentDirectoryFollowsChangesOfItsAncestors) {
   AheadFiles ahead(posix_);

@@ -7,7 +7,6 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,24 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The host's files on a clock that the test sets (ahead of every stamp: what
-// is read has settled; at a stamp: it has not).
-class ClockedFiles : public FaultyFiles {
- public:
-  using FaultyFiles::FaultyFiles;
-  HostTime Now() override {
-    if (at) return *at;
-    HostTime t = FaultyFiles::Now();
-    t.sec += 5;
-    return t;
-  }
-  std::optional<HostTime> at;
-};
-
-void SetBack(const fs::path& dir) {
-  fs::last_write_time(dir, fs::file_time_type::clock::now() - std::chrono::seconds(10));
-}
-
 int OpenDescriptors() {
   int n = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
@@ -51,6 +32,9 @@ class HostNamesTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(dir_.empty());
     saved_ = fs::current_path();
+    // Ahead of every stamp: what is read has settled, unless a test sets
+    // the clock at a stamp.
+    files_.ahead_seconds = 5;
   }
   void TearDown() override { fs::current_path(saved_); }
 
@@ -58,14 +42,14 @@ class HostNamesTest : public ::testing::Test {
   fs::path dir_ = temp_.path();
   fs::path saved_;
   PosixFiles posix_;
-  ClockedFiles files_{posix_};
+  FaultyFiles files_{posix_};
 };
 
 TEST_F(HostNamesTest, TheWalkIsKeptWhileTheDirectoriesOnTheWayStand) {
   fs::create_directories(dir_ / "tracks" / "old");
   fs::current_path(dir_ / "tracks" / "old");
-  SetBack(dir_);
-  SetBack(dir_ / "tracks");
+  testing::SetBack(dir_);
+  testing::SetBack(dir_ / "tracks");
   HostNames names(files_, true);
   const std::vector<HostStat> above = testing::StampsDownTo(dir_.string());
   names.TakeWorkingDirectory();
@@ -90,7 +74,7 @@ TEST_F(HostNamesTest, AWalkWithinATickOfAChangeOnTheWayIsNotKept) {
   fs::current_path(dir_ / "tracks");
   HostStat st;
   ASSERT_EQ(posix_.StatPath(dir_.string(), st), HostFailure::None);
-  files_.at = std::max(st.mtime, st.ctime);  // the walk is made in the tick of dir_'s change
+  files_.now = std::max(st.mtime, st.ctime);  // the walk is made in the tick of dir_'s change
   HostNames names(files_, true);
   names.TakeWorkingDirectory();
   const int walks = files_.Count(FaultyFiles::Call::GetCwd);
@@ -132,7 +116,8 @@ TEST_F(HostNamesTest, TheKeptDescriptorsAreBounded) {
   for (int i = 0; i < 22; ++i) deep /= "a";
   fs::create_directories(deep);
   fs::current_path(deep);
-  for (fs::path p = deep.parent_path(); p != temp.path().parent_path(); p = p.parent_path()) SetBack(p);
+  for (fs::path p = deep.parent_path(); p != temp.path().parent_path(); p = p.parent_path())
+    testing::SetBack(p);
   const int before = OpenDescriptors();
   HostNames names(files_, true);
   names.TakeWorkingDirectory();
@@ -152,7 +137,7 @@ TEST_F(HostNamesTest, AWalkPastTheLongestDosFormStandsAndSeesAMoveOut) {
   const fs::path deep = dir_ / "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg";
   fs::create_directories(deep);
   fs::current_path(deep);
-  for (fs::path p = deep.parent_path(); p != dir_.parent_path(); p = p.parent_path()) SetBack(p);
+  for (fs::path p = deep.parent_path(); p != dir_.parent_path(); p = p.parent_path()) testing::SetBack(p);
   HostNames names(files_, true);
   const std::vector<HostStat> above = testing::StampsDownTo(dir_.string());
   names.TakeWorkingDirectory();
@@ -179,7 +164,7 @@ TEST_F(HostNamesTest, IndicesAreKeptForABoundedNumberOfDirectories) {
   for (std::size_t i = 0; i < count; ++i) {
     const fs::path sub = dir_ / ("d" + std::to_string(i));
     fs::create_directory(sub);
-    SetBack(sub);
+    testing::SetBack(sub);
     int fd = -1;
     ASSERT_EQ(posix_.OpenDir(sub.string(), fd), HostFailure::None);
     fds.push_back(fd);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +13,7 @@
 #include "files/dir_index.h"
 #include "host/posix_files.h"
 #include "host/testing/faulty_files.h"
+#include "host/testing/posix_test_support.h"
 #include "host/testing/scoped_temp_dir.h"
 
 namespace lapscope {
@@ -210,14 +210,6 @@ TEST_F(TwoWaysTest, AnUpperCaseNameInALargeFolderIsFoundWithoutAReadOfIt) {
   EXPECT_EQ(cache.reads(), 0u);
 }
 
-// The same, on a clock that the test sets.
-class ClockedFoldingFiles : public FoldingFiles {
- public:
-  using FoldingFiles::FoldingFiles;
-  HostTime Now() override { return now; }
-  HostTime now;
-};
-
 int EntryStats(const FaultyFiles& files) { return files.Count(FaultyFiles::Call::EntryAt); }
 
 // A folder that told two spellings of a name apart does not fold case: while
@@ -226,9 +218,9 @@ int EntryStats(const FaultyFiles& files) { return files.Count(FaultyFiles::Call:
 // that a folder that folds by then gets the index's names.
 TEST_F(TwoWaysTest, AFolderThatToldSpellingsApartIsTrustedWhileItsStampsStand) {
   for (const char* name : {"T1.TRK", "T2.TRK", "T3.TRK"}) File(name);
-  fs::last_write_time(dir_path_, fs::file_time_type::clock::now() - std::chrono::seconds(10));
+  testing::SetBack(dir_path_);
   Open();
-  ClockedFoldingFiles files(posix_, dir_path_);
+  FoldingFiles files(posix_, dir_path_);  // on a clock that the test sets
   files.folding = false;
   HostStat st;
   ASSERT_EQ(posix_.Stat(dir_, st), HostFailure::None);
@@ -260,7 +252,7 @@ TEST_F(TwoWaysTest, AFolderThatToldSpellingsApartIsTrustedWhileItsStampsStand) {
 TEST_F(TwoWaysTest, SpellingsToldApartWithinATickOfAChangeAreNotKept) {
   for (const char* name : {"T1.TRK", "T2.TRK"}) File(name);
   Open();
-  ClockedFoldingFiles files(posix_, dir_path_);
+  FoldingFiles files(posix_, dir_path_);  // on a clock that the test sets
   files.folding = false;
   HostStat st;
   ASSERT_EQ(posix_.Stat(dir_, st), HostFailure::None);

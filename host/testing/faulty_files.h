@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -135,7 +136,17 @@ class FaultyFiles : public HostFiles {
     return Hit(Call::TryLockExclusive) ? err_ : base_.TryLockExclusive(fd, busy);
   }
   HostStatus Unlock(int fd) override { return Hit(Call::Unlock) ? err_ : base_.Unlock(fd); }
-  HostTime Now() override { return base_.Now(); }
+  // The clock the files tell: the test's own time where it set one, else
+  // the host's moved by ahead_seconds (ahead of every stamp, what is read
+  // has settled).
+  HostTime Now() override {
+    if (now) return *now;
+    HostTime t = base_.Now();
+    t.sec += ahead_seconds;
+    return t;
+  }
+  std::optional<HostTime> now;
+  std::int64_t ahead_seconds = 0;
 
  private:
   struct Fault {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -86,6 +87,11 @@ bool RunInChildren(int count, const std::function<int(int index)>& body) {
     if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) all_ok = false;
   }
   return all_ok;
+}
+
+void SetBack(const std::string& dir, int seconds) {
+  std::filesystem::last_write_time(
+      dir, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(seconds));
 }
 
 std::vector<HostStat> StampsDownTo(const std::string& dir) {

@@ -36,6 +36,10 @@ void AppendFile(const std::string& path, std::string_view bytes);
 std::vector<HostStat> StampsDownTo(const std::string& dir);
 bool SameStamps(const std::vector<HostStat>& a, const std::vector<HostStat>& b);
 
+// The directory's modification time set back, so that its next change shows
+// in its stamps even within the same tick of the file system's clock.
+void SetBack(const std::string& dir, int seconds = 10);
+
 // Runs body in `count` child processes at once; true when all exited 0.
 bool RunInChildren(int count, const std::function<int(int index)>& body);
 
