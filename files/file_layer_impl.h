@@ -22,7 +22,7 @@ struct FileLayer::Impl {
   // Resolves a name against the working directory as it is now.
   ResolvedPath Resolve(std::string_view name) {
     drive.Refresh();
-    return ResolvePath(name, [this](char d) { return drive.CurrentDirectoryOf(d); });
+    return ResolveAsTaken(name);
   }
   // The same for a file to open. A plain name (no drive, no directory) is
   // opened through the working directory's own descriptor and looked up in
@@ -31,7 +31,11 @@ struct FileLayer::Impl {
   // nothing about it. The working directory is then taken by the walk only
   // where no operation has taken it yet.
   ResolvedPath ResolveForOpen(std::string_view name) {
-    if (!IsPlainName(name) || !drive.CurrentDirectory()) return Resolve(name);
+    if (!IsPlainName(name) || !drive.CurrentDirectory()) drive.Refresh();
+    return ResolveAsTaken(name);
+  }
+  // Against the working directory as the last walk took it.
+  ResolvedPath ResolveAsTaken(std::string_view name) {
     return ResolvePath(name, [this](char d) { return drive.CurrentDirectoryOf(d); });
   }
 
