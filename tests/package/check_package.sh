@@ -30,11 +30,14 @@ files=$(awk '$1 !~ /^d/ { print $NF }' <<<"$contents" | sort)
 [ "$files" = "$(printf '%s\n' ./usr/bin/lapscope ./usr/share/man/man1/lapscope.1)" ] ||
   { echo "the package holds other files than the program and its manual page:"; echo "$contents"; exit 1; }
 
-# The README's install command puts the same two files under the prefix.
-cmake --install "$build" --prefix "$out/prefix" >/dev/null
+# The README's install command puts the same two files under the prefix,
+# the program stripped.
+cmake --install "$build" --prefix "$out/prefix" --strip >/dev/null
 installed=$(cd "$out/prefix" && find . -type f | sort)
 [ "$installed" = "$(printf '%s\n' ./bin/lapscope ./share/man/man1/lapscope.1)" ] ||
   { echo "cmake --install put other files than the program and its manual page:"; echo "$installed"; exit 1; }
+kind=$(file -b "$out/prefix/bin/lapscope")
+[[ $kind == *", stripped"* ]] || { echo "cmake --install --strip left the symbols in: $kind"; exit 1; }
 
 screen=$(cd "$out" && "$out/root/usr/bin/lapscope" /? </dev/null)
 grep -q "LAPSCOPE <short_filename>" <<<"$screen" || { echo "the packaged program did not show the syntax screen"; exit 1; }
