@@ -11,7 +11,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "host/fd_sink.h"
 #include "host/posix_clock.h"
+#include "host/stream_keys.h"
 #include "host/terminal.h"
 
 namespace lapscope {

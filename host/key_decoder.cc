@@ -28,11 +28,11 @@
 // dropped. 8-bit C1 controls (0x9B for CSI) are not sequences: without UTF-8
 // they are characters, with UTF-8 they are invalid bytes.
 
-#include <array>
 #include <cstddef>
 
 #include "host/cp437.h"
 #include "host/extended_codes.h"
+#include "host/key_tables.h"
 
 namespace lapscope {
 namespace {
@@ -102,106 +102,19 @@ Unit TooLong(std::size_t length, bool control_string = false) {
   return u;
 }
 
-// --- Keys and modifiers -----------------------------------------------------
+// --- Keys -------------------------------------------------------------------
 
-enum class Named {
-  F1,
-  F2,
-  F3,
-  F4,
-  F5,
-  F6,
-  F7,
-  F8,
-  F9,
-  F10,
-  F11,
-  F12,
-  Up,
-  Down,
-  Left,
-  Right,
-  Home,
-  End,
-  Ins,
-  Del,
-  PgUp,
-  PgDn,
-};
+using keys::Params;
+using keys::ParseParams;
 
-struct Mods {
-  bool shift = false;
-  bool alt = false;
-  bool ctrl = false;
-};
-
-std::optional<Mods> ModsFromParameter(int m) {
-  if (m < 1 || m > 16) return std::nullopt;
-  int bits = m - 1;
-  Mods mods;
-  mods.shift = (bits & 1) != 0;
-  mods.alt = (bits & 2) != 0 || (bits & 8) != 0;
-  mods.ctrl = (bits & 4) != 0;
-  return mods;
+std::optional<InputEvent> KeyEvent(std::optional<PcKey> key) {
+  if (!key) return std::nullopt;
+  InputEvent e;
+  e.key = *key;
+  return e;
 }
 
-// The PC code of a named key with modifiers, when the PC keyboard has one.
-std::optional<InputEvent> Combine(Named key, Mods m) {
-  int held = int{m.shift} + int{m.alt} + int{m.ctrl};
-  int n = static_cast<int>(key);
-  if (key <= Named::F12) {
-    if (held > 1) return std::nullopt;
-    if (n < 10) {
-      int base = m.shift ? ext::kShiftF1 : m.ctrl ? ext::kCtrlF1 : m.alt ? ext::kAltF1 : ext::kF1;
-      return Ext(base + n);
-    }
-    int base = m.shift ? ext::kShiftF11 : m.ctrl ? ext::kCtrlF11 : m.alt ? ext::kAltF11 : ext::kF11;
-    return Ext(base + n - 10);
-  }
-  if (held == 0) {
-    switch (key) {
-      case Named::Up: return Ext(ext::kUp);
-      case Named::Down: return Ext(ext::kDown);
-      case Named::Left: return Ext(ext::kLeft);
-      case Named::Right: return Ext(ext::kRight);
-      case Named::Home: return Ext(ext::kHome);
-      case Named::End: return Ext(ext::kEnd);
-      case Named::Ins: return Ext(ext::kIns);
-      case Named::Del: return Ext(ext::kDel);
-      case Named::PgUp: return Ext(ext::kPgUp);
-      case Named::PgDn: return Ext(ext::kPgDn);
-      default: return std::nullopt;
-    }
-  }
-  if (held == 1 && m.ctrl) {
-    switch (key) {
-      case Named::Left: return Ext(ext::kCtrlLeft);
-      case Named::Right: return Ext(ext::kCtrlRight);
-      case Named::End: return Ext(ext::kCtrlEnd);
-      case Named::PgDn: return Ext(ext::kCtrlPgDn);
-      case Named::Home: return Ext(ext::kCtrlHome);
-      case Named::PgUp: return Ext(ext::kCtrlPgUp);
-      default: return std::nullopt;
-    }
-  }
-  return std::nullopt;
-}
-
-// Alt with a character key: the PC codes follow the rows of the keyboard.
-std::optional<InputEvent> AltKey(unsigned char c) {
-  static constexpr std::array<std::string_view, 3> kRows = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  static constexpr std::array<int, 3> kRowCodes = {ext::kAltQ, ext::kAltA, ext::kAltZ};
-  if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
-  for (std::size_t r = 0; r < kRows.size(); ++r) {
-    std::size_t at = kRows[r].find(static_cast<char>(c));
-    if (at != std::string_view::npos) return Ext(kRowCodes[r] + static_cast<int>(at));
-  }
-  if (c >= '1' && c <= '9') return Ext(ext::kAlt1 + (c - '1'));
-  if (c == '0') return Ext(ext::kAlt0);
-  if (c == '-') return Ext(ext::kAltMinus);
-  if (c == '=') return Ext(ext::kAltEquals);
-  return std::nullopt;
-}
+std::optional<InputEvent> AltKey(unsigned char c) { return KeyEvent(keys::AltKey(c)); }
 
 // Alt in front of a whole sequence. Replies are never keys: the ESC before
 // one is an Esc key typed just before the terminal answered.
@@ -212,100 +125,11 @@ std::optional<InputEvent> WithAlt(const std::optional<InputEvent>& e, bool* esc_
     *esc_first = true;
     return e;
   }
-  if (e->kind != InputEvent::Kind::Key || !e->key.extended) return std::nullopt;
-  int code = e->key.code;
-  if (code >= ext::kF1 && code <= ext::kF10) return Ext(code - ext::kF1 + ext::kAltF1);
-  if (code == ext::kF11 || code == ext::kF12) return Ext(code - ext::kF11 + ext::kAltF11);
-  return std::nullopt;
-}
-
-std::optional<Named> FromLetter(unsigned char final) {
-  switch (final) {
-    case 'A': return Named::Up;
-    case 'B': return Named::Down;
-    case 'C': return Named::Right;
-    case 'D': return Named::Left;
-    case 'H': return Named::Home;
-    case 'F': return Named::End;
-    case 'P': return Named::F1;
-    case 'Q': return Named::F2;
-    case 'R': return Named::F3;
-    case 'S': return Named::F4;
-    default: return std::nullopt;
-  }
-}
-
-struct NumberedKey {
-  Named key;
-  bool shifted;  // rxvt and the Linux console number Shift+F3..F10 apart
-};
-
-std::optional<NumberedKey> FromNumber(int n) {
-  switch (n) {
-    case 1: return NumberedKey{Named::Home, false};
-    case 2: return NumberedKey{Named::Ins, false};
-    case 3: return NumberedKey{Named::Del, false};
-    case 4: return NumberedKey{Named::End, false};
-    case 5: return NumberedKey{Named::PgUp, false};
-    case 6: return NumberedKey{Named::PgDn, false};
-    case 7: return NumberedKey{Named::Home, false};
-    case 8: return NumberedKey{Named::End, false};
-    case 11: return NumberedKey{Named::F1, false};
-    case 12: return NumberedKey{Named::F2, false};
-    case 13: return NumberedKey{Named::F3, false};
-    case 14: return NumberedKey{Named::F4, false};
-    case 15: return NumberedKey{Named::F5, false};
-    case 17: return NumberedKey{Named::F6, false};
-    case 18: return NumberedKey{Named::F7, false};
-    case 19: return NumberedKey{Named::F8, false};
-    case 20: return NumberedKey{Named::F9, false};
-    case 21: return NumberedKey{Named::F10, false};
-    // Also Shift+F1/F2 on rxvt and the Linux console, which cannot be told
-    // apart from F11/F12 there.
-    case 23: return NumberedKey{Named::F11, false};
-    case 24: return NumberedKey{Named::F12, false};
-    case 25: return NumberedKey{Named::F3, true};
-    case 26: return NumberedKey{Named::F4, true};
-    case 28: return NumberedKey{Named::F5, true};
-    case 29: return NumberedKey{Named::F6, true};
-    case 31: return NumberedKey{Named::F7, true};
-    case 32: return NumberedKey{Named::F8, true};
-    case 33: return NumberedKey{Named::F9, true};
-    case 34: return NumberedKey{Named::F10, true};
-    default: return std::nullopt;
-  }
+  if (e->kind != InputEvent::Kind::Key) return std::nullopt;
+  return KeyEvent(keys::AltOf(e->key));
 }
 
 // --- Parameters -------------------------------------------------------------
-
-constexpr int kDefault = -1;  // an empty parameter
-
-struct Params {
-  std::array<int, 3> value{};
-  std::size_t count = 0;
-  int Or1(std::size_t i) const { return value[i] == kDefault ? 1 : value[i]; }
-};
-
-// Plain numeric parameters separated by ';'. Anything else (private markers,
-// sub-parameters, more than three) is no key of ours.
-std::optional<Params> ParseParams(std::string_view s) {
-  Params p;
-  if (s.empty()) return p;
-  int value = kDefault;
-  for (std::size_t i = 0; i <= s.size(); ++i) {
-    if (i == s.size() || s[i] == ';') {
-      if (p.count == p.value.size()) return std::nullopt;
-      p.value[p.count++] = value;
-      value = kDefault;
-    } else if (s[i] >= '0' && s[i] <= '9') {
-      if (value == kDefault) value = 0;
-      if (value < 100000) value = value * 10 + (s[i] - '0');
-    } else {
-      return std::nullopt;
-    }
-  }
-  return p;
-}
 
 bool AllDigits(std::string_view s) {
   if (s.empty()) return false;
@@ -316,42 +140,6 @@ bool AllDigits(std::string_view s) {
 }
 
 // --- Sequences --------------------------------------------------------------
-
-// ESC [ n ~ and the rxvt suffixes.
-std::optional<InputEvent> NumberedSequence(const Params& p, unsigned char final) {
-  Mods mods;
-  if (final == '~' && p.count == 2) {
-    auto m = ModsFromParameter(p.Or1(1));
-    if (!m) return std::nullopt;
-    mods = *m;
-  } else if (p.count != 1) {
-    return std::nullopt;
-  }
-  if (final == '^' || final == '@') mods.ctrl = true;
-  if (final == '$' || final == '@') mods.shift = true;
-  if (p.value[0] == kDefault) return std::nullopt;
-  auto key = FromNumber(p.value[0]);
-  if (!key) return std::nullopt;
-  if (key->shifted) {
-    if (mods.shift) return std::nullopt;
-    mods.shift = true;
-  }
-  return Combine(key->key, mods);
-}
-
-// A letter key: no parameters, or 1 and a modifier.
-std::optional<InputEvent> LetterSequence(const Params& p, unsigned char final) {
-  auto key = FromLetter(final);
-  if (!key || p.count > 2) return std::nullopt;
-  if (p.count >= 1 && p.Or1(0) != 1) return std::nullopt;
-  Mods mods;
-  if (p.count == 2) {
-    auto m = ModsFromParameter(p.Or1(1));
-    if (!m) return std::nullopt;
-    mods = *m;
-  }
-  return Combine(*key, mods);
-}
 
 std::optional<InputEvent> InterpretCsi(std::string_view params, std::string_view intermediates,
                                        unsigned char final, bool cursor_report_pending) {
@@ -368,39 +156,7 @@ std::optional<InputEvent> InterpretCsi(std::string_view params, std::string_view
     return e;
   }
   if (final == 'P' && p->count == 0) return OfKind(InputEvent::Kind::Pause);
-  if (final == 'Z') {
-    return p->count == 0 ? std::optional<InputEvent>(Ext(ext::kShiftTab)) : std::nullopt;
-  }
-  if (final == '~' || final == '^' || final == '$' || final == '@') {
-    return NumberedSequence(*p, final);
-  }
-  return LetterSequence(*p, final);
-}
-
-std::optional<InputEvent> InterpretSs3(std::string_view params, unsigned char final) {
-  if (params.empty()) {
-    if (final == 'c') return Ext(ext::kCtrlRight);  // rxvt
-    if (final == 'd') return Ext(ext::kCtrlLeft);   // rxvt
-    if (final == 'M') return Char(13);
-    if (final == 'X') return Char('=');
-    if (final >= 'j' && final <= 'y') {
-      return Char(static_cast<unsigned char>("*+,-./0123456789"[final - 'j']));
-    }
-  }
-  auto p = ParseParams(params);
-  if (!p || p->count > 2) return std::nullopt;
-  auto key = FromLetter(final);
-  if (!key) return std::nullopt;
-  // Konsole sends the modifier alone (ESC O 2 P), tmux as 1;m.
-  int m = 1;
-  if (p->count == 1) m = p->Or1(0);
-  if (p->count == 2) {
-    if (p->Or1(0) != 1) return std::nullopt;
-    m = p->Or1(1);
-  }
-  auto mods = ModsFromParameter(m);
-  if (!mods) return std::nullopt;
-  return Combine(*key, *mods);
+  return KeyEvent(keys::CsiKey(*p, final));
 }
 
 // b starts with ESC [.
@@ -448,7 +204,7 @@ Unit ScanSs3(std::string_view b) {
   for (;;) {
     if (i == b.size()) return Pending();
     unsigned char c = At(b, i);
-    if (IsFinal(c)) return Done(i + 1, InterpretSs3(b.substr(kStart, i - kStart), c));
+    if (IsFinal(c)) return Done(i + 1, KeyEvent(keys::Ss3Key(b.substr(kStart, i - kStart), c)));
     if (!IsParameter(c)) {
       // ESC O with nothing of a sequence after it was Alt+Shift+O.
       return i == kStart ? Done(kStart, AltKey('O')) : Done(i);

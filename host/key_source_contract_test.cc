@@ -23,6 +23,7 @@
 #include "host/testing/fake_clock.h"
 #include "host/testing/fakes.h"
 #include "host/testing/poll_until.h"
+#include "host/write_all.h"
 
 namespace lapscope {
 namespace {

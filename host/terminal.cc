@@ -1,6 +1,7 @@
 #include "host/terminal.h"
 
-// Escape sequences this part of the program sends (CSI is ESC [):
+// Escape sequences the host terminal sends (CSI is ESC [); the start query's
+// are sent by cursor_query.cc:
 //
 //   At start, keyboard    CSI ? 1036 h      xterm: Alt sends an ESC prefix
 //   At start, screen      CSI 6 n           report the cursor position
@@ -47,7 +48,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+#include <string>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -55,14 +56,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/terminal_input.h"
+#include "host/write_all.h"
+
 namespace lapscope {
 namespace {
 
 constexpr std::string_view kAltModeOn = "\x1b[?1036h";
 constexpr std::string_view kAltModeOff = "\x1b[?1036l";
-constexpr std::string_view kPositionQuery = "\x1b[6n";
-constexpr std::string_view kStyleQuery = "\x1bP$q q\x1b\\";
-constexpr std::string_view kQueryFence = "\x1b[c";
 constexpr Millis kQueryTimeout = 500;
 // Replies still owed at the end are waited for this long, no more.
 constexpr Millis kLateReplyTimeout = 100;
@@ -74,208 +75,7 @@ constexpr Millis kFrameInterval = 30;
 // foreground again: a shell's fg of a running job sends no signal.
 constexpr Millis kForegroundInterval = 100;
 
-// Bytes that are waiting on fd, without blocking; nothing on a hang-up.
-// Returns false once the terminal hung up (read gives 0 or fails for good).
-bool ReadWaiting(int fd, KeyDecoder& decoder, HostClock& clock) {
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    const int ready = poll(&p, 1, 0);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || (p.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return true;
-    char bytes[4096];
-    const ssize_t n = read(fd, bytes, sizeof bytes);
-    if (n > 0) {
-      decoder.Feed(std::string_view(bytes, static_cast<std::size_t>(n)), clock.Now());
-      if (static_cast<std::size_t>(n) < sizeof bytes) return true;
-      continue;
-    }
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
-    return false;
-  }
-}
-
 }  // namespace
-
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, 1000);
-    } else {
-      return;
-    }
-  }
-}
-
-TerminalSize QueryTerminalSize(int fd) {
-  winsize size{};
-  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return {};
-  return {size.ws_row, size.ws_col};
-}
-
-termios RawModeFrom(const termios& snapshot) {
-  termios raw = snapshot;
-  raw.c_iflag &=
-      ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF | IXANY | BRKINT | ISTRIP | PARMRK | INPCK);
-  // Ctrl+Pause on the Linux console sends a line break: not a NUL key.
-  raw.c_iflag |= IGNBRK;
-  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  raw.c_cflag |= CS8;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  return raw;
-}
-
-bool TtyMode::Take(int fd) {
-  if (tcgetattr(fd, &snapshot_) != 0) return false;
-  fd_ = fd;
-  return true;
-}
-
-void TtyMode::MakeRaw() const {
-  if (fd_ < 0) return;
-  const termios raw = RawModeFrom(snapshot_);
-  tcsetattr(fd_, TCSANOW, &raw);
-}
-
-void TtyMode::Restore() const {
-  if (fd_ >= 0) tcsetattr(fd_, TCSANOW, &snapshot_);
-}
-
-FdSink::FdSink(int fd, const Signals* signals) : fd_(fd), signals_(signals) {
-  buffer_.reserve(kCapacity);
-  struct stat st {};
-  if (signals_ == nullptr || fstat(fd, &st) != 0) return;
-  if (!S_ISFIFO(st.st_mode) && !(S_ISCHR(st.st_mode) && isatty(fd) == 1)) return;
-  // Another open of the same pipe or terminal: its O_NONBLOCK is the
-  // program's alone, where setting it on the descriptor it was given would
-  // change it for every other program that shares that descriptor (the
-  // shell's terminal). Where it cannot be had (no /proc), the writes block
-  // as before.
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  own_ = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-}
-
-FdSink::~FdSink() {
-  if (own_ >= 0) close(own_);
-}
-
-void FdSink::Write(std::string_view bytes) {
-  if (buffer_.size() + bytes.size() > kCapacity) Flush();
-  if (bytes.size() >= kCapacity) {
-    WriteOut(bytes);
-  } else {
-    buffer_ += bytes;
-  }
-}
-
-void FdSink::Flush() {
-  WriteOut(buffer_);
-  buffer_.clear();
-}
-
-void FdSink::WriteOut(std::string_view bytes) {
-  if (own_ < 0) {
-    WriteAll(fd_, bytes);
-    return;
-  }
-  // How often a wait for room looks at the requests: a signal cuts the poll
-  // short, this only bounds one that came just before it.
-  constexpr int kRoomCheck = 200;
-  while (!bytes.empty()) {
-    const ssize_t n = write(own_, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    // A failed write is ignored, as the system ignores it.
-    if (n == 0 || errno != EAGAIN) return;
-    if (given_up_ || signals_->Pending(Request::Break)) {
-      given_up_ = true;
-      return;
-    }
-    pollfd p{own_, POLLOUT, 0};
-    poll(&p, 1, kRoomCheck);
-  }
-}
-
-void StreamKeys::Fill() {
-  if (ended_) return;
-  for (;;) {
-    pollfd p{fd_, POLLIN, 0};
-    const int ready = poll(&p, 1, 0);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return;
-    break;
-  }
-  if (out_ != nullptr) out_->Flush();
-  const ssize_t n = read(fd_, chunk_.get(), kChunk);
-  if (n > 0) {
-    filled_ = static_cast<std::size_t>(n);
-  } else {
-    filled_ = 0;
-    // A read error ends the input as its end does.
-    if (n == 0 || (errno != EINTR && errno != EAGAIN)) ended_ = true;
-  }
-  taken_ = 0;
-}
-
-std::optional<PcKey> StreamKeys::TakeKey() {
-  if (taken_ == filled_) Fill();
-  if (taken_ == filled_) return std::nullopt;
-  return PcKey{false, static_cast<std::uint8_t>(chunk_[taken_++])};
-}
-
-void StreamKeys::Wait() {
-  if (taken_ < filled_ || ended_) return;
-  clock_.WaitForInput(fd_, std::nullopt);
-}
-
-CursorQueryResult QueryCursor(int write_fd, int read_fd, KeyDecoder& decoder, bool ask_style,
-                              std::deque<PcKey>* keys, SignalFlags* flags, Millis timeout, HostClock& clock) {
-  CursorQueryResult result;
-  decoder.ExpectCursorReport(true);
-  decoder.ExpectStyleReport(ask_style);
-  std::string query(kPositionQuery);
-  if (ask_style) query += kStyleQuery;
-  query += kQueryFence;
-  WriteAll(write_fd, query);
-  const Millis deadline = clock.Now() + timeout;
-  for (;;) {
-    ReadWaiting(read_fd, decoder, clock);
-    const Millis now = clock.Now();
-    while (auto event = decoder.Next(now)) {
-      switch (event->kind) {
-        case InputEvent::Kind::Key:
-          if (keys != nullptr) keys->push_back(event->key);
-          break;
-        case InputEvent::Kind::Pause:
-          if (flags != nullptr) flags->Raise(Request::Pause);
-          break;
-        case InputEvent::Kind::CursorReport:
-          result.row = event->row;
-          result.col = event->col;
-          break;
-        case InputEvent::Kind::DeviceAttributes: result.fenced = true; break;
-        case InputEvent::Kind::CursorStyle: result.style = event->style; break;
-      }
-    }
-    if (result.fenced || now >= deadline) break;
-    const std::optional<Millis> held = decoder.Deadline();
-    clock.WaitForInput(read_fd, held ? std::min(*held, deadline) : deadline);
-  }
-  decoder.ExpectCursorReport(false);
-  decoder.ExpectStyleReport(false);
-  return result;
-}
 
 Terminal::Terminal(const TerminalSetup& setup, Signals& signals, ByteSink& out, HostClock& clock)
     : setup_(setup), signals_(signals), out_(out), clock_(clock), decoder_(setup.utf8) {}
@@ -293,10 +93,6 @@ void Terminal::Start() {
   TakeTypedAhead();
   if (setup_.screen) StartScreen();
   SetFatalReset();
-}
-
-bool TypedAheadLfIsEnter(const termios& shell_mode) {
-  return (shell_mode.c_iflag & ICRNL) != 0 && (shell_mode.c_iflag & IGNCR) == 0;
 }
 
 void Terminal::TakeTypedAhead() {
