@@ -51,11 +51,6 @@ std::string EntryName(std::string_view last) {
   return exact.empty() ? std::string(last) : exact;
 }
 
-std::string_view LastComponent(std::string_view path) {
-  const std::size_t cut = path.find_last_of("\\/");
-  return cut == std::string_view::npos ? path : path.substr(cut + 1);
-}
-
 // Opens the last component of the path in its directory, creating it empty
 // when it does not exist.
 ScopedFd OpenEntry(FileLayer::Impl& s, const Drive::Parent& parent, HostAccess access) {
@@ -151,16 +146,14 @@ void FileLayer::OpenFile(std::string_view name, int channel, OpenMode mode) {
   HostStat st;
   if (HostStatus r = s.host.Stat(file.get(), st); !r.ok()) RaiseHostError(HostStep::OpenFile, r);
   if (st.type == HostFileType::Directory) RaiseError(ErrorCode::PathFileAccessError);
-  // The directories of a path resolve through aliases that other programs
-  // can shift between two resolutions: the same name that reaches the same
-  // file is the same path. (Another name for the file, a link, is not.)
+  // The same file under any name is already open: a hard link, a symbolic
+  // link or a path through a linked folder would otherwise let a record be
+  // appended to the log that is being read as the track.
   if (mode == OpenMode::TextAppend) {
     for (int n = 1; n <= s.highest; ++n) {
       const FileChannel* open = s.Channel(n);
-      if (open != nullptr && open->dev == st.dev && open->ino == st.ino &&
-          LastComponent(open->path) == LastComponent(resolved.text)) {
+      if (open != nullptr && open->dev == st.dev && open->ino == st.ino)
         RaiseError(ErrorCode::FileAlreadyOpen);
-      }
     }
   }
   record->regular = st.type == HostFileType::Regular;

@@ -739,12 +739,33 @@ TEST_F(FileLayerTest, FileAlreadyOpen) {
   EXPECT_FALSE(files_.CloseNext());
 }
 
-TEST_F(FileLayerTest, ALinkToAnOpenFileIsAnotherName) {
+// The log read as the track under another name is the same file: whatever
+// reaches its device and inode is already open.
+TEST_F(FileLayerTest, EveryNameOfAnOpenFileIsAlreadyOpen) {
   WriteFile("RESULTS.TXT", "");
-  fs::create_symlink("RESULTS.TXT", dir_ / "LINK.TRK");
-  files_.OpenFile("link.trk", 1, OpenMode::ByteRead);
-  EXPECT_EQ(ErrorOf([&] { files_.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend); }), 0);
-  files_.CloseAll();
+  fs::create_hard_link(dir_ / "RESULTS.TXT", dir_ / "HARD.TXT");
+  fs::create_symlink("RESULTS.TXT", dir_ / "SOFT.TXT");
+  fs::create_directory_symlink(".", dir_ / "LNK");
+  WriteFile("OTHER.TXT", "");
+  struct NameCase {
+    const char* track;
+    std::uint16_t error;
+  };
+  const NameCase kCases[] = {
+      {"RESULTS.TXT", Number(ErrorCode::FileAlreadyOpen)},
+      {"results.txt", Number(ErrorCode::FileAlreadyOpen)},
+      {"HARD.TXT", Number(ErrorCode::FileAlreadyOpen)},
+      {"SOFT.TXT", Number(ErrorCode::FileAlreadyOpen)},
+      {"LNK\\RESULTS.TXT", Number(ErrorCode::FileAlreadyOpen)},
+      {"LNK\\SOFT.TXT", Number(ErrorCode::FileAlreadyOpen)},
+      {"OTHER.TXT", 0},
+  };
+  for (const NameCase& c : kCases) {
+    SCOPED_TRACE(c.track);
+    files_.OpenFile(c.track, 1, OpenMode::ByteRead);
+    EXPECT_EQ(ErrorOf([&] { files_.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend); }), c.error);
+    files_.CloseAll();
+  }
 }
 
 TEST_F(FileLayerTest, ShiftedAliasesOfTheWorkingDirectoryChangeNothing) {

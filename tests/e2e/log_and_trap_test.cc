@@ -345,6 +345,30 @@ TEST_F(LogAndTrapTest, EveryFailedCheckGetsNotFoundScreenAndLeavesLogAsItWas) {
          return dir_line + "\r\n" + ListingCells({Cell("RESULTS.TXT")}) +
                 VerdictUpToSentence(notice, "RESULTS.TXT", kSentenceNotValid);
        }},
+      // The log under another name is the same file: it is never read as
+      // a track while the record goes into it.
+      {"a hard link to RESULTS.TXT", "hard.txt", "HARD.TXT",
+       [](const std::filesystem::path& dir) {
+         std::filesystem::create_hard_link(dir / "RESULTS.TXT", dir / "HARD.TXT");
+       },
+       [](const std::string& dir_line, const std::string& notice) {
+         return dir_line + "\r\n" + ListingCells({Cell("HARD.TXT")}) +
+                VerdictUpToSentence(notice, "HARD.TXT", kSentenceNotValid);
+       }},
+      {"a symbolic link to RESULTS.TXT", "soft.txt", "SOFT.TXT",
+       [](const std::filesystem::path& dir) {
+         std::filesystem::create_symlink("RESULTS.TXT", dir / "SOFT.TXT");
+       },
+       [](const std::string& dir_line, const std::string& notice) {
+         return dir_line + "\r\n" + ListingCells({Cell("SOFT.TXT")}) +
+                VerdictUpToSentence(notice, "SOFT.TXT", kSentenceNotValid);
+       }},
+      {"RESULTS.TXT through a linked folder", "lnk\\results.txt", "LNK\\RESULTS.TXT",
+       [](const std::filesystem::path& dir) { std::filesystem::create_directory_symlink(".", dir / "LNK"); },
+       [](const std::string& dir_line, const std::string& notice) {
+         return dir_line + "\r\n" + ListingCells({Cell("RESULTS.TXT")}) +
+                VerdictUpToSentence(notice, "LNK\\RESULTS.TXT", kSentenceNotValid);
+       }},
       {"a RESULTS.TXT that is a directory", "v105.trk", "V105.TRK",
        [](const std::filesystem::path& dir) { std::filesystem::create_directory(dir / "RESULTS.TXT"); },
        [](const std::string& dir_line, const std::string& notice) {
@@ -371,7 +395,8 @@ TEST_F(LogAndTrapTest, EveryFailedCheckGetsNotFoundScreenAndLeavesLogAsItWas) {
     auto after = DirectoryState(work_dir());
     EXPECT_TRUE(after == before) << "before:\n" << Dump(before) << "after:\n" << Dump(after);
 
-    std::filesystem::remove_all(work_dir() / "DIRTRACK.TRK");
+    for (const char* made : {"DIRTRACK.TRK", "HARD.TXT", "SOFT.TXT", "LNK"})
+      std::filesystem::remove(work_dir() / made);
   }
 }
 
