@@ -2,7 +2,8 @@
 # rule, the key poll and the frames.
 add_library(lapscope_console console.cc print_char.cc print_text.cc clear_screen.cc)
 target_include_directories(lapscope_console PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(lapscope_console PUBLIC lapscope_host_core lapscope_error_codes PRIVATE lapscope_warnings)
+target_link_libraries(lapscope_console
+  PUBLIC lapscope_host_interfaces lapscope_host_core lapscope_error_codes PRIVATE lapscope_warnings)
 
 lapscope_add_test(print_char_test print_char_test.cc LIBS lapscope_console lapscope_host_fakes)
 lapscope_add_test(print_text_test print_text_test.cc LIBS lapscope_console lapscope_host_fakes)

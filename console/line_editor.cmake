@@ -2,7 +2,7 @@
 # of a line draws through the console.
 add_library(lapscope_edit_line edit_line.cc field_rules.cc)
 target_include_directories(lapscope_edit_line PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(lapscope_edit_line PUBLIC lapscope_host_core PRIVATE lapscope_warnings)
+target_link_libraries(lapscope_edit_line PUBLIC lapscope_host_interfaces PRIVATE lapscope_warnings)
 lapscope_add_test(edit_line_test edit_line_test.cc LIBS lapscope_edit_line)
 lapscope_add_test(field_rules_test field_rules_test.cc LIBS lapscope_edit_line)
 

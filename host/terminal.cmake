@@ -4,7 +4,8 @@ add_library(lapscope_terminal
   renderer.cc write_all.cc tty_mode.cc terminal_input.cc cursor_query.cc fd_sink.cc stream_keys.cc
   terminal.cc signals.cc posix_clock.cc host_console.cc)
 target_include_directories(lapscope_terminal PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(lapscope_terminal PUBLIC lapscope_host_core lapscope_key_decoder PRIVATE lapscope_warnings)
+target_link_libraries(lapscope_terminal
+  PUBLIC lapscope_host_interfaces lapscope_host_core lapscope_key_decoder PRIVATE lapscope_warnings)
 
 lapscope_add_test(renderer_test renderer_test.cc LIBS lapscope_terminal)
 lapscope_add_test(tty_mode_test tty_mode_test.cc LIBS lapscope_terminal util)

@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kPage = "docs/ARCHITECTURE.md";
 constexpr std::string_view kTableHeading = "## Allowed arrows";
+constexpr std::string_view kHostLinksHeading = "## Links into host";
 constexpr std::string_view kArrow = "\u2192";
 
 // Folder to the folders it may include, as the page's table says.
@@ -39,7 +40,8 @@ std::string Trim(std::string_view s) {
 
 // The fenced block after the heading: lines "folder → a, b" or
 // "folder → (nothing)". Anything else in the block is a fault of the page.
-Layers ParseLayers(std::string_view page, std::vector<std::string>& faults) {
+Layers ParseLayers(std::string_view page, std::vector<std::string>& faults,
+                   std::string_view heading = kTableHeading) {
   Layers layers;
   std::istringstream in{std::string(page)};
   std::string line;
@@ -47,7 +49,7 @@ Layers ParseLayers(std::string_view page, std::vector<std::string>& faults) {
   bool in_block = false;
   while (std::getline(in, line)) {
     if (!after_heading) {
-      after_heading = Trim(line) == kTableHeading;
+      after_heading = Trim(line) == heading;
       continue;
     }
     if (Trim(line).starts_with("```")) {
@@ -68,7 +70,7 @@ Layers ParseLayers(std::string_view page, std::vector<std::string>& faults) {
     std::istringstream parts(rest);
     for (std::string part; std::getline(parts, part, ',');) to.insert(Trim(part));
   }
-  if (!in_block) faults.push_back("no table under \"" + std::string(kTableHeading) + "\"");
+  if (!in_block) faults.push_back("no table under \"" + std::string(heading) + "\"");
   return layers;
 }
 
@@ -134,9 +136,9 @@ std::string Slurp(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-Layers PageLayers() {
+Layers PageLayers(std::string_view heading = kTableHeading) {
   std::vector<std::string> faults;
-  Layers layers = ParseLayers(Slurp(fs::path(LAPSCOPE_SOURCE_DIR) / kPage), faults);
+  Layers layers = ParseLayers(Slurp(fs::path(LAPSCOPE_SOURCE_DIR) / kPage), faults, heading);
   for (const std::string& fault : faults) ADD_FAILURE() << kPage << ": " << fault;
   return layers;
 }
@@ -210,13 +212,42 @@ std::string CodeOnly(std::string_view text) {
   return code;
 }
 
-// Only the host reads the system's error numbers and its clocks, or sleeps:
-// the layers above get failures as kinds that name their call, and time
-// from the host's clock, which a test runs with a fake. One message per
-// use, naming the file and the line.
+// Whether the code before a name qualifies it by a scope of the program's
+// own (Foo::read), not by the global one (::read) or std (std::signal).
+bool OwnQualified(const std::string& before) {
+  if (!before.ends_with("::")) return false;
+  std::size_t start = before.size() - 2;
+  while (start > 0 && (std::isalnum(static_cast<unsigned char>(before[start - 1])) || before[start - 1] == '_'))
+    --start;
+  const std::string scope = before.substr(start, before.size() - 2 - start);
+  return !scope.empty() && scope != "std";
+}
+
+// The headers of POSIX and Linux beyond the C and C++ standard libraries:
+// termios, descriptors, folders, polls, signals, processes, the locale's
+// code set, users. Every header under sys/, linux/ and the like is one.
+bool IsPosixHeader(std::string_view header) {
+  static const std::set<std::string, std::less<>> kHeaders = {
+      "unistd.h",  "fcntl.h", "termios.h",  "dirent.h",  "poll.h",    "signal.h",    "csignal",
+      "pty.h",     "utmp.h",  "pthread.h",  "spawn.h",   "sched.h",   "semaphore.h", "langinfo.h",
+      "strings.h", "pwd.h",   "grp.h",      "glob.h",    "fnmatch.h", "ftw.h",       "libgen.h",
+      "dlfcn.h",   "utime.h", "mntent.h",   "wordexp.h", "syslog.h",  "netdb.h",     "mqueue.h",
+      "aio.h",     "iconv.h", "nl_types.h", "regex.h",   "sys/time.h"};
+  static constexpr std::string_view kFolders[] = {"sys/",     "linux/", "asm/", "arpa/",
+                                                  "netinet/", "net/",   "bits/"};
+  if (kHeaders.count(header)) return true;
+  return std::any_of(std::begin(kFolders), std::end(kFolders),
+                     [&](std::string_view folder) { return header.starts_with(folder); });
+}
+
+// Only the host reads the system's error numbers and its clocks, sleeps,
+// includes the headers of POSIX and Linux or calls their functions: the
+// layers above get failures as kinds that name their call, time from the
+// host's clock, which a test runs with a fake, and the terminal, the files
+// and the signals through the host's interfaces. One message per use, naming
+// the file and the line.
 std::vector<std::string> HostOnlyUses(const std::string& file, std::string_view text) {
-  static const std::set<std::string, std::less<>> kHeaders = {"cerrno", "errno.h",    "ctime",
-                                                              "time.h", "sys/time.h", "thread"};
+  static const std::set<std::string, std::less<>> kHeaders = {"cerrno", "errno.h", "ctime", "time.h", "thread"};
   static const std::set<std::string, std::less<>> kNames = {
       "errno",           "steady_clock", "system_clock",  "high_resolution_clock",
       "file_clock",      "utc_clock",    "clock_gettime", "gettimeofday",
@@ -224,6 +255,25 @@ std::vector<std::string> HostOnlyUses(const std::string& file, std::string_view 
       "clock_nanosleep", "sleep_for",    "sleep_until"};
   // Wrong only as calls of the C library's functions, not as members.
   static const std::set<std::string, std::less<>> kFunctions = {"time", "clock", "ftime"};
+  // The calls of POSIX and Linux (and of the C library where it reaches the
+  // host's files, processes or environment), wrong as calls that are no
+  // member's, unqualified or qualified by :: or std:: (Foo::read is Foo's).
+  static const std::set<std::string, std::less<>> kHostCalls = {
+      "isatty",      "ttyname",      "tcgetattr", "tcsetattr", "tcgetpgrp", "tcsetpgrp",  "tcflush",
+      "tcdrain",     "ioctl",        "open",      "openat",    "creat",     "close",      "read",
+      "write",       "pread",        "pwrite",    "readv",     "writev",    "lseek",      "fsync",
+      "fdatasync",   "ftruncate",    "truncate",  "dup",       "dup2",      "dup3",       "pipe",
+      "pipe2",       "fcntl",        "flock",     "lockf",     "stat",      "fstat",      "lstat",
+      "fstatat",     "statfs",       "fstatfs",   "statvfs",   "fstatvfs",  "access",     "faccessat",
+      "opendir",     "fdopendir",    "readdir",   "closedir",  "rewinddir", "scandir",    "mkdir",
+      "mkdirat",     "rmdir",        "unlink",    "unlinkat",  "rename",    "renameat",   "link",
+      "symlink",     "readlink",     "realpath",  "chdir",     "fchdir",    "getcwd",     "chmod",
+      "utimensat",   "poll",         "ppoll",     "select",    "pselect",   "epoll_wait", "signal",
+      "sigaction",   "sigprocmask",  "raise",     "kill",      "killpg",    "alarm",      "signalfd",
+      "fork",        "vfork",        "execv",     "execve",    "execvp",    "execl",      "execlp",
+      "posix_spawn", "posix_spawnp", "waitpid",   "system",    "popen",     "pclose",     "getpid",
+      "getppid",     "getpgrp",      "setsid",    "getenv",    "setenv",    "unsetenv",   "putenv",
+      "setlocale",   "nl_langinfo",  "mmap",      "munmap"};
   std::vector<std::string> wrong;
   std::istringstream in{CodeOnly(text)};
   std::string line;
@@ -235,8 +285,10 @@ std::vector<std::string> HostOnlyUses(const std::string& file, std::string_view 
       if (rest.starts_with("include")) {
         rest = Trim(std::string_view(rest).substr(7));
         const auto close = rest.find('>');
-        if (rest.starts_with("<") && close != std::string::npos && kHeaders.count(rest.substr(1, close - 1))) {
-          wrong.push_back(where + "includes " + rest.substr(0, close + 1));
+        if (rest.starts_with("<") && close != std::string::npos) {
+          const std::string header = rest.substr(1, close - 1);
+          if (kHeaders.count(header) || IsPosixHeader(header))
+            wrong.push_back(where + "includes <" + header + ">");
         }
         continue;
       }
@@ -265,6 +317,8 @@ std::vector<std::string> HostOnlyUses(const std::string& file, std::string_view 
                           (before.ends_with(":") && !before.ends_with("::"));
       if (kNames.count(name) || (kFunctions.count(name) && called && !member)) {
         wrong.push_back(where + "uses " + name);
+      } else if (kHostCalls.count(name) && called && !member && !OwnQualified(before)) {
+        wrong.push_back(where + "calls " + name);
       }
       i = end;
     }
@@ -385,6 +439,31 @@ TEST(HostOnlyRule, FindsErrorNumbersClocksAndSleepsInTheCodeAlone) {
   }
 }
 
+TEST(HostOnlyRule, FindsThePosixHeadersAndCallsInTheCodeAlone) {
+  const UseCase cases[] = {
+      {"#include <unistd.h>\n#include <csignal>\n#include <termios.h>\n",
+       {"files/f.cc:1: includes <unistd.h>", "files/f.cc:2: includes <csignal>",
+        "files/f.cc:3: includes <termios.h>"}},
+      {"#include <fcntl.h>\n#include <dirent.h>\n#include <poll.h>\n#include <signal.h>\n",
+       {"files/f.cc:1: includes <fcntl.h>", "files/f.cc:2: includes <dirent.h>",
+        "files/f.cc:3: includes <poll.h>", "files/f.cc:4: includes <signal.h>"}},
+      {"#include <sys/stat.h>\n# include <sys/ioctl.h>\n#include <linux/fs.h>\n#include <string>\n",
+       {"files/f.cc:1: includes <sys/stat.h>", "files/f.cc:2: includes <sys/ioctl.h>",
+        "files/f.cc:3: includes <linux/fs.h>"}},
+      {"::signal(SIGINT, SIG_IGN);\nif (::isatty(0)) {}\n",
+       {"files/f.cc:1: calls signal", "files/f.cc:2: calls isatty"}},
+      {"std::signal(SIGINT, h); int fd = open(p, 0);\nconst char* t = std::getenv(\"TERM\");\n",
+       {"files/f.cc:1: calls signal", "files/f.cc:1: calls open", "files/f.cc:2: calls getenv"}},
+      // Members, the program's own scopes, names that are no calls, words in
+      // comments and texts.
+      {"file.read(b, n); host_->open(p); Channel::close(c); int read = 0; HoldWait wait(clock);\n", {}},
+      {"// ::isatty(0) and #include <unistd.h>\nconst char* s = \"stat(\";\nClose(fd); Stat(p);\n", {}},
+  };
+  for (const UseCase& c : cases) {
+    EXPECT_EQ(HostOnlyUses("files/f.cc", c.text), c.wrong) << c.text;
+  }
+}
+
 TEST(Layers, OnlyTheHostReadsErrorNumbersAndClocksOrSleeps) {
   const Layers layers = PageLayers();
   ASSERT_FALSE(layers.empty());
@@ -449,6 +528,75 @@ TEST(Layers, EachFolderLinksExactlyTheFoldersItIncludes) {
       wrong.push_back(name + " includes " + Listed(includes) + " but its targets link " + Listed(links_of));
     }
   }
+  EXPECT_TRUE(wrong.empty()) << Joined(wrong);
+}
+
+struct Link {
+  std::string folder;  // of the linking target
+  std::string target;
+  std::string lib_folder;
+  std::string lib;
+  std::string kind;  // "product" or "testing"
+};
+
+std::vector<Link> TargetLinks() {
+  std::istringstream in(Slurp(LAPSCOPE_TARGET_LINKS));
+  std::vector<Link> links;
+  for (Link l; in >> l.folder >> l.target >> l.lib_folder >> l.lib >> l.kind;) links.push_back(l);
+  return links;
+}
+
+// The links of host targets from above host/ that the page's second block
+// does not name: a row of a folder names what each of its targets may link,
+// a row of a target what that target may link besides. One message per link.
+std::vector<std::string> WrongHostLinks(const Layers& layers, const Layers& host_links,
+                                        const std::vector<Link>& links) {
+  std::vector<std::string> wrong;
+  for (const Link& l : links) {
+    if (l.lib_folder != "host" || l.folder == "host" || !layers.count(l.folder)) continue;
+    const auto names = [&](const std::string& row) {
+      const auto it = host_links.find(row);
+      return it != host_links.end() && it->second.count(l.lib);
+    };
+    if (!names(l.folder) && !names(l.target)) {
+      wrong.push_back("target " + l.target + " (" + l.folder + ") links " + l.lib + ", which \"" +
+                      std::string(kHostLinksHeading) + "\" of " + std::string(kPage) + " does not let it link");
+    }
+  }
+  return wrong;
+}
+
+TEST(HostLinkRule, OnlyTheTargetsNamedLinkTheHostsImplementations) {
+  const Layers layers = {{"app", {"files", "host"}}, {"files", {"host"}}, {"host", {}}};
+  const Layers host_links = {{"files", {"lapscope_host_interfaces"}},
+                             {"app", {"lapscope_host_interfaces"}},
+                             {"lapscope", {"lapscope_host_files"}}};
+  const std::vector<Link> links = {
+      {"files", "lapscope_files", "host", "lapscope_host_interfaces", "product"},
+      {"files", "lapscope_files", "host", "lapscope_host_files", "product"},
+      {"app", "lapscope", "host", "lapscope_host_files", "product"},
+      {"app", "lapscope_app", "host", "lapscope_host_files", "product"},
+      {"app", "lapscope_app", "files", "lapscope_files", "product"},
+      {"host", "lapscope_host_files", "host", "lapscope_host_interfaces", "product"},
+      {"tests/e2e", "lapscope_display_probe", "host", "lapscope_terminal", "product"},
+  };
+  const std::vector<std::string> expected = {
+      "target lapscope_files (files) links lapscope_host_files, which \"## Links into host\" of "
+      "docs/ARCHITECTURE.md does not let it link",
+      "target lapscope_app (app) links lapscope_host_files, which \"## Links into host\" of "
+      "docs/ARCHITECTURE.md does not let it link",
+  };
+  EXPECT_EQ(WrongHostLinks(layers, host_links, links), expected);
+}
+
+TEST(Layers, AboveTheHostOnlyTheTargetsNamedLinkItsImplementations) {
+  const Layers layers = PageLayers();
+  const Layers host_links = PageLayers(kHostLinksHeading);
+  ASSERT_FALSE(layers.empty());
+  ASSERT_FALSE(host_links.empty());
+  const std::vector<Link> links = TargetLinks();
+  ASSERT_FALSE(links.empty()) << "no links read from " << LAPSCOPE_TARGET_LINKS;
+  const std::vector<std::string> wrong = WrongHostLinks(layers, host_links, links);
   EXPECT_TRUE(wrong.empty()) << Joined(wrong);
 }
 
