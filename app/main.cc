@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/command_tail.h"
 #include "app/console_listing.h"
 #include "app/main_flow.h"
+#include "app/shell_hint.h"
 #include "app/version_request.h"
 #include "errors/check_break.h"
 #include "host/host_console.h"
@@ -41,9 +44,15 @@ int main(int argc, char** argv) {
   ErrorState errors;
   CheckBreak check_break(host->signals(), console, host->control());
 
+  const std::string arguments = JoinArguments(argc, argv);
+  const std::string command_tail = NormaliseCommandTail(CommandTailText(arguments, start.utf8));
   MainFlow flow(
       {console, files, errors, std::ref(check_break), host->control(), host->signals(), host->clock()},
-      NormaliseCommandTail(CommandTailText(JoinArguments(argc, argv), start.utf8)));
+      command_tail);
   flow.Run();
+  // The terminal is the shell's again: the line goes below what it shows.
+  if (const std::optional<std::string> hint = ShellHint(files, arguments, command_tail, start.utf8)) {
+    std::fwrite(hint->data(), 1, hint->size(), stderr);
+  }
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,15 @@ class FileLayer {
   // Closes one open channel; false when none was open. A failure is raised
   // after the channel was freed, so a caller can go on with the rest.
   bool CloseNext();
+
+  // For the shell's user, who names a file by its host path (absolute, or
+  // from the working directory, as the shell takes it). Neither raises.
+  // The DOS path, with its drive ("C:\TRACKS\MYTRAC~1.TRK"), that reaches
+  // the file the host path names; nothing when it names no file, a
+  // directory, or a file that no DOS path reaches.
+  std::optional<std::string> DosPathOf(std::string_view host_path);
+  // Whether the DOS name reaches the file that the host path names.
+  bool Reaches(std::string_view name, std::string_view host_path);
 
   // Called once before each wait for another program's lock (up to a few
   // seconds), so that what was printed before it is on the screen meanwhile.

@@ -1,0 +1,118 @@
+// The hint after a one-shot check, against real files in a temporary
+// folder that is the working directory of the test, with the command tail
+// made from the arguments as the program makes it.
+
+#include "app/shell_hint.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/command_tail.h"
+#include "host/posix_files.h"
+#include "host/testing/fake_clock.h"
+#include "host/testing/posix_test_support.h"
+#include "host/testing/scoped_temp_dir.h"
+
+namespace lapscope {
+namespace {
+
+namespace fs = std::filesystem;
+
+class NoListing : public ListingOutput {
+ public:
+  void PrintText(std::string_view) override {}
+  void PrintLine(std::string_view) override {}
+  int Column() const override { return 1; }
+  int Width() const override { return 80; }
+};
+
+struct HintCase {
+  std::vector<std::string> arguments;
+  bool utf8;
+  const char* hint;  // after "lapscope: ", with @ for the working directory's DOS form; "": none
+};
+
+class ShellHintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir_.empty());
+    saved_ = fs::current_path();
+    fs::current_path(dir_);
+    dos_dir_ = "C:\\TMP\\" + dir_.filename().string();
+    for (char& c : dos_dir_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    fs::create_directory("Downloads");
+    fs::create_directory("HELP");
+    for (const char* name : {"V105.TRK", "my track.trk", "Monza.TRK", "monza.trk", "Downloads/V105.TRK",
+                             "help", "\x1b[31mred.trk", "\xc3\xa9 long.trk", "\302\233c1.trk"}) {
+      testing::WriteFile(name, "\x05");
+    }
+  }
+  void TearDown() override { fs::current_path(saved_); }
+
+  std::string HintOf(const HintCase& c) {
+    std::vector<const char*> argv = {"lapscope"};
+    for (const std::string& argument : c.arguments) argv.push_back(argument.c_str());
+    const std::string joined = JoinArguments(static_cast<int>(argv.size()), argv.data());
+    const std::string tail = NormaliseCommandTail(CommandTailText(joined, c.utf8));
+    FileLayer files(posix_, clock_, out_, c.utf8);
+    return ShellHint(files, joined, tail, c.utf8).value_or("");
+  }
+
+  std::string Expected(const HintCase& c) const {
+    if (*c.hint == '\0') return "";
+    std::string text = c.hint;
+    for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, dos_dir_);
+    return "lapscope: " + text + "\n";
+  }
+
+  testing::ScopedTempDir temp_{"sh", "/tmp"};
+  fs::path dir_ = temp_.path();
+  fs::path saved_;
+  std::string dos_dir_;
+  PosixFiles posix_;
+  FakeClock clock_;
+  NoListing out_;
+};
+
+TEST_F(ShellHintTest, NamesTheDosPathWhereTheCheckedNameMissedTheFile) {
+  const std::string absolute = (dir_ / "Downloads/V105.TRK").string();
+  const HintCase cases[] = {
+      {{"my track.trk"}, true, "my track.trk is @\\MYTRAC~1.TRK"},
+      {{"my", "track.trk"}, true, "my track.trk is @\\MYTRAC~1.TRK"},  // joined as the tail is
+      {{"monza.trk"}, true, "monza.trk is @\\MONZA~1.TRK"},            // Monza.TRK owns MONZA.TRK
+      {{"Downloads/V105.TRK"}, true, "Downloads/V105.TRK is @\\DOWNLO~1\\V105.TRK"},
+      {{absolute}, true, "@\\DOWNLO~1\\V105.TRK"},
+      // Shown as the terminal can show them: no byte a control byte, the
+      // DOS name's code page 437 bytes as their glyphs under UTF-8.
+      {{"\x1b[31mred.trk"}, true, "?[31mred.trk is @\\__31MR~1.TRK"},
+      {{"\302\233c1.trk"}, true, "??c1.trk is @\\_C1~1.TRK"},  // a C1 control, CSI
+      {{"\xc3\xa9 long.trk"}, true, "\xc3\xa9 long.trk is @\\\xc3\xa9LONG~1.TRK"},
+      {{"\xc3\xa9 long.trk"}, false, "?? long.trk is @\\??LONG~1.TRK"},
+  };
+  for (const HintCase& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    std::string expected = Expected(c);
+    if (c.arguments.front() == absolute) expected.insert(10, absolute + " is ");
+    EXPECT_EQ(HintOf(c), expected);
+  }
+}
+
+TEST_F(ShellHintTest, NoneWhereTheCheckedNameIsTheFileOrNoFileIsNamed) {
+  // Among them the alias itself, a directory, the syntax screen (no track
+  // was looked for) and the interactive mode.
+  const std::vector<std::vector<std::string>> cases = {
+      {"V105.TRK"},  {"v105.trk"}, {"Monza.TRK"}, {"MYTRAC~1.TRK"}, {"missing.trk"},
+      {"Downloads"}, {"*.TRK"},    {"help"},      {"/?"},           {},
+      {"  "},
+  };
+  for (const std::vector<std::string>& arguments : cases) {
+    SCOPED_TRACE(arguments.empty() ? "(none)" : arguments.front());
+    EXPECT_EQ(HintOf({arguments, true, ""}), "");
+  }
+}
+
+}  // namespace
+}  // namespace lapscope

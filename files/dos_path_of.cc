@@ -1,0 +1,150 @@
+// The way from a host path, as the shell's user names a file, to the DOS
+// path that reaches the same file.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "errors/run_time_error.h"
+#include "files/file_layer.h"
+#include "files/file_layer_impl.h"
+#include "files/wildcard.h"
+
+namespace lapscope {
+namespace {
+
+bool IsAbsolute(std::string_view host_path) { return !host_path.empty() && host_path[0] == '/'; }
+
+std::vector<std::string_view> Components(std::string_view path) {
+  std::vector<std::string_view> parts;
+  for (std::size_t at = 0; at < path.size();) {
+    std::size_t end = path.find('/', at);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > at) parts.push_back(path.substr(at, end - at));
+    at = end + 1;
+  }
+  return parts;
+}
+
+// The components of the host path from the host's root, "." and ".." taken
+// as the words of the path say. The host takes ".." after a linked folder
+// elsewhere: the path found is checked against the file before it is given.
+std::vector<std::string_view> RootedComponents(std::string_view host_path, std::string_view working_dir) {
+  std::vector<std::string_view> parts;
+  if (!IsAbsolute(host_path)) parts = Components(working_dir);
+  for (std::string_view part : Components(host_path)) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  return parts;
+}
+
+// How many of parts are the components of the directory dir, or nothing
+// when parts do not lie below it.
+std::optional<std::size_t> Below(const std::vector<std::string_view>& parts, std::string_view dir) {
+  const std::vector<std::string_view> head = Components(dir);
+  if (head.size() >= parts.size()) return std::nullopt;
+  for (std::size_t i = 0; i < head.size(); ++i) {
+    if (head[i] != parts[i]) return std::nullopt;
+  }
+  return head.size();
+}
+
+// As the last operation took it, which was after the run had begun: the
+// working directory is the program's own and stays.
+void TakeWorkingDirectory(FileLayer::Impl& s) {
+  if (!s.drive.CurrentDirectory()) s.drive.Refresh();
+}
+
+// Whether the host path, the way the shell takes it (a relative path from
+// the working directory), names a file that is no directory; st: its status.
+bool NamesAFile(FileLayer::Impl& s, std::string_view host_path, HostStat& st) {
+  if (host_path.empty()) return false;
+  int here = -1;
+  const bool found = IsAbsolute(host_path)
+                         ? s.host.StatPath(host_path, st).ok()
+                         : s.names.CurrentDescriptor(here).ok() && s.host.StatAt(here, host_path, st).ok();
+  return found && st.type != HostFileType::Directory;
+}
+
+// Each component named by its DOS name in its folder, from the folder dir
+// whose DOS path is dos.
+std::optional<std::string> NamedDownFrom(FileLayer::Impl& s, ScopedFd dir, int kept, std::string dos,
+                                         const std::vector<std::string_view>& parts, std::size_t from) {
+  for (std::size_t i = from; i < parts.size(); ++i) {
+    const int fd = dir.get() >= 0 ? dir.get() : kept;
+    const DirIndex* index = nullptr;
+    if (!s.names.Get(fd, index).ok()) return std::nullopt;
+    const DirEntry* entry = index->FindHost(parts[i]);
+    if (entry == nullptr || entry->dos_name.empty()) return std::nullopt;
+    dos += '\\';
+    dos += entry->dos_name;
+    if (i + 1 == parts.size()) break;
+    int next = -1;
+    if (!s.host.OpenDirAt(fd, parts[i], next).ok()) return std::nullopt;
+    dir.Reset(next);
+  }
+  return dos;
+}
+
+}  // namespace
+
+std::optional<std::string> FileLayer::DosPathOf(std::string_view host_path) {
+  Impl& s = *impl_;
+  std::optional<std::string> dos;
+  try {
+    TakeWorkingDirectory(s);
+    HostStat st;
+    if (!NamesAFile(s, host_path, st)) return std::nullopt;
+    const std::optional<std::string>& current = s.drive.CurrentDirectory();
+    if (!current) return std::nullopt;
+    const std::vector<std::string_view> parts = RootedComponents(host_path, s.names.CurrentHost());
+    const std::string drive(1, kCurrentDrive);
+    // Within the working directory the way starts there, as a name typed
+    // in it resolves: its DOS form is known, and its folder is open.
+    if (const std::optional<std::size_t> here = Below(parts, s.names.CurrentHost())) {
+      int kept = -1;
+      if (!s.names.CurrentDescriptor(kept).ok()) return std::nullopt;
+      const std::string start = drive + ":" + (*current == "\\" ? std::string() : *current);
+      dos = NamedDownFrom(s, ScopedFd(s.host), kept, start, parts, *here);
+    } else if (const std::optional<std::size_t> rooted = Below(parts, s.names.Root())) {
+      int root = -1;
+      if (!s.host.OpenDir(s.names.Root(), root).ok()) return std::nullopt;
+      dos = NamedDownFrom(s, ScopedFd(s.host, root), -1, drive + ":", parts, *rooted);
+    }
+  } catch (const RunTimeError&) {
+    return std::nullopt;
+  }
+  if (!dos || !Reaches(*dos, host_path)) return std::nullopt;
+  return dos;
+}
+
+bool FileLayer::Reaches(std::string_view name, std::string_view host_path) {
+  Impl& s = *impl_;
+  try {
+    TakeWorkingDirectory(s);
+    HostStat want;
+    if (!NamesAFile(s, host_path, want)) return false;
+    const ResolvedPath resolved = s.ResolveAsTaken(name);
+    if (resolved.wildcard || resolved.text[0] != kCurrentDrive) return false;
+    const Drive::Parent parent = s.drive.OpenParent(resolved.text);
+    if (parent.missing || !parent.status.ok() || parent.last.empty()) return false;
+    // Read in fields as the open reads it: "TRACK." is TRACK.
+    std::string entry_name = ShortPattern(parent.last).ExactName();
+    if (entry_name.empty()) entry_name = parent.last;
+    DirIndexCache::Found found;
+    if (!s.names.Find(parent.fd(), entry_name, found).ok() || !found.found) return false;
+    HostStat got;
+    if (!s.host.StatAt(parent.fd(), found.host_name, got).ok()) return false;
+    return got.dev == want.dev && got.ino == want.ino;
+  } catch (const RunTimeError&) {
+    return false;
+  }
+}
+
+}  // namespace lapscope

@@ -1,0 +1,151 @@
+// The DOS path of a host path, against real files in a temporary folder
+// that is the working directory of the test.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/file_layer.h"
+#include "host/posix_files.h"
+#include "host/testing/fake_clock.h"
+#include "host/testing/posix_test_support.h"
+#include "host/testing/scoped_temp_dir.h"
+
+namespace lapscope {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::WriteFile;
+
+class NoListing : public ListingOutput {
+ public:
+  void PrintText(std::string_view) override {}
+  void PrintLine(std::string_view) override {}
+  int Column() const override { return 1; }
+  int Width() const override { return 80; }
+};
+
+class DosPathOfTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir_.empty());
+    saved_ = fs::current_path();
+    fs::current_path(dir_);
+    // A name of two letters and six letters or digits, right below /tmp:
+    // its DOS form is its own name in upper case.
+    dos_dir_ = "C:\\TMP\\" + dir_.filename().string();
+    for (char& c : dos_dir_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // One folder of every kind a path meets: a short name, a long one, a
+    // long one inside it, and a link to a folder elsewhere.
+    fs::create_directories("Downloads/Old Tracks");
+    fs::create_directories("SUB/DEEP");
+    fs::create_directory_symlink(dir_ / "SUB", "Link");
+    fs::create_directory_symlink(dir_ / "SUB/DEEP", "Deep");
+    for (const char* name :
+         {"V105.TRK", "my track.trk", "Monza.TRK", "monza.trk", "Downloads/V105.TRK",
+          "Downloads/Old Tracks/Spa.trk", "SUB/INNER.TRK", "SUB/INNER", "INNER.TRK", ".hidden.trk"}) {
+      WriteFile(name, "\x05");
+    }
+  }
+  void TearDown() override { fs::current_path(saved_); }
+
+  testing::ScopedTempDir temp_{"dp", "/tmp"};
+  fs::path dir_ = temp_.path();
+  fs::path saved_;
+  std::string dos_dir_;
+  PosixFiles posix_;
+  FakeClock clock_;
+  NoListing out_;
+  FileLayer files_{posix_, clock_, out_, true};
+};
+
+struct PathCase {
+  const char* host_path;  // from the working directory, or absolute below it ("/" + the path)
+  const char* dos;        // after the working directory's DOS form; nullptr: none
+};
+
+TEST_F(DosPathOfTest, NamesTheFileByTheDosNamesOfEveryComponent) {
+  const PathCase cases[] = {
+      {"V105.TRK", "\\V105.TRK"},
+      {"my track.trk", "\\MYTRAC~1.TRK"},
+      {"Monza.TRK", "\\MONZA.TRK"},  // capitals sort first: it keeps the name
+      {"monza.trk", "\\MONZA~1.TRK"},
+      {"Downloads/V105.TRK", "\\DOWNLO~1\\V105.TRK"},
+      {"Downloads//Old Tracks/Spa.trk", "\\DOWNLO~1\\OLDTRA~1\\SPA.TRK"},
+      {"./Downloads/../my track.trk", "\\MYTRAC~1.TRK"},
+      {"Link/INNER.TRK", "\\LINK\\INNER.TRK"},
+      {".hidden.trk", "\\HIDDEN~1.TRK"},
+      {"/V105.TRK", "\\V105.TRK"},
+      {"/Downloads/Old Tracks/Spa.trk", "\\DOWNLO~1\\OLDTRA~1\\SPA.TRK"},
+      // The host takes ".." after a link in the folder the link leads to:
+      // SUB/INNER.TRK, which the words' INNER.TRK is not. No path is made
+      // up from the words.
+      {"Deep/../INNER.TRK", nullptr},
+      {"missing.trk", nullptr},
+      {"Downloads", nullptr},  // a directory is no track
+      {"Downloads/", nullptr},
+      {"", nullptr},
+  };
+  for (const PathCase& c : cases) {
+    std::string host_path = c.host_path;
+    if (host_path.rfind('/', 0) == 0) host_path = dir_.string() + host_path;
+    SCOPED_TRACE(host_path);
+    const std::optional<std::string> dos = files_.DosPathOf(host_path);
+    if (c.dos == nullptr) {
+      EXPECT_EQ(dos, std::nullopt);
+    } else {
+      EXPECT_EQ(dos, dos_dir_ + c.dos);
+      if (dos) {
+        EXPECT_TRUE(files_.Reaches(*dos, host_path));
+      }
+    }
+  }
+}
+
+struct ReachCase {
+  const char* name;  // a DOS name, as the command tail holds it
+  const char* host_path;
+  bool reaches;
+};
+
+TEST_F(DosPathOfTest, ReachesOnlyTheFileTheHostPathNames) {
+  const ReachCase cases[] = {
+      {"V105.TRK", "V105.TRK", true},
+      {"SUB\\INNER.", "SUB/INNER", true},  // read in fields, as the open reads it
+      {"MONZA.TRK", "Monza.TRK", true},
+      {"MONZA.TRK", "monza.trk", false},  // the case variant owns the name
+      {"MONZA~1.TRK", "monza.trk", true},
+      {"MY TRACK.TRK", "my track.trk", false},
+      {"MYTRAC~1.TRK", "my track.trk", true},
+      {"DOWNLOADS/V105.TRK", "Downloads/V105.TRK", false},
+      {"DOWNLO~1/V105.TRK", "Downloads/V105.TRK", true},
+      {"LINK\\INNER.TRK", "SUB/INNER.TRK", true},  // the same file by another way
+      {"*.TRK", "V105.TRK", false},
+      {"D:V105.TRK", "V105.TRK", false},
+      {"MISSING.TRK", "missing.trk", false},
+      {"DOWNLO~1", "Downloads", false},
+  };
+  for (const ReachCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " / " + c.host_path);
+    EXPECT_EQ(files_.Reaches(c.name, c.host_path), c.reaches);
+  }
+}
+
+// Deeper than the longest DOS form of a current directory, C: is rooted at
+// the working directory: a file above it has no DOS path.
+TEST_F(DosPathOfTest, AFileAboveTheRootOfTheDriveHasNone) {
+  fs::path deep = dir_;
+  for (int i = 0; i < 8; ++i) deep /= "FOLDER0" + std::to_string(i);
+  fs::create_directories(deep);
+  WriteFile((deep / "long name.trk").string(), "\x05");
+  fs::current_path(deep);
+  EXPECT_EQ(files_.DosPathOf("long name.trk"), "C:\\LONGNA~1.TRK");
+  EXPECT_EQ(files_.DosPathOf((dir_ / "V105.TRK").string()), std::nullopt);
+  EXPECT_EQ(files_.DosPathOf("../V105.TRK"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace lapscope
