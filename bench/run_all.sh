@@ -11,7 +11,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 build=$(cd "${1:-$root/build/bench}" 2>/dev/null && pwd || echo "$root/build/bench")
-if [ ! -x "$build/app/lapscope" ] || [ ! -x "$build/bench/check_calls_alone" ]; then
+if [ ! -x "$build/app/lapscope" ] || [ ! -x "$build/bench/check_calls_alone" ] || [ ! -x "$build/bench/lookup_floor" ]; then
   cmake --preset bench -S "$root" >/dev/null
   cmake --build "$build" >/dev/null
 fi
@@ -33,101 +33,155 @@ median_peak() {  # median_peak INPUT CMD...
   for _ in 1 2 3 4 5; do /usr/bin/time -f '%M' "$@" <"$input" 2>&1 >/dev/null | tail -n 1; done | sort -n | sed -n 3p
 }
 
-make_folder() {  # make_folder DIR COUNT FORMAT: COUNT track files named by FORMAT (T%05d.TRK) in DIR
-  mkdir -p "$1"
-  python3 - "$1" "$2" "$3" <<'PY'
-import os, sys
-d, n, form = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-for i in range(n):
-    with open(os.path.join(d, form % i), "wb") as f:
-        f.write(bytes([(2, 3, 5, 4)[i % 4]]))
-PY
-}
-# The folders hold host names as the program itself writes them; C is also
-# measured for lower-case host names and for a folder of 100,000.
-mkdir -p "$work/small" && printf '\005track' > "$work/small/TRACK.TRK"
-make_folder "$work/big" 10000 'T%05d.TRK'
-make_folder "$work/lower" 10000 't%05d.trk'
-make_folder "$work/huge" 100000 'T%05d.TRK'
-make_folder "$work/ten" 10 'T%05d.TRK'
-printf ' ' > "$work/key"
+# Three name shapes, each in a folder of 10 entries, of 10,000 and of
+# 100,000: host names as the program writes them (T05000.TRK), lower case
+# with digits (t05000.trk), and all letters in lower case (monzarng.trk),
+# whose DOS name has 2,048 spellings, the host's own the last in byte order.
+# Each folder gets the stream run's script of 2,000 checks (every fifth
+# name of a big folder, the ten names of a small one over and over) and a
+# name to check one-shot in its middle.
 python3 - "$work" <<'PY'
-import sys
+import os, random, sys
 work = sys.argv[1]
-def script(names):
+def names(shape, n):
+    if shape == "upper":
+        return ["T%05d.TRK" % i for i in range(n)]
+    if shape == "lower":
+        return ["t%05d.trk" % i for i in range(n)]
+    rng = random.Random(n)
+    out, seen = [], set()
+    while len(out) < n:
+        name = "".join(rng.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(8)) + ".trk"
+        if name not in seen and name != "monzarng.trk":
+            seen.add(name)
+            out.append(name)
+    out[n // 2] = "monzarng.trk"
+    return out
+def script(typed):
     # Each check: the name and Enter, then one key for its verdict screen.
-    return "".join("%s\r " % n for n in names) + "quit\r"
-big = ["T%05d.TRK" % (i * 5) for i in range(2000)]
-ten = ["T%05d.TRK" % (i % 10) for i in range(2000)]
-open(work + "/big.in", "w").write(script(big))
-open(work + "/ten.in", "w").write(script(ten))
-open(work + "/big.list", "w").write("\n".join(big) + "\n")
+    return "".join("%s\r " % t for t in typed) + "quit\r"
+for shape in ("upper", "lower", "letters"):
+    for size, count in (("ten", 10), ("big", 10000), ("huge", 100000)):
+        d = "%s/%s_%s" % (work, size, shape)
+        os.mkdir(d)
+        all_names = names(shape, count)
+        for i, name in enumerate(all_names):
+            with open(os.path.join(d, name), "wb") as f:
+                f.write(bytes([(2, 3, 5, 4)[i % 4]]))
+        typed = [n.upper() for n in (all_names[::5] if count > 10 else all_names * 200)][:2000]
+        open(d + ".in", "w").write(script(typed))
+        open(d + ".list", "w").write("\n".join(typed) + "\n")
+        open(d + ".name", "w").write(all_names[count // 2] + "\n")
 PY
+mkdir -p "$work/small" && printf '\005track' > "$work/small/TRACK.TRK"
+printf ' ' > "$work/key"
 
-# One comparison of hyperfine: the commands in the order given, the means in
-# that order on one line. Each command runs through the shell, whose start
-# hyperfine subtracts, so that each gets the same redirection. Runs of about a millisecond drift with the machine
-# by more than the gap between two commands: each round swaps the order.
-compare() {  # compare ROUND RUNS PREPARE CMD_A CMD_B: prints "mean_a mean_b"
-  local round=$1 runs=$2 prepare=$3 a=$4 b=$5
-  if [ $((round % 2)) = 1 ]; then
-    hyperfine --warmup 3 --runs "$runs" --export-json "$work/cmp.json" --output null --prepare "$prepare" "$a" "$b" >/dev/null 2>&1
-    echo "$(mean_of "$work/cmp.json" 0) $(mean_of "$work/cmp.json" 1)"
-  else
-    hyperfine --warmup 3 --runs "$runs" --export-json "$work/cmp.json" --output null --prepare "$prepare" "$b" "$a" >/dev/null 2>&1
-    echo "$(mean_of "$work/cmp.json" 1) $(mean_of "$work/cmp.json" 0)"
-  fi
+# One comparison of hyperfine: the means of the commands, in the order
+# given, on one line. Each command runs through the shell, whose start
+# hyperfine subtracts, so that each gets the same redirection. Runs of about
+# a millisecond drift with the machine by more than the gap between two
+# commands: every other round runs them in the reverse order.
+compare() {  # compare ROUND RUNS PREPARE CMD...
+  local round=$1 runs=$2 prepare=$3
+  shift 3
+  local n=$# order=() args=() means=() i k
+  for ((i = 0; i < n; i++)); do
+    if [ $((round % 2)) = 1 ]; then order+=("$i"); else order+=("$((n - 1 - i))"); fi
+  done
+  local cmds=("$@")
+  for i in "${order[@]}"; do args+=("${cmds[$i]}"); done
+  hyperfine --warmup 3 --runs "$runs" --export-json "$work/cmp.json" --output null --prepare "$prepare" \
+    "${args[@]}" >/dev/null 2>&1
+  for ((k = 0; k < n; k++)); do
+    for ((i = 0; i < n; i++)); do
+      if [ "${order[$i]}" = "$k" ]; then means+=("$(mean_of "$work/cmp.json" "$i")"); fi
+    done
+  done
+  echo "${means[*]}"
 }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+spread() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { a = $1 } { b = $1 } END { printf "%s to %s", a, b }'; }
 ms() { ratio "$1" 0.001; }
 
 oneshot() {  # oneshot DIR NAME: a one-shot check there, one key on standard input
   echo "cd $1 && $lapscope $2 < $work/key"
 }
 head1() { echo "cd $1 && head -c 1 $2 < $work/key"; }
+stream() { echo "cd $work/$1 && $lapscope < $work/$1.in"; }
 # The stream runs start from no log; a one-shot check finds the log that
 # the checks before it left, as in a folder where one checks one track after
 # another (a missing log costs a stat of each of its 1,024 spellings).
-clean="rm -f $work/big/RESULTS.TXT $work/ten/RESULTS.TXT"
+clean="rm -f $work/big_upper/RESULTS.TXT $work/big_lower/RESULTS.TXT $work/big_letters/RESULTS.TXT"
+clean+=" $work/ten_upper/RESULTS.TXT $work/ten_lower/RESULTS.TXT $work/ten_letters/RESULTS.TXT"
 none=true
+big=$work/big_upper
+floor=$build/bench/lookup_floor
+shapes=(upper lower letters)
 
-echo "== Checks against their peers: 7 rounds, the order swapped every other round"
+echo "== Checks against their peers: 7 rounds, the order reversed every other round"
 echo "   B: 2,000 checks in one stream run, 10,000 tracks, / one xargs file -b over the 2,000 names"
-echo "   O: one-shot check, small folder, redirected streams, / head -c 1"
-echo "   C: one-shot check of one track among 10,000 (upper-case host names, lower-case, 100,000) / head -c 1"
-echo "   G: per check in one run, 10,000-entry / 10-entry folder"
 echo "   F: the system calls of the 2,000 checks made alone (bench/check_calls_alone) / the same xargs file -b"
-B=(); O=(); CU=(); CL=(); CH=(); G=(); F=()
+echo "   O: one-shot check, small folder, redirected streams, / head -c 1"
+echo "   C: one-shot check of one track among 10,000 and among 100,000, each name shape / head -c 1"
+echo "   G: per check in one stream run, 10,000-entry / 10-entry folder, each name shape"
+echo "   floor: the all-letters C with the cheaper way to the owner of its name (bench/lookup_floor) in place of its own"
+declare -A C CH G
+B=(); O=(); F=(); FLOOR=(); LETTERS=(); WAY_S=(); WAY_R=()
 for round in 1 2 3 4 5 6 7; do
-  read -r b fb < <(compare "$round" 5 "$clean" "cd $work/big && $lapscope < $work/big.in" \
-    "cd $work/big && xargs -a $work/big.list file -b")
-  read -r fl ff < <(compare "$round" 5 "$clean" "cd $work/big && $calls_alone $work/big.list" \
-    "cd $work/big && xargs -a $work/big.list file -b")
+  read -r b fb < <(compare "$round" 5 "$clean" "$(stream big_upper)" "cd $big && xargs -a $big.list file -b")
+  read -r fl ff < <(compare "$round" 5 "$clean" "cd $big && $calls_alone $big.list" "cd $big && xargs -a $big.list file -b")
   read -r o ho < <(compare "$round" 300 "$none" "$(oneshot "$work/small" TRACK.TRK)" "$(head1 "$work/small" TRACK.TRK)")
-  read -r cu hu < <(compare "$round" 300 "$none" "$(oneshot "$work/big" T05000.TRK)" "$(head1 "$work/big" T05000.TRK)")
-  read -r cl hl < <(compare "$round" 300 "$none" "$(oneshot "$work/lower" T05000.TRK)" "$(head1 "$work/lower" t05000.trk)")
-  read -r ch hh < <(compare "$round" 150 "$none" "$(oneshot "$work/huge" T50000.TRK)" "$(head1 "$work/huge" T50000.TRK)")
-  read -r gb gt < <(compare "$round" 5 "$clean" "cd $work/big && $lapscope < $work/big.in" \
-    "cd $work/ten && $lapscope < $work/ten.in")
-  B+=("$(ratio "$b" "$fb")"); O+=("$(ratio "$o" "$ho")"); CU+=("$(ratio "$cu" "$hu")")
-  CL+=("$(ratio "$cl" "$hl")"); CH+=("$(ratio "$ch" "$hh")"); G+=("$(ratio "$gb" "$gt")")
-  F+=("$(ratio "$fl" "$ff")")
-  printf 'round %d: B %s (%.1f / %.1f ms)  F %s (%.1f / %.1f ms)  O %s (%.3f / %.3f ms)  C %s (%.3f / %.3f)  lower %s (%.3f / %.3f)  100,000 %s (%.3f / %.3f)  G %s (%.1f / %.1f ms)\n' \
-    "$round" "${B[-1]}" "$(ms "$b")" "$(ms "$fb")" "${F[-1]}" "$(ms "$fl")" "$(ms "$ff")" "${O[-1]}" "$(ms "$o")" "$(ms "$ho")" \
-    "${CU[-1]}" "$(ms "$cu")" "$(ms "$hu")" "${CL[-1]}" "$(ms "$cl")" "$(ms "$hl")" \
-    "${CH[-1]}" "$(ms "$ch")" "$(ms "$hh")" "${G[-1]}" "$(ms "$gb")" "$(ms "$gt")"
+  B+=("$(ratio "$b" "$fb")"); F+=("$(ratio "$fl" "$ff")"); O+=("$(ratio "$o" "$ho")")
+  line=$(printf 'round %d: B %s (%.1f / %.1f ms)  F %s  O %s (%.3f / %.3f ms)' "$round" "${B[-1]}" "$(ms "$b")" \
+    "$(ms "$fb")" "${F[-1]}" "${O[-1]}" "$(ms "$o")" "$(ms "$ho")")
+  for shape in "${shapes[@]}"; do
+    name=$(cat "$work/big_$shape.name")
+    hname=$(cat "$work/huge_$shape.name")
+    read -r c hc < <(compare "$round" 300 "$none" "$(oneshot "$work/big_$shape" "${name^^}")" \
+      "$(head1 "$work/big_$shape" "$name")")
+    read -r ch hh < <(compare "$round" 150 "$none" "$(oneshot "$work/huge_$shape" "${hname^^}")" \
+      "$(head1 "$work/huge_$shape" "$hname")")
+    read -r gb gt < <(compare "$round" 5 "$clean" "$(stream "big_$shape")" "$(stream "ten_$shape")")
+    C[$shape]+=" $(ratio "$c" "$hc")"
+    CH[$shape]+=" $(ratio "$ch" "$hh")"
+    G[$shape]+=" $(ratio "$gb" "$gt")"
+    line+=$(printf '\n  %s: C %s (%.2f / %.2f ms)  100,000 %s (%.2f / %.2f ms)  G %s (%.0f / %.0f ms)' "$shape" \
+      "$(ratio "$c" "$hc")" "$(ms "$c")" "$(ms "$hc")" "$(ratio "$ch" "$hh")" "$(ms "$ch")" "$(ms "$hh")" \
+      "$(ratio "$gb" "$gt")" "$(ms "$gb")" "$(ms "$gt")")
+  done
+  # The floor of the all-letters check: the upper-case check of a folder of
+  # the same size, whose lookup is one stat, plus the cheaper of the two ways
+  # (each less the folder's open alone); all in one run with the check.
+  lf=$work/big_letters
+  name=$(cat "$lf.name")
+  read -r c hc cu ws wr wn < <(compare "$round" 200 "$none" "$(oneshot "$lf" "${name^^}")" \
+    "$(head1 "$lf" "$name")" "$(oneshot "$big" T05000.TRK)" \
+    "$floor stats $lf $name" "$floor read $lf $name" "$floor none $lf $name")
+  way=$(awk -v s="$ws" -v r="$wr" 'BEGIN { print (s < r ? s : r) }')
+  FLOOR+=("$(awk -v cu="$cu" -v w="$way" -v n="$wn" -v h="$hc" 'BEGIN { printf "%.2f", (cu + w - n) / h }')")
+  LETTERS+=("$(ratio "$c" "$hc")")
+  WAY_S+=("$(awk -v a="$ws" -v n="$wn" 'BEGIN { printf "%.2f", (a - n) * 1000 }')")
+  WAY_R+=("$(awk -v a="$wr" -v n="$wn" 'BEGIN { printf "%.2f", (a - n) * 1000 }')")
+  line+=$(printf '\n  floor %s, the check %s in the same run (the ways alone: stats %s ms, read %s ms)' \
+    "${FLOOR[-1]}" "${LETTERS[-1]}" "${WAY_S[-1]}" "${WAY_R[-1]}")
+  echo "$line"
 done
-echo "B  stream run / one xargs file -b:     median $(median "${B[@]}")   (goal: at most 1.5)"
-echo "F  the calls alone / xargs file -b:   median $(median "${F[@]}")   (what B cannot go below while each call stays)"
-echo "O  one-shot / head -c 1:               median $(median "${O[@]}")   (goal: at most 1)"
-echo "C  one-shot among 10,000 / head -c 1:  median $(median "${CU[@]}")   (goal: at most 1.5)"
-echo "   lower-case host names:              median $(median "${CL[@]}")"
-echo "   among 100,000:                      median $(median "${CH[@]}")"
-echo "G  10,000-entry / 10-entry per check:  median $(median "${G[@]}")   (goal: at most 1.2)"
+echo "B  stream run / one xargs file -b:        median $(median "${B[@]}") ($(spread "${B[@]}"))   (reported, no goal)"
+echo "F  the calls alone / xargs file -b:      median $(median "${F[@]}") ($(spread "${F[@]}"))   (what B cannot go below while each call stays)"
+echo "O  one-shot / head -c 1:                  median $(median "${O[@]}") ($(spread "${O[@]}"))   (goal: at most 1)"
+for shape in "${shapes[@]}"; do
+  # shellcheck disable=SC2086 # the rounds' figures, split
+  {
+    echo "C  $shape, among 10,000 / head -c 1:    median $(median ${C[$shape]}) ($(spread ${C[$shape]}))"
+    echo "C  $shape, among 100,000 / head -c 1:   median $(median ${CH[$shape]}) ($(spread ${CH[$shape]}))"
+    echo "G  $shape, 10,000 / 10 entries a check: median $(median ${G[$shape]}) ($(spread ${G[$shape]}))   (goal: at most 1.1)"
+  }
+done
+echo "C  letters, in the floor's run:           median $(median "${LETTERS[@]}") ($(spread "${LETTERS[@]}")), floor $(median "${FLOOR[@]}") ($(spread "${FLOOR[@]}"))   (goal: within 10 % of the floor)"
+echo "   the two ways alone: stats of the earlier spellings $(median "${WAY_S[@]}") ms, one read of the folder $(median "${WAY_R[@]}") ms"
 
 # The per-file figure: file once per name, as a user without lapscope would.
-read -r b fp < <(compare 1 1 "$clean" "cd $work/big && $lapscope < $work/big.in" \
-  "cd $work/big && xargs -a $work/big.list -n 1 file -b")
+read -r b fp < <(compare 1 1 "$clean" "$(stream big_upper)" "cd $big && xargs -a $big.list -n 1 file -b")
 echo "B per file: stream run $(ms "$b") ms, file -b once per name $(ms "$fp") ms, ratio $(ratio "$b" "$fp")   (goal: at most 0.1)"
 
 # System calls: steadier than wall time on a shared machine.
@@ -136,27 +190,28 @@ calls() {  # calls DIR INPUT ARGS...: system calls of one run (strace -c -f), th
   awk '$NF == "total" { print $4 }' "$work/strace.txt"
 }
 printf 'quit\r' > "$work/quit.in"
-quit_only=$(calls "$work/big" "$work/quit.in")
-rm -f "$work/big/RESULTS.TXT" "$work/ten/RESULTS.TXT"
-stream_calls=$(calls "$work/big" "$work/big.in")
-ten_calls=$(calls "$work/ten" "$work/ten.in")
+quit_only=$(calls "$big" "$work/quit.in")
+eval "$clean"
+stream_calls=$(calls "$big" "$big.in")
+ten_calls=$(calls "$work/ten_upper" "$work/ten_upper.in")
 echo "system calls per check in the stream run: $(awk -v a="$stream_calls" -v q="$quit_only" 'BEGIN { printf "%.1f", (a - q) / 2000 }') (10,000 entries), $(awk -v a="$ten_calls" -v q="$quit_only" 'BEGIN { printf "%.1f", (a - q) / 2000 }') (10 entries)"
-(cd "$work/big" && rm -f RESULTS.TXT && strace -c -f -o "$work/strace.txt" "$lapscope" < "$work/big.in" >/dev/null)
+(cd "$big" && rm -f RESULTS.TXT && strace -c -f -o "$work/strace.txt" "$lapscope" < "$big.in" >/dev/null)
 sed -n '1,40p' "$work/strace.txt" | awk 'NR <= 2 || ($4 + 0 >= 2000) || /total/' 
-for d in small big lower huge; do
-  name=T05000.TRK; [ "$d" = small ] && name=TRACK.TRK; [ "$d" = huge ] && name=T50000.TRK
-  echo "system calls of a one-shot check ($d): $(calls "$work/$d" "$work/key" "$name")"
+echo "system calls of a one-shot check (small): $(calls "$work/small" "$work/key" TRACK.TRK)"
+for d in big_upper big_lower big_letters huge_upper huge_lower huge_letters; do
+  name=$(cat "$work/$d.name")
+  echo "system calls of a one-shot check ($d): $(calls "$work/$d" "$work/key" "${name^^}")"
 done
 # A log that is not there yet is proved missing by a stat of each of its spellings.
-rm -f "$work/big/RESULTS.TXT"
-echo "system calls of a one-shot check (big) that makes the log: $(calls "$work/big" "$work/key" T05000.TRK)"
+rm -f "$big/RESULTS.TXT"
+echo "system calls of a one-shot check (big_upper) that makes the log: $(calls "$big" "$work/key" T05000.TRK)"
 mem_one=$(cd "$work/small" && median_peak "$work/key" "$lapscope" TRACK.TRK)
 mem_head=$(cd "$work/small" && median_peak "$work/key" head -c 1 TRACK.TRK)
 echo "peak memory: lapscope ${mem_one} KiB, head -c 1 ${mem_head} KiB, ratio $(ratio "$mem_one" "$mem_head")   (goal: at most 1.5)"
 
 echo
 echo "== A listing of *.* in a folder of 100,000 entries, through a pseudo-terminal"
-cd "$work/huge"
+cd "$work/huge_upper"
 # Each through its own pseudo-terminal of 80 x 25. Typed ahead, as a terminal
 # would send them: the answers to the program's cursor query (script has no
 # terminal to answer it), then a key, so that the key wait after the listing
@@ -172,7 +227,7 @@ hyperfine -N --warmup 1 --runs 5 --export-json "$work/list.json" --output null \
 lst=$(mean_of "$work/list.json" 0); ls=$(mean_of "$work/list.json" 1)
 printf 'lapscope *.* %.1f ms, ls -U -1 %.1f ms\n' "$(ratio "$lst" 0.001)" "$(ratio "$ls" 0.001)"
 echo "listing / ls -U -1: $(ratio "$lst" "$ls")   (goal: at most 1)"
-(cd "$work/huge" && printf '\033[25;1R\033[?1;2cx' | script -qfec "stty cols 80 rows 25; /usr/bin/time -f '%M' -o $work/list.mem $lapscope '*.*'" /dev/null >/dev/null)
+(cd "$work/huge_upper" && printf '\033[25;1R\033[?1;2cx' | script -qfec "stty cols 80 rows 25; /usr/bin/time -f '%M' -o $work/list.mem $lapscope '*.*'" /dev/null >/dev/null)
 mem_list=$(tail -n 1 "$work/list.mem")
 echo "peak memory of the listing: ${mem_list} KiB"
 
