@@ -1,6 +1,7 @@
 #include "files/dir_index.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "files/dos_names.h"
@@ -19,16 +20,13 @@ std::int64_t TickNanos(const HostStat& st) {
 
 std::int64_t Nanos(HostTime t) { return t.sec * 1'000'000'000 + t.nsec; }
 
-// Read within a clock tick of the directory's last change: a change in the
-// same tick would leave the stamps as they are, so what was read is not
-// trusted beyond this use.
-bool Suspect(const HostStat& st, HostTime read_at) {
-  return Nanos(read_at) - std::max(Nanos(st.mtime), Nanos(st.ctime)) <= TickNanos(st);
-}
-
 }  // namespace
 
-bool StampsSettled(const HostStat& st, HostTime at) { return !Suspect(st, at); }
+bool StampsSettled(const HostStat& st, HostTime at) {
+  // Within the tick of the last change, another change in the same tick
+  // would leave the stamps as they are.
+  return Nanos(at) - std::max(Nanos(st.mtime), Nanos(st.ctime)) > TickNanos(st);
+}
 
 DirIndex::DirIndex(std::vector<HostDirEntry> entries, bool utf8)
     : by_dos_(entries.size()), by_host_(entries.size()) {
@@ -59,14 +57,6 @@ DirIndex::DirIndex(std::vector<HostDirEntry> entries, bool utf8)
   }
 }
 
-bool DirIndex::SameEntries(const std::vector<HostDirEntry>& entries) const {
-  if (entries.size() != entries_.size()) return false;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].name != entries_[i].host_name || entries[i].type != entries_[i].type) return false;
-  }
-  return true;
-}
-
 const DirEntry* DirIndex::FindDos(std::string_view dos_name) const {
   std::uint32_t k =
       by_dos_.Find(dos_name, [this](std::uint32_t i) -> std::string_view { return entries_[i].dos_name; });
@@ -79,81 +69,102 @@ const DirEntry* DirIndex::FindHost(std::string_view host_name) const {
   return k == NameTable::kNone ? nullptr : &entries_[k];
 }
 
-const DirIndex* DirIndexCache::Fresh(const HostStat& st) {
-  auto it = cache_.find(std::make_pair(st.dev, st.ino));
-  if (it == cache_.end() || it->second.suspect || !SameStamps(it->second.st, st)) return nullptr;
-  it->second.used = ++uses_;
-  return &it->second.index;
+std::size_t DirIndexCache::ReadCost(const HostStat& dir_stat) {
+  constexpr std::int64_t kBytesPerEntry = 32;
+  constexpr std::int64_t kSmallDirectory = 4096;
+  if (dir_stat.size <= kSmallDirectory) return kSmallReadCost;
+  return static_cast<std::size_t>(dir_stat.size / kBytesPerEntry * 2 / 5);
 }
 
-const DirIndex& DirIndexCache::Store(const HostStat& st, HostTime read_at, std::vector<HostDirEntry> entries) {
+DirIndexCache::Known& DirIndexCache::KnownOf(const HostStat& st) {
   auto key = std::make_pair(st.dev, st.ino);
-  auto it = cache_.find(key);
-  if (it == cache_.end()) {
-    if (cache_.size() >= kMaxCached) {
-      cache_.erase(std::min_element(cache_.begin(), cache_.end(), [](const auto& a, const auto& b) {
+  auto it = known_.find(key);
+  if (it == known_.end()) {
+    if (known_.size() >= kMaxCached) {
+      known_.erase(std::min_element(known_.begin(), known_.end(), [](const auto& a, const auto& b) {
         return a.second.used < b.second.used;
       }));
     }
-    it = cache_.emplace(key, Cached{}).first;
+    it = known_.emplace(key, Known{}).first;
+    it->second.st = st;
+  } else if (!SameStamps(it->second.st, st)) {
+    it->second = Known{};  // changed since: nothing learnt of it stands
+    it->second.st = st;
   }
-  Cached& c = it->second;
-  c.st = st;
-  c.suspect = Suspect(st, read_at);
-  c.used = ++uses_;
-  // A read again within the tick of a change mostly finds what the index
-  // holds: then its names stand as they are.
-  if (!c.index.SameEntries(entries)) c.index = DirIndex(std::move(entries), utf8_);
-  return c.index;
+  it->second.used = ++uses_;
+  return it->second;
 }
 
-HostStatus DirIndexCache::Read(int dir, const HostStat& st, const DirIndex*& index) {
-  // A change within the same tick as this read would leave the stamps as
-  // they are now: such an index serves this call only and is read again on
-  // the next.
-  HostTime read_at = host_.Now();
+bool DirIndexCache::Affordable(const Known& k, std::size_t cost, bool settled) {
+  const std::size_t read = ReadCost(k.st);
+  if (!settled) return cost <= read;
+  return k.spent + cost <= read;
+}
+
+HostStatus DirIndexCache::Read(int dir, Known& k, bool settled, const DirIndex*& index) {
   std::vector<HostDirEntry> entries;
   ++reads_;
   if (HostStatus r = host_.ReadDir(dir, entries); !r.ok()) return r;
-  index = &Store(st, read_at, std::move(entries));
+  if (settled) {
+    index = &k.index.emplace(std::move(entries), utf8_);
+  } else {
+    unsettled_ = DirIndex(std::move(entries), utf8_);
+    index = &unsettled_;
+  }
   return {};
+}
+
+void DirIndexCache::Keep(Known& k, std::string_view dos_name, const Found& found) {
+  k.answers[k.next_answer] = Answer{std::string(dos_name), found};
+  k.next_answer = (k.next_answer + 1) % kMaxProbed;
 }
 
 HostStatus DirIndexCache::Get(int dir, const DirIndex*& index) {
   HostStat st;
   if (HostStatus r = host_.Stat(dir, st); !r.ok()) return r;
-  if ((index = Fresh(st)) != nullptr) return {};
-  return Read(dir, st, index);
+  Known& k = KnownOf(st);
+  if (k.index) {
+    index = &*k.index;
+    return {};
+  }
+  return Read(dir, k, Settled(st), index);
 }
 
 HostStatus DirIndexCache::Find(int dir, std::string_view dos_name, Found& found) {
   found = Found{};
   HostStat st;
   if (HostStatus r = host_.Stat(dir, st); !r.ok()) return r;
-  const DirIndex* index = Fresh(st);
+  Known& k = KnownOf(st);
+  const DirIndex* index = k.index ? &*k.index : nullptr;
   if (index == nullptr) {
     // Only plain names are probed: a kept answer needs no look at the name.
-    if (const Found* known = Probed(st, dos_name)) {
-      found = *known;
-      return {};
-    }
-    if (Spellings::Probeable(dos_name)) {
-      const HostTime asked_at = host_.Now();
-      ProbeResult probe = ProbeOwner(host_, dir, dos_name, ProbeBudget(st), ToldApart(st));
-      if (!probe.status.ok()) return probe.status;
-      if (probe.told_apart) KeepToldApart(st, asked_at);
-      if (probe.kind != ProbeResult::Kind::NeedRead) {
-        if (probe.kind == ProbeResult::Kind::Owner)
-          found = Found{true, std::move(probe.host_name), probe.st.type, false};
-        KeepProbe(st, asked_at, dos_name, found);
+    for (const Answer& a : k.answers) {
+      if (!a.dos_name.empty() && a.dos_name == dos_name) {
+        found = a.found;
         return {};
       }
     }
-    HostStatus r = Read(dir, st, index);
+    const bool settled = Settled(st);
+    if (Spellings::Probeable(dos_name)) {
+      // The all-upper spelling first, whatever the cost: the program's own
+      // names are so.
+      const bool all = Affordable(k, Spellings(dos_name).Count(), settled);
+      ProbeResult probe = ProbeOwner(host_, dir, dos_name, all, k.told_apart);
+      k.spent += probe.calls;
+      if (!probe.status.ok()) return probe.status;
+      if (probe.told_apart && settled) k.told_apart = true;
+      if (probe.kind != ProbeResult::Kind::NeedRead) {
+        if (probe.kind == ProbeResult::Kind::Owner)
+          found = Found{true, std::move(probe.host_name), probe.st.type, false};
+        if (settled) Keep(k, dos_name, found);
+        return {};
+      }
+    }
+    HostStatus r = Read(dir, k, settled, index);
     if (r == HostFailure::Refused && Spellings::Probeable(dos_name)) {
       // Searched but not read: the spellings tell whatever they cost; where
       // every spelling is one file, the one that exists is taken.
-      ProbeResult probe = ProbeOwner(host_, dir, dos_name, Spellings(dos_name).Count());
+      ProbeResult probe = ProbeOwner(host_, dir, dos_name, true);
       if (!probe.status.ok()) return probe.status;
       if (!probe.host_name.empty()) found = Found{true, std::move(probe.host_name), probe.st.type, false};
       return {};
@@ -166,46 +177,23 @@ HostStatus DirIndexCache::Find(int dir, std::string_view dos_name, Found& found)
   return {};
 }
 
-const DirIndexCache::Found* DirIndexCache::Probed(const HostStat& st, std::string_view dos_name) const {
-  for (const Probe& p : probes_) {
-    if (!p.dos_name.empty() && p.dos_name == dos_name && SameStamps(p.st, st)) return &p.found;
-  }
-  return nullptr;
-}
-
-void DirIndexCache::KeepProbe(const HostStat& st, HostTime asked_at, std::string_view dos_name,
-                              const Found& found) {
-  // Asked within a tick of the directory's last change: a change in the
-  // same tick would leave the stamps as they are.
-  if (Suspect(st, asked_at)) return;
-  probes_[next_probe_] = Probe{st, std::string(dos_name), found};
-  next_probe_ = (next_probe_ + 1) % kMaxProbed;
-}
-
-bool DirIndexCache::ToldApart(const HostStat& st) const {
-  return std::any_of(told_apart_.begin(), told_apart_.end(),
-                     [&](const std::optional<HostStat>& s) { return s && SameStamps(*s, st); });
-}
-
-void DirIndexCache::KeepToldApart(const HostStat& st, HostTime asked_at) {
-  if (Suspect(st, asked_at) || ToldApart(st)) return;
-  told_apart_[next_told_apart_] = st;
-  next_told_apart_ = (next_told_apart_ + 1) % kMaxToldApart;
-}
-
 namespace {
 
 // Whether a spelling before host_name in byte order exists as another file,
-// which would then keep the DOS name; nothing when the budget cannot tell.
+// which would then keep the DOS name; nothing when it cannot tell (or
+// `affordable` says no to the stats it would take). calls counts its stats.
 std::optional<bool> EarlierSpellingExists(HostFiles& host, int dir, std::string_view host_name,
-                                          std::string_view own, std::size_t budget, HostStatus& status) {
+                                          std::string_view own,
+                                          const std::function<bool(std::size_t)>& affordable,
+                                          std::size_t& calls, HostStatus& status) {
   const Spellings spellings(own);
   const std::size_t at = spellings.IndexOf(host_name);
-  if (at > budget) return std::nullopt;
+  if (!affordable(at + 1)) return std::nullopt;
   HostStat self;
   bool have_self = false;
   for (std::size_t i = 0; i < at; ++i) {
     HostStat st;
+    ++calls;
     HostStatus r = host.EntryAt(dir, spellings.At(i), st);
     if (r == HostFailure::Missing) continue;
     if (!r.ok()) {
@@ -214,6 +202,7 @@ std::optional<bool> EarlierSpellingExists(HostFiles& host, int dir, std::string_
     }
     // A file system that folds case finds the entry itself by every spelling.
     if (!have_self) {
+      ++calls;
       if (HostStatus s = host.EntryAt(dir, host_name, self); !s.ok()) {
         status = s;
         return std::nullopt;
@@ -234,26 +223,33 @@ HostStatus DirIndexCache::DosNameOf(int dir, std::string_view host_name, std::st
   HostStat st;
   if (HostStatus r = host_.Stat(dir, st); !r.ok()) return r;
   if (dir_stat != nullptr) *dir_stat = st;
-  const DirIndex* index = Fresh(st);
+  Known& k = KnownOf(st);
+  const DirIndex* index = k.index ? &*k.index : nullptr;
   const std::string own = ValidShortName(HostNameToCp437(host_name, utf8_));
   const bool probeable = !own.empty() && Spellings::Probeable(own) && own.size() == host_name.size();
-  if (index == nullptr && probeable) {
-    HostStatus status;
-    std::optional<bool> earlier = EarlierSpellingExists(host_, dir, host_name, own, ProbeBudget(st), status);
-    if (!status.ok()) return status;
-    if (earlier && !*earlier) {
-      dos = own;
-      return {};
-    }
-  }
   if (index == nullptr) {
-    HostStatus r = Read(dir, st, index);
+    const bool settled = Settled(st);
+    if (probeable) {
+      HostStatus status;
+      std::size_t calls = 0;
+      std::optional<bool> earlier = EarlierSpellingExists(
+          host_, dir, host_name, own, [&](std::size_t cost) { return Affordable(k, cost, settled); }, calls,
+          status);
+      k.spent += calls;
+      if (!status.ok()) return status;
+      if (earlier && !*earlier) {
+        dos = own;
+        return {};
+      }
+    }
+    HostStatus r = Read(dir, k, settled, index);
     if (r == HostFailure::Refused) {
       // Searched but not read: the name is known where the spellings tell it.
       if (!probeable) return {};
       HostStatus status;
-      std::optional<bool> earlier =
-          EarlierSpellingExists(host_, dir, host_name, own, Spellings(own).Count(), status);
+      std::size_t calls = 0;
+      std::optional<bool> earlier = EarlierSpellingExists(
+          host_, dir, host_name, own, [](std::size_t) { return true; }, calls, status);
       if (!status.ok()) return status;
       if (earlier && !*earlier) dos = own;
       return {};

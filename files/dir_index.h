@@ -1,8 +1,6 @@
 #pragma once
-// The DOS-name view of a host directory, and the cache that answers every
-// lookup of a DOS name: by an index kept while the directory is unchanged
-// (one fstat and a hash), or, for a plain name, by stats of its spellings,
-// so that no lookup costs a read of a large directory that it can spare.
+// The DOS-name view of a host directory (the index of one read), and what
+// HostNames knows of each directory while it stands.
 
 #include <array>
 #include <cstdint>
@@ -41,8 +39,6 @@ class DirIndex {
   // The entry whose DOS name is dos_name ("." and ".." are never found).
   const DirEntry* FindDos(std::string_view dos_name) const;
   const DirEntry* FindHost(std::string_view host_name) const;
-  // Whether a read of the directory gave just these entries, in this order.
-  bool SameEntries(const std::vector<HostDirEntry>& entries) const;
 
  private:
   std::vector<DirEntry> entries_;
@@ -51,43 +47,25 @@ class DirIndex {
   NameTable by_host_;
 };
 
-// Whether what was read of a directory with these stamps at the time `at`
-// can be trusted for as long as the stamps stay: its last change was more
-// than a clock tick of its file system before.
+// Whether what was learnt at the time `at` of a directory with these stamps
+// may be kept for as long as the stamps stay: the directory's last change
+// was more than a clock tick of its file system before `at`, so that any
+// later change moves the stamps. The one place this rule is decided.
 bool StampsSettled(const HostStat& st, HostTime at);
 
-// The DOS names of the entries of host directories, for every lookup of
-// HostNames (files/host_names.h), which also names the working directory.
-//
-// Invariants:
-// - An index (the DOS names of every entry of one directory, from one read
-//   and one sort) is trusted while one fstat of the directory finds the
-//   device, inode, modification and change times it was read with, and only
-//   when it was read more than a clock tick after the directory's last
-//   change; otherwise it serves the call that read it and is read again on
-//   the next.
-// - What the spellings of a name told (its owner, or that it has none) is
-//   kept by the same rule as an index: while the directory's stamps stay as
-//   they were, and only when they had settled when it was asked.
-// - That a directory tells the spellings of a name apart (one missing while
-//   another is there: it does not fold case) is kept by the same rule, for
-//   the last kMaxToldApart directories: whether a directory folds case is
-//   fixed while it holds entries, and a change of it changes its stamps.
-//   While it stands, the first spelling found is the owner without the stat
-//   of another that confirms it.
-// - Memory: at most kMaxCached indices, the least recently used going
-//   first, the answers of the last kMaxProbed probes and kMaxToldApart
-//   directories' stamps.
-// - Every answer is the one the full index gives. Where no index is at hand
-//   and a name is plain (Spellings::Probeable), its owner is asked of the
-//   host by its spellings when that costs less than reading the directory
-//   (ProbeBudget); a directory that may be searched but not read is asked so
-//   whatever the cost.
+// What is known of the entries of host directories, for every lookup of
+// HostNames (files/host_names.h states the invariants it holds). Per
+// directory, one record, valid while one fstat finds the stamps it was
+// learnt with: the index of one read, the answers of the stats of plain
+// names' spellings, whether the directory tells spellings apart, and the
+// stats its lookups have spent.
 class DirIndexCache {
  public:
-  static constexpr std::size_t kMaxCached = 64;
-  static constexpr std::size_t kMaxProbed = 8;
-  static constexpr std::size_t kMaxToldApart = 4;
+  static constexpr std::size_t kMaxCached = 64;  // directories with a record
+  static constexpr std::size_t kMaxProbed = 8;   // kept answers of one directory
+  // A directory of one block (or one that tells no size) costs about as
+  // much to read as a few stats.
+  static constexpr std::size_t kSmallReadCost = 8;
 
   DirIndexCache(HostFiles& host, bool utf8) : host_(host), utf8_(utf8) {}
 
@@ -113,42 +91,49 @@ class DirIndexCache {
   // Directory reads so far, for tests of when a read is spared.
   std::size_t reads() const { return reads_; }
 
+  // What a read of a directory of this status costs, in stats of names
+  // that are not there: a read and the index it builds cost about two
+  // fifths of such a stat per entry, and an entry takes some 32 bytes of
+  // the directory's size (bench/run_all.sh: the two ways alone, in the
+  // floor of the all-letters one-shot check).
+  static std::size_t ReadCost(const HostStat& dir_stat);
+
  private:
-  // The cached index of the directory if it is still good.
-  const DirIndex* Fresh(const HostStat& st);
-  const DirIndex& Store(const HostStat& st, HostTime read_at, std::vector<HostDirEntry> entries);
-  HostStatus Read(int dir, const HostStat& st, const DirIndex*& index);
-
-  struct Cached {
-    HostStat st;           // the directory's stamps when it was read
-    bool suspect = false;  // built within a clock tick of the last change
-    std::uint64_t used = 0;
-    DirIndex index;
-  };
-
-  // The answer of an earlier probe of dos_name in a directory of these stamps.
-  const Found* Probed(const HostStat& st, std::string_view dos_name) const;
-  void KeepProbe(const HostStat& st, HostTime asked_at, std::string_view dos_name, const Found& found);
-
-  struct Probe {
-    HostStat st;           // the directory's stamps when it was asked
+  struct Answer {
     std::string dos_name;  // empty: a free slot
     Found found;
   };
-
-  bool ToldApart(const HostStat& st) const;
-  void KeepToldApart(const HostStat& st, HostTime asked_at);
+  // What is known of one directory while its stamps stand. Everything but
+  // `spent` is only kept when it was learnt after the stamps had settled.
+  struct Known {
+    HostStat st;
+    std::uint64_t used = 0;
+    std::optional<DirIndex> index;
+    std::array<Answer, kMaxProbed> answers;
+    std::size_t next_answer = 0;
+    bool told_apart = false;  // it does not fold case: see ProbeOwner
+    std::size_t spent = 0;    // the stats of its lookups so far
+  };
+  // The record of the directory of these stamps: a new one when they moved.
+  Known& KnownOf(const HostStat& st);
+  // Whether what is learnt now of the directory may be kept.
+  bool Settled(const HostStat& st) { return StampsSettled(st, host_.Now()); }
+  // Whether lookups may spend `cost` more stats in the directory: never
+  // more than one read costs, while what they learn is kept; a lookup
+  // within the tick of a change, which keeps nothing, compares its own
+  // cost alone.
+  static bool Affordable(const Known& k, std::size_t cost, bool settled);
+  HostStatus Read(int dir, Known& k, bool settled, const DirIndex*& index);
+  void Keep(Known& k, std::string_view dos_name, const Found& found);
 
   HostFiles& host_;
   bool utf8_;
-  std::array<Probe, kMaxProbed> probes_;
-  std::size_t next_probe_ = 0;
-  // The stamps of directories that told spellings apart.
-  std::array<std::optional<HostStat>, kMaxToldApart> told_apart_;
-  std::size_t next_told_apart_ = 0;
   std::uint64_t uses_ = 0;
   std::size_t reads_ = 0;
-  std::map<std::pair<std::uint64_t, std::uint64_t>, Cached> cache_;
+  std::map<std::pair<std::uint64_t, std::uint64_t>, Known> known_;
+  // An index read within a tick of its directory's change: it serves the
+  // call that read it alone.
+  DirIndex unsettled_;
 };
 
 }  // namespace lapscope

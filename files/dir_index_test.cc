@@ -142,3 +142,69 @@ TEST_F(DirIndexTest, ASettledProbeIsKeptUntilTheDirectoryChanges) {
 
 }  // namespace
 }  // namespace lapscope
+
+namespace lapscope {
+namespace {
+
+// The stats that lookups spend in one directory while its stamps stand never
+// pass what one read of it costs; from then on it is read once and its index
+// kept. A folder of lower-case names, each found after 15 stats of the
+// spellings before it, and one all-letters name, which would cost 2,048.
+TEST_F(DirIndexTest, TheStatsOfADirectoryNeverPassTheCostOfOneRead) {
+  for (int i = 0; i < 1500; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "t%04d.trk", i);
+    std::ofstream(dir_path_ / name).put('x');
+  }
+  std::ofstream(dir_path_ / "monzarng.trk").put('x');
+  SettleDirectory();
+  const std::size_t read_cost = DirIndexCache::ReadCost(st_);
+  ASSERT_GT(read_cost, 64u) << "a folder of more than one block";
+  DirIndexCache cache(files_, true);
+  DirIndexCache::Found found;
+  for (int i = 0; i < 1500; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "T%04d.TRK", i);
+    ASSERT_EQ(cache.Find(dir_, name, found), HostFailure::None);
+    ASSERT_TRUE(found.found) << name;
+    EXPECT_LE(static_cast<std::size_t>(Probes(files_)), read_cost) << name;
+  }
+  ASSERT_EQ(cache.Find(dir_, "MONZARNG.TRK", found), HostFailure::None);
+  EXPECT_EQ(found.host_name, "monzarng.trk");
+  EXPECT_LE(static_cast<std::size_t>(Probes(files_)), read_cost);
+  EXPECT_EQ(Reads(), 1) << "read once, its index kept";
+}
+
+// A name whose spellings cost more than a read is not asked so: the
+// directory is read at once.
+TEST_F(DirIndexTest, ANameOfMoreSpellingsThanAReadCostsIsFoundByARead) {
+  for (int i = 0; i < 300; ++i) std::ofstream(dir_path_ / ("t" + std::to_string(i) + ".trk")).put('x');
+  std::ofstream(dir_path_ / "monzarng.trk").put('x');
+  SettleDirectory();
+  ASSERT_LT(DirIndexCache::ReadCost(st_), 2048u);
+  DirIndexCache cache(files_, true);
+  DirIndexCache::Found found;
+  ASSERT_EQ(cache.Find(dir_, "MONZARNG.TRK", found), HostFailure::None);
+  EXPECT_EQ(found.host_name, "monzarng.trk");
+  EXPECT_LE(Probes(files_), 2) << "the all-upper spelling and its confirmation at most";
+  EXPECT_EQ(Reads(), 1);
+}
+
+// Within the tick of a change nothing is kept: each lookup takes the cheaper
+// way on its own, so that a name of few spellings is still asked by them.
+TEST_F(DirIndexTest, WithinTheTickOfAChangeEachLookupTakesTheCheaperWay) {
+  for (int i = 0; i < 1500; ++i) std::ofstream(dir_path_ / ("t" + std::to_string(i) + ".trk")).put('x');
+  ASSERT_EQ(posix_.Stat(dir_, st_), HostFailure::None);
+  files_.now = std::max(st_.mtime, st_.ctime);
+  DirIndexCache cache(files_, true);
+  DirIndexCache::Found found;
+  for (int round = 0; round < 200; ++round) {
+    ASSERT_EQ(cache.Find(dir_, "T7.TRK", found), HostFailure::None);
+    EXPECT_EQ(found.host_name, "t7.trk");
+  }
+  EXPECT_EQ(Reads(), 0);
+  EXPECT_EQ(Probes(files_), 200 * 16) << "the 16 spellings of T7.TRK each time";
+}
+
+}  // namespace
+}  // namespace lapscope

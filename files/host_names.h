@@ -27,9 +27,14 @@
 // - The working directory itself is reached through ".", opened once: the
 //   process's own working directory, whatever its path has become.
 // - Every answer is the one that the full index of each directory gives.
-// - Memory: at most DirIndexCache::kMaxCached indices (the least recently
-//   used going first), the answers of the last kMaxProbed probes and the
-//   stamps of kMaxToldApart directories; one record per component of the
+// - Cost: the stats that lookups spend on the spellings of names in one
+//   directory while its stamps stand never pass what one read and index of
+//   it costs (DirIndexCache::ReadCost); past that it is read once and its
+//   index kept. Within the tick of a change, when nothing learnt is kept,
+//   each lookup takes the cheaper of the two ways on its own.
+// - Memory: at most DirIndexCache::kMaxCached directories' records (the
+//   least recently used going first), each with at most one index and the
+//   answers of kMaxProbed probes; one record per component of the
 //   working directory's path, with an open descriptor for the first
 //   kMaxKeptAncestors of them (deeper ones are asked by path).
 

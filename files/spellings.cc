@@ -6,11 +6,6 @@ namespace {
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// What an entry of a short name takes of its directory's size, about.
-constexpr std::int64_t kBytesPerEntry = 32;
-constexpr std::int64_t kSmallDirectory = 4096;
-constexpr std::size_t kSmallBudget = 8;
-
 }  // namespace
 
 bool Spellings::Probeable(std::string_view dos_name) {
@@ -57,16 +52,16 @@ std::size_t Spellings::IndexOf(std::string_view host_name) const {
   return i;
 }
 
-ProbeResult ProbeOwner(HostFiles& host, int dir, std::string_view dos_name, std::size_t budget,
-                       bool told_apart) {
+ProbeResult ProbeOwner(HostFiles& host, int dir, std::string_view dos_name, bool all, bool told_apart) {
   ProbeResult r;
   const Spellings spellings(dos_name);
   const std::size_t count = spellings.Count();
-  const std::size_t tries = count <= budget ? count : 1;
+  const std::size_t tries = all ? count : 1;
   bool some_missing = false;
   for (std::size_t i = 0; i < tries; ++i) {
     std::string name = spellings.At(i);
     HostStat st;
+    ++r.calls;
     HostStatus status = host.EntryAt(dir, name, st);
     if (status == HostFailure::Missing) {
       some_missing = true;
@@ -89,6 +84,7 @@ ProbeResult ProbeOwner(HostFiles& host, int dir, std::string_view dos_name, std:
   r.told_apart = some_missing;
   if (!some_missing && count > 1 && !told_apart) {
     HostStat other;
+    ++r.calls;
     HostStatus status = host.EntryAt(dir, spellings.At(count - 1), other);
     if (status.ok() && other.dev == r.st.dev && other.ino == r.st.ino) return r;  // NeedRead
     if (!status.ok() && !(status == HostFailure::Missing)) {
@@ -100,13 +96,6 @@ ProbeResult ProbeOwner(HostFiles& host, int dir, std::string_view dos_name, std:
   }
   r.kind = ProbeResult::Kind::Owner;
   return r;
-}
-
-std::size_t ProbeBudget(const HostStat& dir_stat) {
-  // A directory of one block (or one that tells no size) is read in a few
-  // calls, whatever it holds.
-  if (dir_stat.size <= kSmallDirectory) return kSmallBudget;
-  return static_cast<std::size_t>(dir_stat.size / kBytesPerEntry);
 }
 
 }  // namespace lapscope

@@ -50,25 +50,19 @@ struct ProbeResult {
   // The directory told two spellings apart: one missing while another is
   // there, or both there as different files. It does not fold case.
   bool told_apart = false;
+  std::size_t calls = 0;  // the stats it made
 };
 
-// Looks for the owner of dos_name among the entries of dir with at most
-// `budget` EntryAt calls (and one more to confirm). The all-upper spelling
-// is tried first whatever the budget. A found spelling counts as the owner
-// only when the directory told it apart from its other spellings: another
-// spelling was missing, or exists as another file. When every spelling
-// tried exists as the same file (a file system that folds case, or hard
-// links) or the budget ends first, it is NeedRead. told_apart: the directory
-// is known to tell spellings apart (an earlier ProbeResult said so while its
-// stamps were the same), so that the first spelling found is the owner
-// without the confirming call.
-ProbeResult ProbeOwner(HostFiles& host, int dir, std::string_view dos_name, std::size_t budget,
-                       bool told_apart = false);
-
-// The EntryAt calls that cost as much as a read of a directory of this
-// size: a read costs about as much per entry as a stat of a name that is not
-// there, and an entry takes some 32 bytes of the directory's size; a
-// directory of one block costs a few calls to read.
-std::size_t ProbeBudget(const HostStat& dir_stat);
+// Looks for the owner of dos_name among the entries of dir: with `all`, by
+// a stat of each spelling in byte order up to the first that exists (and
+// one more to confirm it); otherwise of the all-upper spelling alone. A
+// found spelling counts as the owner only when the directory told it apart
+// from its other spellings: another spelling was missing, or exists as
+// another file. When every spelling tried exists as the same file (a file
+// system that folds case, or hard links) or a spelling not tried could own
+// it, it is NeedRead. told_apart: the directory is known to tell spellings
+// apart (an earlier ProbeResult said so while its stamps were the same), so
+// that the first spelling found is the owner without the confirming call.
+ProbeResult ProbeOwner(HostFiles& host, int dir, std::string_view dos_name, bool all, bool told_apart = false);
 
 }  // namespace lapscope
