@@ -153,16 +153,42 @@ std::vector<std::string> ShellPatterns(const std::string& script) {
 
 struct FolderTrack {
   const char* name;
-  bool short_name;  // a valid short name, found as typed
+  bool short_name;                 // a valid short name, found as typed
+  const char* dos;                 // its DOS name in the C locale
+  const char* dos_utf8 = nullptr;  // under UTF-8, where it differs
 };
 
 // Besides the samples and the tracks a command names: a lower-case host
-// name, and two that are no valid short names (reached only by aliases).
+// name, a pair that differ only in case (both typed names check Monza.TRK),
+// and names that are no valid short names, reached only by their aliases.
 const FolderTrack kExtraTracks[] = {
-    {"lower.trk", true},
-    {"mylongtrack.trk", false},
-    {"a,b.trk", false},
+    {"lower.trk", true, "LOWER.TRK"},
+    {"Monza.TRK", true, "MONZA.TRK"},
+    {"monza.trk", true, "MONZA~1.TRK"},
+    {"mylongtrack.trk", false, "MYLONG~1.TRK"},
+    {"my track.trk", false, "MYTRAC~1.TRK"},
+    {"a,b.trk", false, "A_B~1.TRK"},
+    {"\xc3\xa9 long.trk", false, "\xc3\xa9LONG~1.TRK", "\x82LONG~1.TRK"},
 };
+
+// The locales a block runs in: none set (C), and UTF-8, where host names
+// are read into code page 437.
+struct Locale {
+  const char* name;  // "": none
+  bool utf8;
+};
+const Locale kLocales[] = {{"", false}, {"C.UTF-8", true}};
+
+// The pattern of a listing whose cells a command hands on to lapscope
+// through a pipe, such as lapscope '*.TRK' ... | lapscope: every track
+// whose DOS name matches is checked by that name. Empty when there is none.
+std::string ListedPattern(const std::string& script) {
+  static const std::regex kListing("lapscope '([^']*[*?][^']*)'");
+  std::smatch match;
+  if (!std::regex_search(script, match, kListing)) return "";
+  if (script.find("| lapscope") == std::string::npos) return "";
+  return match[1].str();
+}
 
 std::string Upper(std::string text) {
   for (char& c : text) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -180,31 +206,16 @@ std::multiset<std::string> RecordedTracks(const std::string& log) {
   return tracks;
 }
 
-using ManualExamplesTest = LapscopeE2eTest;
-
-TEST_F(ManualExamplesTest, EveryCommandLineChecksTheTracksItNames) {
-  std::ifstream in(ManualPage(), std::ios::binary);
-  ASSERT_TRUE(in) << ManualPage();
-  const std::string page{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const std::vector<Example> examples = ExamplesOf(page);
-  ASSERT_FALSE(examples.empty()) << "no command line in the EXAMPLES section";
-
-  int index = 0;
-  for (const auto& example : examples) {
-    std::string script;
-    for (const auto& roff : example.commands) {
-      std::string problem;
-      std::string command = Unescaped(roff, &problem);
-      EXPECT_EQ(problem, "") << "lapscope.1 line " << example.first_line << ": " << roff;
-      script += command + "\n";
-    }
-    SCOPED_TRACE("lapscope.1 line " + std::to_string(example.first_line) + ":\n" + script);
-
+class ManualExamplesTest : public LapscopeE2eTest {
+ protected:
+  // Runs the block's commands in a folder of its own that holds the
+  // samples, the extra tracks and the tracks the commands name, and checks
+  // the records they leave.
+  void RunExample(const std::string& script, const std::filesystem::path& folder, const Locale& locale) {
     // A folder name that is a valid short name, as every name of the path.
-    const std::filesystem::path folder = work_dir() / ("EX" + std::to_string(++index));
     std::filesystem::create_directory(folder);
     std::vector<FolderTrack> tracks;
-    for (const auto& name : kSampleTracks) tracks.push_back({name.c_str(), true});
+    for (const auto& name : kSampleTracks) tracks.push_back({name.c_str(), true, name.c_str()});
     tracks.insert(tracks.end(), std::begin(kExtraTracks), std::end(kExtraTracks));
     for (const auto& track : tracks) std::filesystem::copy_file(work_dir() / "V105.TRK", folder / track.name);
     const std::set<std::string> named = NamedTracks(script);
@@ -222,10 +233,17 @@ TEST_F(ManualExamplesTest, EveryCommandLineChecksTheTracksItNames) {
         }
       }
     }
+    if (const std::string listed = ListedPattern(script); !listed.empty()) {
+      for (const auto& track : tracks) {
+        const char* dos = locale.utf8 && track.dos_utf8 != nullptr ? track.dos_utf8 : track.dos;
+        if (::fnmatch(listed.c_str(), dos, 0) == 0) expected.insert(dos);
+      }
+    }
 
     RunOptions options;
     options.working_dir = folder;
     options.set_env = {{"PATH", bin_dir().string() + ":/usr/local/bin:/usr/bin:/bin"}};
+    if (*locale.name != '\0') options.set_env.emplace_back("LC_ALL", locale.name);
     RunResult run = RunRedirected({"/bin/sh", "-c", script}, options);
     EXPECT_EQ(run.Describe(), "exit 0") << run.stderr_bytes;
     // Each name a recipe types gets a check of its own: a name that the
@@ -245,6 +263,30 @@ TEST_F(ManualExamplesTest, EveryCommandLineChecksTheTracksItNames) {
     std::ifstream log_file(folder / "RESULTS.TXT", std::ios::binary);
     const std::string log{std::istreambuf_iterator<char>(log_file), std::istreambuf_iterator<char>()};
     EXPECT_EQ(RecordedTracks(log), expected) << "RESULTS.TXT:\n" << log;
+  }
+};
+
+TEST_F(ManualExamplesTest, EveryCommandLineChecksTheTracksItNames) {
+  std::ifstream in(ManualPage(), std::ios::binary);
+  ASSERT_TRUE(in) << ManualPage();
+  const std::string page{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::vector<Example> examples = ExamplesOf(page);
+  ASSERT_FALSE(examples.empty()) << "no command line in the EXAMPLES section";
+
+  int index = 0;
+  for (const auto& example : examples) {
+    std::string script;
+    for (const auto& roff : example.commands) {
+      std::string problem;
+      std::string command = Unescaped(roff, &problem);
+      EXPECT_EQ(problem, "") << "lapscope.1 line " << example.first_line << ": " << roff;
+      script += command + "\n";
+    }
+    for (const Locale& locale : kLocales) {
+      SCOPED_TRACE("lapscope.1 line " + std::to_string(example.first_line) + ", locale '" + locale.name +
+                   "':\n" + script);
+      RunExample(script, work_dir() / ("EX" + std::to_string(++index)), locale);
+    }
   }
 }
 
