@@ -74,14 +74,18 @@ std::string Console::PollKey() {
   }
   for (;;) {
     if (const std::optional<PcKey> key = keys_.TakeKey()) return KeyText(*key);
-    if (InputEnded()) throw ProgramEnd{ProgramEnd::Kind::Orderly};
+    // A Break requested before the end of the stream is acted on first.
     if (check_break_) check_break_();
+    if (InputEnded()) throw ProgramEnd{ProgramEnd::Kind::Orderly};
     WaitForKey();
   }
 }
 
 std::optional<PcKey> Console::TakeKey() {
   ReleaseStream();
+  // Keys that keep coming leave no wait to send a frame before: the screen
+  // follows them as it follows long output (a resize included).
+  CountOutput(1);
   return keys_.TakeKey();
 }
 

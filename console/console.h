@@ -98,7 +98,8 @@ class Console final : public ErrorConsole {
   // --- For the line editor and the waits of the other layers. ---
 
   // The oldest waiting key, never blocking. On the Stream input route each
-  // byte is the character key of that byte.
+  // byte is the character key of that byte. Keys taken count as output
+  // does for the frames of long output.
   std::optional<PcKey> TakeKey() override;
   // True once a Stream input has ended, or the terminal of the keyboard hung
   // up; then PollKey ends the program as at the end of a stream.
@@ -201,7 +202,7 @@ class Console final : public ErrorConsole {
   std::function<void()> check_break_;
   bool stream_echo_ = true;
   bool scroll_before_first_output_ = false;  // the row 25 rule at start
-  std::size_t unchecked_bytes_ = 0;          // printed since FrameDue() was asked
+  std::size_t unchecked_bytes_ = 0;          // printed or taken since FrameDue() was asked
   // Left uninitialised: only the first stream_len_ bytes are ever read.
   std::array<char, kStreamBuffer> stream_buf_;
   std::size_t stream_len_ = 0;

@@ -236,6 +236,32 @@ TEST(PollKeyStream, CheckBreakMayEndTheWait) {
   }
 }
 
+// The stream that ends while a Break is pending: the Break is acted on, the
+// end never seen.
+TEST(PollKeyStream, ABreakBeforeTheEndOfTheInputComesFirst) {
+  ConsoleRig rig(StreamSetup());
+  rig.keys.stream_ends = true;
+  rig.console.SetCheckBreak([] { throw ProgramEnd{ProgramEnd::Kind::Break}; });
+  try {
+    rig.console.PollKey();
+    ADD_FAILURE() << "PollKey returned at the end of the input";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.kind, ProgramEnd::Kind::Break);
+  }
+}
+
+// Keys that keep coming leave no wait before which a frame would go out:
+// the screen follows them as it follows long output.
+TEST(TakeKey, KeysTakenWithoutAWaitBringFrames) {
+  ConsoleRig rig;
+  rig.display.frame_due = true;
+  for (int i = 0; i < 2000; ++i) rig.keys.PushChar(0);
+  while (rig.console.TakeKey()) {
+  }
+  EXPECT_GE(rig.display.frames, 3);
+  EXPECT_LE(rig.display.frames, 4);
+}
+
 TEST(WaitForKey, ShowsAFrameThenSleeps) {
   ConsoleRig screen;
   screen.console.ShowCursor(CursorShape::Block);

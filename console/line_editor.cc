@@ -112,14 +112,23 @@ class VisibleCursor {
 class LineReading {
  public:
   LineReading(Console& console, const std::function<void()>& check_break, StreamTranscript& transcript)
-      : console_(console), check_break_(check_break), transcript_(transcript), view_(console) {}
+      : console_(console),
+        check_break_(check_break),
+        transcript_(transcript),
+        view_(console),
+        // The groups are the keyboard buffer's: a stream's bytes go in one
+        // at a time, so that the line is the same however fast they come.
+        max_group_(console.State().input_route == InputRoute::Keyboard ? kMaxKeyGroup : 1) {}
 
   std::string Run() {
     for (;;) {
+      // Before every key, not only before a wait: input that never runs dry
+      // must not hold a Break, a stop or a pause back.
+      CheckBreak();
       const std::optional<PcKey> key = console_.TakeKey();
       if (key && ClassifyKey(*key) == EditKey::Character) {
         group_.push_back(static_cast<char>(key->code));
-        if (group_.size() == kMaxKeyGroup) PutGroup();
+        if (group_.size() == max_group_) PutGroup();
         continue;
       }
       // The waiting characters go in before anything else happens.
@@ -154,13 +163,20 @@ class LineReading {
     view_.Redraw(line_, outcome);
   }
 
-  void AwaitKey() {
+  // The characters taken so far are in the line when a Break ends it.
+  void CheckBreak() {
     try {
       check_break_();
     } catch (const ProgramEnd&) {
+      PutGroup();
       LeaveAtEnd();
       throw;
     }
+  }
+
+  void AwaitKey() {
+    // A Break that came before the end of a stream is acted on first.
+    CheckBreak();
     if (console_.InputEnded()) {
       LeaveAtEnd();
       RaiseError(ErrorCode::InputPastEndOfFile);
@@ -181,6 +197,7 @@ class LineReading {
   LineView view_;
   EditLine line_;
   std::string group_;
+  std::size_t max_group_;
 };
 
 void EndRow(Console& console) { console.PrintChar(kLineEnd); }

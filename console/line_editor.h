@@ -18,8 +18,9 @@ namespace lapscope {
 // of the row below the typed line (always below its last row, wherever the
 // cursor stood on Enter).
 //
-// check_break is called before every wait for a key; a ProgramEnd it throws
-// passes through, with the console cursor moved right after the typed text.
+// check_break is called before every key is taken and before every wait for
+// one; a ProgramEnd it throws passes through, with the console cursor moved
+// right after the typed text.
 // Ctrl+C (byte 3) does the same with ProgramEnd{Break}: the catcher discards
 // the keys typed ahead and writes "*Break*" at the console cursor. When a
 // Stream input ends before Enter, the cursor moves after the typed text and

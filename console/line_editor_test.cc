@@ -153,7 +153,9 @@ TEST_F(LineEditorTest, CursorShapeFollowsTheInsertFlagAndShowsOnlyWhileWaiting) 
     EXPECT_EQ(seen_[i].col, cols[i]);
   }
   EXPECT_FALSE(rig().console.State().cursor_visible);
-  EXPECT_EQ(break_checks_, 5);
+  // One before each of the 6 keys, and before each of the 5 waits both the
+  // look for a key and the wait itself.
+  EXPECT_EQ(break_checks_, 6 + 5 * 2);
 }
 
 TEST_F(LineEditorTest, RejectedLineGetsRedoFromStartAndAFreshLine) {
@@ -204,9 +206,31 @@ TEST_F(LineEditorTest, BreakFromTheCheckLeavesTheCursorAfterTheTypedText) {
   Start(ScreenSetup());
   rig().keys.PushText("abc");
   rig().keys.PushExtended(ext::kHome);
-  const auto check = [] { throw ProgramEnd{ProgramEnd::Kind::Break}; };
+  const auto check = [this] {
+    if (rig().keys.keys.empty()) throw ProgramEnd{ProgramEnd::Kind::Break};
+  };
   EXPECT_THROW(ReadInputLine(rig().console, check), ProgramEnd);
   EXPECT_EQ(Cursor(), (CursorPos{1, 6}));
+}
+
+// Keys that never run dry (an endless stream, a flood of typed keys) hold
+// nothing back: the check comes before every key, and a Break from it keeps
+// the characters taken so far, the group not yet put in included.
+TEST_F(LineEditorTest, TheCheckComesBeforeEveryKeyThoughKeysKeepComing) {
+  Start(ScreenSetup());
+  EXPECT_EQ(Read({Type(std::string(300, 'a')) + kEnter}), std::string(252, 'a'));
+  EXPECT_EQ(break_checks_, 301);
+
+  rig().console.ClearScreen();
+  rig().keys.PushText("abcdefgh\r");
+  int checks = 0;
+  const auto check = [&checks] {
+    if (++checks == 5) throw ProgramEnd{ProgramEnd::Kind::Break};
+  };
+  EXPECT_THROW(ReadInputLine(rig().console, check), ProgramEnd);
+  EXPECT_EQ(rig().Row(1), "? abcd");
+  EXPECT_EQ(Cursor(), (CursorPos{1, 7}));
+  EXPECT_EQ(rig().keys.keys.size(), 5u) << "keys taken past the Break";
 }
 
 TEST_F(LineEditorTest, EndOfTheInputStreamIsInputPastEndOfFile) {
@@ -259,6 +283,39 @@ TEST_F(LineEditorTest, WaitingCharactersGoInByGroupsOfSixteen) {
   const std::string value = Read({Type(std::string(250, 'a')), Type(std::string(17, 'b')), Keys{kEnter}});
   EXPECT_EQ(value, std::string(250, 'a') + "b");
   EXPECT_EQ(rig().display.bells, 1);
+}
+
+// The groups are the keyboard buffer's rule: a stream's bytes go in one at a
+// time, each byte past the 255th rings once, and the line is the same
+// however the bytes arrived.
+TEST_F(LineEditorTest, AStreamFillsTheLineTo255HoweverFastItsBytesCome) {
+  struct GroupCase {
+    InputRoute route;
+    std::size_t typed;
+    std::size_t kept;
+    int bells;
+  };
+  const GroupCase kCases[] = {
+      {InputRoute::Keyboard, 256, 240, 1}, {InputRoute::Keyboard, 300, 252, 3},
+      {InputRoute::Stream, 256, 255, 1},   {InputRoute::Stream, 260, 255, 5},
+      {InputRoute::Stream, 300, 255, 45},
+  };
+  for (const GroupCase& c : kCases) {
+    for (const bool at_once : {true, false}) {
+      SCOPED_TRACE(std::string(c.route == InputRoute::Stream ? "stream" : "keyboard") + ", " +
+                   std::to_string(c.typed) + (at_once ? " bytes waiting at once" : " bytes one by one"));
+      Start(ConsoleSetup{OutputRoute::Screen, c.route, 80, {}});
+      std::vector<Keys> batches;
+      if (at_once) {
+        batches.push_back(Type(std::string(c.typed, 'a')));
+      } else {
+        for (std::size_t i = 0; i < c.typed; ++i) batches.push_back(Type("a"));
+      }
+      batches.push_back(Keys{kEnter});
+      EXPECT_EQ(Read(batches).size(), c.route == InputRoute::Stream || at_once ? c.kept : 255u);
+      EXPECT_EQ(rig().display.bells, c.route == InputRoute::Stream || at_once ? c.bells : int(c.typed - 255));
+    }
+  }
 }
 
 TEST_F(LineEditorTest, WaitingCharactersGoInBeforeTheEditingKeyBehindThem) {
