@@ -46,7 +46,9 @@ CursorQueryResult QueryCursor(int write_fd, int read_fd, KeyDecoder& decoder, bo
         case InputEvent::Kind::CursorStyle: result.style = event->style; break;
       }
     }
-    if (result.fenced || now >= deadline) break;
+    // Keys that keep coming ahead of the answer are held within the bound:
+    // the answer, when it comes, is a late one.
+    if (result.fenced || now >= deadline || (keys != nullptr && keys->size() >= kHeldKeysBound)) break;
     const std::optional<Millis> held = decoder.Deadline();
     clock.WaitForInput(read_fd, held ? std::min(*held, deadline) : deadline);
   }

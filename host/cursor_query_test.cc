@@ -64,6 +64,19 @@ TEST_F(PtyTest, CursorQueryKeepsKeysTypedBeforeTheAnswer) {
   EXPECT_EQ(keys, (std::deque<PcKey>{{false, 'x'}, ExtendedKey(ext::kUp)}));
 }
 
+// A flood of keys ahead of the answer: the query holds no more than the
+// keyboard would and ends without it; the answer comes late.
+TEST_F(PtyTest, CursorQueryHoldsKeysOnlyWithinTheBound) {
+  KeyDecoder decoder(true);
+  std::deque<PcKey> keys;
+  FakeClock clock;
+  AnswerAtEachWait(clock, master_, slave_,
+                   {std::string(3000, 'a'), std::string(3000, 'b'), "\x1b[12;5R\x1b[?62c"});
+  const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, false, &keys, nullptr, 500, clock);
+  EXPECT_FALSE(answer.fenced);
+  EXPECT_EQ(keys.size(), 3000u) << "read on past the bound";
+}
+
 TEST_F(PtyTest, DeviceAttributesAloneEndTheQuery) {
   Type("\x1b[?1;2c");
   KeyDecoder decoder(true);

@@ -108,6 +108,8 @@ class TerminalRig : public KeySourceRig {
     if (master_ >= 0) close(master_);
   }
   KeySource& source() override { return *terminal_; }
+  // The bytes that the terminal holds and the program has not read.
+  int WaitingInTerminal() const { return testing::Waiting(slave_); }
   void Type(std::string_view bytes) override {
     WriteAll(master_, bytes);
     // The bytes cross the pseudo-terminal on their own time.
@@ -217,6 +219,30 @@ TEST_P(KeySourceContract, KeysTakenInBeforeAHangUpStillComeOut) {
   EXPECT_EQ(rig_->source().TakeKey(), Char('b'));
   EXPECT_EQ(rig_->source().TakeKey(), std::nullopt);
   EXPECT_TRUE(rig_->source().Ended());
+}
+
+// A flood of keys waits in the terminal's own queue: the keyboard reads no
+// more while it holds a thousand keys, and a discard drops what the terminal
+// holds too.
+TEST(TerminalKeys, KeysPastTheBoundWaitInTheTerminal) {
+  TerminalRig rig;
+  const std::string burst(2000, 'a');
+  rig.Type(burst);
+  ASSERT_EQ(rig.source().TakeKey(), Char('a'));
+  rig.Type(burst);
+  EXPECT_EQ(rig.source().TakeKey(), Char('a'));
+  EXPECT_EQ(rig.WaitingInTerminal(), 2000) << "read ahead past the bound";
+  std::size_t taken = 2;
+  while (rig.source().TakeKey()) ++taken;
+  EXPECT_EQ(taken, 2 * burst.size());
+  EXPECT_EQ(rig.WaitingInTerminal(), 0);
+
+  rig.Type(burst);
+  EXPECT_EQ(rig.source().TakeKey(), Char('a'));
+  rig.Type(burst);
+  rig.source().Discard();
+  EXPECT_EQ(rig.WaitingInTerminal(), 0);
+  EXPECT_EQ(rig.source().TakeKey(), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(

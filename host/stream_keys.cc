@@ -7,6 +7,12 @@
 
 namespace lapscope {
 
+StreamKeys::~StreamKeys() {
+  const std::size_t unused = filled_ - taken_ + dropped_;
+  // A pipe cannot be sought (ESPIPE): what it gave is gone.
+  if (unused > 0) lseek(fd_, -static_cast<off_t>(unused), SEEK_CUR);
+}
+
 void StreamKeys::Fill() {
   if (ended_) return;
   for (;;) {
@@ -20,6 +26,7 @@ void StreamKeys::Fill() {
   const ssize_t n = read(fd_, chunk_.get(), kChunk);
   if (n > 0) {
     filled_ = static_cast<std::size_t>(n);
+    dropped_ = 0;
   } else {
     filled_ = 0;
     // A read error ends the input as its end does.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include <poll.h>
@@ -36,6 +37,35 @@ TEST(StreamKeysTest, EveryByteIsACharacterKeyUntilTheEnd) {
   EXPECT_TRUE(keys.Ended());
   EXPECT_EQ(got, std::string("A\x00\xff\r", 4));
   close(fds[0]);
+}
+
+// A file as standard input: at most a few kilobytes are read ahead, and the
+// end of the run leaves it right after the last byte taken as a key (a
+// discard drops none of it for the next reader), so that the next command
+// reads the rest.
+TEST(StreamKeysTest, AFileIsLeftRightAfterTheLastByteTaken) {
+  FakeClock clock;
+  FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  const int fd = fileno(file);
+  WriteAll(fd, "quit\r" + std::string(100'000, 'r'));
+  struct OffsetCase {
+    int taken;
+    bool discard;
+  };
+  for (const OffsetCase c :
+       {OffsetCase{0, false}, OffsetCase{5, false}, OffsetCase{5000, false}, OffsetCase{5, true}}) {
+    SCOPED_TRACE(std::to_string(c.taken) + (c.discard ? " taken, then a discard" : " taken"));
+    ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+    {
+      StreamKeys keys(fd, clock);
+      for (int i = 0; i < c.taken; ++i) ASSERT_TRUE(keys.TakeKey().has_value());
+      EXPECT_LE(lseek(fd, 0, SEEK_CUR), c.taken + 4096) << "read too far ahead";
+      if (c.discard) keys.Discard();
+    }
+    EXPECT_EQ(lseek(fd, 0, SEEK_CUR), c.taken);
+  }
+  std::fclose(file);
 }
 
 // A program that feeds standard input and waits for the output of what it

@@ -54,6 +54,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "host/terminal_input.h"
@@ -235,15 +236,18 @@ void Terminal::Bell() {
   Emit(STDOUT_FILENO, "\a");
 }
 
-void Terminal::ReadInput() {
+bool Terminal::KeyboardInReach() const {
   // A read in the background would stop the process (SIGTTIN).
-  if (!setup_.keyboard || hung_up_ || awaiting_foreground_) return;
-  if (!ReadWaiting(STDIN_FILENO, decoder_, clock_)) hung_up_ = true;
+  return setup_.keyboard && !hung_up_ && !awaiting_foreground_;
+}
+
+void Terminal::ReadInput() {
+  if (KeyboardInReach() && !ReadWaiting(STDIN_FILENO, decoder_, clock_)) hung_up_ = true;
 }
 
 void Terminal::Pump() {
   TakeBackAfterStop();
-  ReadInput();
+  if (keys_.size() < kHeldKeysBound) ReadInput();
   const Millis now = clock_.Now();
   while (auto event = decoder_.Next(now)) {
     if (event->kind == InputEvent::Kind::Key) {
@@ -295,9 +299,16 @@ void Terminal::Wait() {
 }
 
 void Terminal::Discard() {
-  ReadInput();
+  TakeBackAfterStop();
   decoder_.Clear();
   keys_.clear();
+  // What the terminal still holds was typed so far too; a read of it all
+  // would never end under a flood. Only from the foreground (or a terminal
+  // that is not the controlling one, which has none): elsewhere the flush
+  // would stop the process (SIGTTOU).
+  if (!KeyboardInReach()) return;
+  const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+  if (foreground == process_group_ || (foreground == -1 && errno == ENOTTY)) tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 void Terminal::DrainReplies(Millis timeout) {

@@ -71,6 +71,8 @@ class Terminal final : public Display, public KeySource, public TerminalControl 
   void TakeTypedAhead();
   CursorQueryResult QueryThroughDevTty() const;
   void SetFatalReset() const;
+  bool KeyboardInReach() const;
+  // One read of what the keyboard has waiting.
   void ReadInput();
   void Pump();
   void Enter();  // raw mode and the start sequences

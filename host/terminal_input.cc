@@ -19,8 +19,7 @@ bool ReadWaiting(int fd, KeyDecoder& decoder, HostClock& clock) {
     const ssize_t n = read(fd, bytes, sizeof bytes);
     if (n > 0) {
       decoder.Feed(std::string_view(bytes, static_cast<std::size_t>(n)), clock.Now());
-      if (static_cast<std::size_t>(n) < sizeof bytes) return true;
-      continue;
+      return true;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
     return false;
