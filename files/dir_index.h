@@ -50,15 +50,13 @@ class DirIndex {
 // Whether what was learnt at the time `at` of a directory with these stamps
 // may be kept for as long as the stamps stay: the directory's last change
 // was more than a clock tick of its file system before `at`, so that any
-// later change moves the stamps. The one place this rule is decided.
+// later change moves the stamps. The one place the settled-tick rule of
+// files/host_names.h is decided.
 bool StampsSettled(const HostStat& st, HostTime at);
 
 // What is known of the entries of host directories, for every lookup of
-// HostNames (files/host_names.h states the invariants it holds). Per
-// directory, one record, valid while one fstat finds the stamps it was
-// learnt with: the index of one read, the answers of the stats of plain
-// names' spellings, whether the directory tells spellings apart, and the
-// stats its lookups have spent.
+// HostNames: one record per directory, kept and bounded as
+// files/host_names.h states.
 class DirIndexCache {
  public:
   static constexpr std::size_t kMaxCached = 64;  // directories with a record

@@ -57,125 +57,172 @@ bool HostNames::AncestorsUnchanged() {
   return true;
 }
 
+// One walk from the host's root down to the working directory: what it may
+// take again of the last walk, and where it is.
+struct HostNames::Walk {
+  Walk(HostFiles& files, std::vector<Ancestor> last)
+      : host(files), before(std::move(last)), start(files.Now()), dir(files) {}
+
+  // The last walk's record of the i-th directory on the way, where the walk
+  // is in that same directory (by its path) and names the same part below.
+  const Ancestor* Before(std::size_t i, std::string_view part) const {
+    if (i >= before.size() || before[i].path != path || before[i].part != part) return nullptr;
+    return &before[i];
+  }
+  // The descriptor the last walk kept of the directory at path, if any.
+  ScopedFd KeptDescriptor(std::size_t i) {
+    if (i < before.size() && before[i].path == path && before[i].fd.get() >= 0)
+      return std::move(before[i].fd);
+    return ScopedFd(host);
+  }
+
+  HostFiles& host;
+  std::vector<Ancestor> before;
+  const HostTime start;
+  bool settled = true;  // every directory on the way had settled by start
+  ScopedFd dir;         // the directory the walk is in
+  std::string path = "/";
+  DosForm form{"/", {}};
+  bool too_long = false;  // past the longest DOS form: C: is rooted at the working directory
+};
+
 // The DOS names of the path's components, each found in its parent. Where a
 // directory may be searched but not read and a component's name is one only
 // its index could tell, C: starts at that component: everything below it
 // still has its DOS name.
 std::optional<HostNames::DosForm> HostNames::DosFormOf(const std::string& host_path) {
-  // What the last walk found: a directory on the way whose stamps are still
-  // those it had settled at gives the same name again without its probes.
-  std::vector<Ancestor> before = std::move(ancestors_);
+  Walk walk(host_, std::move(ancestors_));
   ancestors_.clear();
   ancestors_settled_ = false;
-  const HostTime walk_start = host_.Now();
-  bool settled = true;
-  ScopedFd dir(host_);
-  int fd = -1;
-  if (!before.empty() && before[0].path == "/" && before[0].fd.get() >= 0) {
-    dir = std::move(before[0].fd);
-  } else {
-    if (HostStatus r = host_.OpenDir("/", fd); !r.ok()) {
-      RaiseUnlessUnnamed(r);
-      return std::nullopt;
-    }
-    dir.Reset(fd);
-  }
-  DosForm form{"/", {}};
-  std::string path = "/";
+  if (!OpenRoot(walk)) return std::nullopt;
   const std::vector<std::string> parts = HostComponents(host_path);
-  // Past the longest DOS form C: is rooted at the working directory; the
-  // directories further down are named no more, only watched, so that the
-  // walk can stand for them too. Whatever fails there only keeps the walk
-  // from standing.
-  bool too_long = false;
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    const std::string& part = parts[i];
-    if (too_long) {
-      if (!WatchPastTheDosForm(dir, path, part, i + 1 == parts.size(), walk_start, settled)) break;
+    const bool last = i + 1 == parts.size();
+    if (walk.too_long) {
+      // Whatever fails down there only keeps the walk from standing.
+      if (!WatchPastTheDosForm(walk, parts[i], last)) break;
       continue;
     }
-    std::string name;
-    HostStat st;
     bool known = false;
-    if (i < before.size() && before[i].settled && before[i].part == part && before[i].path == path) {
-      if (HostStatus r = host_.Stat(dir.get(), st); !r.ok()) {
-        RaiseUnlessUnnamed(r);
-        return std::nullopt;
-      }
-      known = SameStamps(st, before[i].st);
-      if (known) name = before[i].name;
-    }
-    if (!known) {
-      if (HostStatus r = cache_.DosNameOf(dir.get(), part, name, &st); !r.ok()) {
-        RaiseUnlessUnnamed(r);
-        return std::nullopt;
-      }
-    }
-    const bool this_settled = known || StampsSettled(st, walk_start);
-    settled = settled && this_settled;
-    ancestors_.push_back({path, st, ScopedFd(host_), part, name, this_settled});
-    if (path.size() > 1) path += '/';
-    path += part;
-    if (name.empty()) {
-      form.root = path;
-      form.dos.clear();
-    } else {
-      form.dos += '\\';
-      form.dos += name;
-      if (form.dos.size() > kMaxCurrentDirectory) {
-        too_long = true;
-        form.root = host_path;
-        form.dos.clear();
-      }
-    }
-    if (i + 1 == parts.size()) break;  // the working directory itself names nothing here
-    // Unchanged since it had settled, the directory's entry part is the
-    // directory the last walk opened by that name.
-    ScopedFd next(host_);
-    if (known && i + 1 < before.size() && before[i + 1].path == path && before[i + 1].fd.get() >= 0) {
-      next = std::move(before[i + 1].fd);
-    } else {
-      if (HostStatus r = host_.OpenDirAt(dir.get(), part, fd); !r.ok()) {
-        RaiseUnlessUnnamed(r);
-        return std::nullopt;
-      }
-      next.Reset(fd);
-    }
-    if (ancestors_.size() <= kMaxKeptAncestors) ancestors_.back().fd = std::move(dir);
-    dir = std::move(next);
+    std::string name;
+    if (!NameComponent(walk, i, parts[i], known, name)) return std::nullopt;
+    PlaceInForm(walk, name, host_path);
+    if (last) break;  // the working directory itself names nothing here
+    if (!Descend(walk, i, parts[i], known)) return std::nullopt;
   }
-  if (ancestors_.size() <= kMaxKeptAncestors && !ancestors_.empty() && dir.get() >= 0) {
-    ancestors_.back().fd = std::move(dir);
-  }
-  if (form.dos.empty()) form.dos.assign(1, '\\');
-  ancestors_settled_ = settled;
-  return form;
+  KeepDescriptor(walk.dir);
+  if (walk.form.dos.empty()) walk.form.dos.assign(1, '\\');
+  ancestors_settled_ = walk.settled;
+  return std::move(walk.form);
 }
 
-// One directory on the way past the longest DOS form, dir: watched by its
-// stamps, named no more; dir becomes its entry part. False where the walk
-// goes no further: at the working directory, or after a failure, which only
-// keeps the walk from standing.
-bool HostNames::WatchPastTheDosForm(ScopedFd& dir, std::string& path, const std::string& part, bool last,
-                                    HostTime walk_start, bool& settled) {
-  HostStat st;
-  if (!host_.Stat(dir.get(), st).ok()) {
-    settled = false;
-    dir.Reset();
+bool HostNames::OpenRoot(Walk& walk) {
+  walk.dir = walk.KeptDescriptor(0);
+  if (walk.dir.get() >= 0) return true;
+  int fd = -1;
+  if (HostStatus r = host_.OpenDir("/", fd); !r.ok()) {
+    RaiseUnlessUnnamed(r);
     return false;
   }
-  settled = settled && StampsSettled(st, walk_start);
-  ancestors_.push_back({path, st, ScopedFd(host_), part, {}, false});
-  if (path.size() > 1) path += '/';
-  path += part;
+  walk.dir.Reset(fd);
+  return true;
+}
+
+// The DOS name of part in the walk's directory: the last walk's, while the
+// directory's stamps are still those it had settled at, else asked anew.
+// The directory's record joins the walk's.
+bool HostNames::NameComponent(Walk& walk, std::size_t i, const std::string& part, bool& known,
+                              std::string& name) {
+  HostStat st;
+  const Ancestor* before = walk.Before(i, part);
+  if (before != nullptr && before->settled) {
+    if (HostStatus r = host_.Stat(walk.dir.get(), st); !r.ok()) {
+      RaiseUnlessUnnamed(r);
+      return false;
+    }
+    known = SameStamps(st, before->st);
+    if (known) name = before->name;
+  }
+  if (!known) {
+    if (HostStatus r = cache_.DosNameOf(walk.dir.get(), part, name, &st); !r.ok()) {
+      RaiseUnlessUnnamed(r);
+      return false;
+    }
+  }
+  const bool settled = known || StampsSettled(st, walk.start);
+  walk.settled = walk.settled && settled;
+  ancestors_.push_back({walk.path, st, ScopedFd(host_), part, name, settled});
+  if (walk.path.size() > 1) walk.path += '/';
+  walk.path += part;
+  return true;
+}
+
+// The root of C: moves down to a component that has no name to know, and
+// to the working directory once the DOS form grows past the longest.
+void HostNames::PlaceInForm(Walk& walk, const std::string& name, const std::string& host_path) {
+  DosForm& form = walk.form;
+  if (name.empty()) {
+    form.root = walk.path;
+    form.dos.clear();
+    return;
+  }
+  form.dos += '\\';
+  form.dos += name;
+  if (form.dos.size() > kMaxCurrentDirectory) {
+    walk.too_long = true;
+    form.root = host_path;
+    form.dos.clear();
+  }
+}
+
+// Down into part. Unchanged since it had settled, the directory's entry part
+// is the directory the last walk opened by that name.
+bool HostNames::Descend(Walk& walk, std::size_t i, const std::string& part, bool known) {
+  ScopedFd next = known ? walk.KeptDescriptor(i + 1) : ScopedFd(host_);
+  if (next.get() < 0) {
+    int fd = -1;
+    if (HostStatus r = host_.OpenDirAt(walk.dir.get(), part, fd); !r.ok()) {
+      RaiseUnlessUnnamed(r);
+      return false;
+    }
+    next.Reset(fd);
+  }
+  KeepDescriptor(walk.dir);
+  walk.dir = std::move(next);
+  return true;
+}
+
+// The first kMaxKeptAncestors directories on the way keep their
+// descriptors; deeper ones are asked by path.
+void HostNames::KeepDescriptor(ScopedFd& dir) {
+  if (!ancestors_.empty() && ancestors_.size() <= kMaxKeptAncestors && dir.get() >= 0) {
+    ancestors_.back().fd = std::move(dir);
+  }
+}
+
+// One directory on the way past the longest DOS form, the walk's: watched
+// by its stamps, named no more; the walk goes down into part. False where
+// it goes no further: at the working directory, or after a failure, which
+// only keeps the walk from standing.
+bool HostNames::WatchPastTheDosForm(Walk& walk, const std::string& part, bool last) {
+  HostStat st;
+  if (!host_.Stat(walk.dir.get(), st).ok()) {
+    walk.settled = false;
+    walk.dir.Reset();
+    return false;
+  }
+  walk.settled = walk.settled && StampsSettled(st, walk.start);
+  ancestors_.push_back({walk.path, st, ScopedFd(host_), part, {}, false});
+  if (walk.path.size() > 1) walk.path += '/';
+  walk.path += part;
   if (last) return false;
   int fd = -1;
-  if (!host_.OpenDirAt(dir.get(), part, fd).ok()) {
-    settled = false;
+  if (!host_.OpenDirAt(walk.dir.get(), part, fd).ok()) {
+    walk.settled = false;
     return false;
   }
-  if (ancestors_.size() <= kMaxKeptAncestors) ancestors_.back().fd = std::move(dir);
-  dir = ScopedFd(host_, fd);
+  KeepDescriptor(walk.dir);
+  walk.dir = ScopedFd(host_, fd);
   return true;
 }
 

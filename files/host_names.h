@@ -1,42 +1,69 @@
 #pragma once
 // The DOS names of host directories: every DOS name that the file layer
 // shows, and every one it resolves, comes from here, for the entries of a
-// directory (DirIndexCache) and for the working directory's components.
+// directory and for the working directory's components. This header states
+// every invariant of what the naming keeps; the files behind it
+// (dir_index, spellings, dos_names) refer to it.
 //
-// Invariants:
-// - An index of a directory (the DOS names of all its entries, from one read
-//   and one sort) is trusted while one fstat of the directory finds the
-//   device, inode, modification and change times it was read with, and only
-//   when it was read more than a clock tick after the directory's last
-//   change; otherwise it serves the call that read it alone. The answers of
-//   the stats of a plain name's spellings, and that a directory tells
-//   spellings apart, are kept by the same rule (see DirIndexCache).
+// What a DOS name is:
+// - Every entry has one: its own name in code page 437, a to z as A to Z,
+//   when that is a valid short name, else an alias (SPRINT~1.TRK) numbered
+//   in byte order of the host names within its prefix and extension; of two
+//   entries with the same own name the first in byte order keeps it
+//   (dos_names.h). So a plain name (printable ASCII, no "~") is owned only
+//   by an entry that is one of its spellings, the first of them in byte
+//   order that exists (spellings.h).
+// - Every answer is the one that a full index of each directory, read now,
+//   gives. What follows is what is kept so as not to read one each time.
+//
+// When something learnt of a directory is kept (DirIndexCache):
+// - One record per directory, valid while one fstat of the directory finds
+//   the device, inode, modification and change times it was learnt with:
+//   every change of its entries moves them. The record holds the index of
+//   one read (the DOS names of all its entries, one read, one sort), the
+//   answers of the stats of plain names' spellings (an owner, or none),
+//   whether it tells spellings apart (it does not fold case: then the first
+//   spelling found is the owner without a stat of another to confirm it)
+//   and the stats its lookups have spent.
+// - The settled-tick rule, decided by StampsSettled alone: what is learnt of
+//   a directory within a clock tick of its file system after its last
+//   change is not kept, since another change in that tick would leave the
+//   stamps as they are; it serves the call that learnt it alone.
+// - Cost: the stats that lookups spend on spellings in one directory while
+//   its stamps stand never pass what one read and index of it costs
+//   (DirIndexCache::ReadCost); past that it is read once and its index
+//   kept. Within the tick of a change, when nothing learnt is kept, each
+//   lookup takes the cheaper of the two ways on its own. A directory that
+//   may be searched but not read is asked by the spellings whatever the
+//   cost; an alias is then nobody's to tell.
+//
+// When the walk to the working directory is kept (HostNames):
 // - The working directory's DOS form (its components' DOS names, the root
 //   of C:) is taken by a walk from the host's root, each component named in
 //   its parent. The walk is kept while an fstat of each directory on the way
 //   finds the stamps it had when the walk named the component below it, and
-//   only when those stamps had settled by then: the path to the working
-//   directory changes only by a change of an entry of one of them (a rename,
-//   a removal, a move into another folder), and the topmost one so changed
-//   still hangs where it did, so its own stamps tell; a change that shifts
-//   an alias shows the same way. No getcwd is needed while the walk stands.
-//   A walk again keeps what the directories above the first changed one
-//   gave: their names and their descriptors. Past the longest DOS form, where
-//   C: is rooted at the working directory, the directories further down are
-//   named no more but watched the same way.
+//   only when those stamps had settled by then (the same rule): the path to
+//   the working directory changes only by a change of an entry of one of
+//   them (a rename, a removal, a move into another folder), and the topmost
+//   one so changed still hangs where it did, so its own stamps tell; a
+//   change that shifts an alias shows the same way. No getcwd is needed
+//   while the walk stands. A walk again keeps what the directories above the
+//   first changed one gave: their names and their descriptors. Past the
+//   longest DOS form, where C: is rooted at the working directory, the
+//   directories further down are named no more but watched the same way.
 // - The working directory itself is reached through ".", opened once: the
 //   process's own working directory, whatever its path has become.
-// - Every answer is the one that the full index of each directory gives.
-// - Cost: the stats that lookups spend on the spellings of names in one
-//   directory while its stamps stand never pass what one read and index of
-//   it costs (DirIndexCache::ReadCost); past that it is read once and its
-//   index kept. Within the tick of a change, when nothing learnt is kept,
-//   each lookup takes the cheaper of the two ways on its own.
-// - Memory: at most DirIndexCache::kMaxCached directories' records (the
-//   least recently used going first), each with at most one index and the
-//   answers of kMaxProbed probes; one record per component of the
-//   working directory's path, with an open descriptor for the first
-//   kMaxKeptAncestors of them (deeper ones are asked by path).
+//
+// What bounds the memory: at most DirIndexCache::kMaxCached directories'
+// records (the least recently used going first), each with at most one
+// index and the answers of kMaxProbed probes, and one index read within a
+// tick; one record per component of the working directory's path, with an
+// open descriptor for the first kMaxKeptAncestors of them (deeper ones are
+// asked by path).
+//
+// files/host_names_model_test.cc holds every answer to a fresh full index
+// through random changes, and fails when any one of these revalidations is
+// left out.
 
 #include <optional>
 #include <string>
@@ -91,9 +118,15 @@ class HostNames {
     std::string root;
     std::string dos;  // the working directory below root, such as \HOME\ALICE
   };
+  struct Walk;
+  // The jobs of one walk, in the order it does them.
   std::optional<DosForm> DosFormOf(const std::string& host_path);
-  bool WatchPastTheDosForm(ScopedFd& dir, std::string& path, const std::string& part, bool last,
-                           HostTime walk_start, bool& settled);
+  bool OpenRoot(Walk& walk);
+  bool NameComponent(Walk& walk, std::size_t i, const std::string& part, bool& known, std::string& name);
+  static void PlaceInForm(Walk& walk, const std::string& name, const std::string& host_path);
+  bool Descend(Walk& walk, std::size_t i, const std::string& part, bool known);
+  void KeepDescriptor(ScopedFd& dir);
+  bool WatchPastTheDosForm(Walk& walk, const std::string& part, bool last);
   bool AncestorsUnchanged();
 
   HostFiles& host_;

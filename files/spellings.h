@@ -2,11 +2,11 @@
 // The host names that can own a plain DOS name, and the owner found among
 // them by asking the host for each name instead of reading the directory.
 //
-// A plain DOS name (no wildcard, no "~", printable ASCII) is owned only by an
-// entry whose own name is one of its spellings: the same bytes with any of
-// its letters in lower case. Of the spellings that exist, the first in byte
-// order keeps the name. Spelling i, for i from 0 to Count() - 1, is the i-th
-// in byte order: 0 is all upper case, Count() - 1 all lower case.
+// A spelling of a DOS name is the same bytes with any of its letters in
+// lower case; a plain name's owner is the first of its spellings in byte
+// order that exists (files/host_names.h). Spelling i, for i from 0 to
+// Count() - 1, is the i-th in byte order: 0 is all upper case, Count() - 1
+// all lower case.
 
 #include <cstddef>
 #include <string>
