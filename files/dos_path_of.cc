@@ -130,7 +130,7 @@ bool FileLayer::Reaches(std::string_view name, std::string_view host_path) {
     TakeWorkingDirectory(s);
     HostStat want;
     if (!NamesAFile(s, host_path, want)) return false;
-    const ResolvedPath resolved = s.ResolveAsTaken(name);
+    const ResolvedPath resolved = s.drive.ResolveAsTaken(name);
     if (resolved.wildcard || resolved.text[0] != kCurrentDrive) return false;
     const Drive::Parent parent = s.drive.OpenParent(resolved.text);
     if (parent.missing || !parent.status.ok() || parent.last.empty()) return false;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "files/host_names.h"
+#include "files/resolve_path.h"
 #include "files/scoped_fd.h"
 #include "host/host_files.h"
 
@@ -30,6 +31,26 @@ class Drive {
   const std::optional<std::string>& CurrentDirectory() const { return names_.CurrentDirectory(); }
   // The current directory of a drive letter: C: only.
   std::optional<std::string_view> CurrentDirectoryOf(char drive) const;
+
+  // Resolves a name against the working directory as it is now.
+  ResolvedPath Resolve(std::string_view name) {
+    Refresh();
+    return ResolveAsTaken(name);
+  }
+  // The same for a file to open. A plain name (no drive, no directory) is
+  // opened through the working directory's own descriptor and looked up in
+  // it alone, whatever path the directory has come to have: the DOS names of
+  // the directories above it, which only a walk up to them tells, decide
+  // nothing about it. The working directory is then taken by the walk only
+  // where no operation has taken it yet.
+  ResolvedPath ResolveForOpen(std::string_view name) {
+    if (!IsPlainName(name) || !CurrentDirectory()) Refresh();
+    return ResolveAsTaken(name);
+  }
+  // Against the working directory as the last walk took it.
+  ResolvedPath ResolveAsTaken(std::string_view name) const {
+    return ResolvePath(name, [this](char d) { return CurrentDirectoryOf(d); });
+  }
 
   // The directory that holds the last component of a resolved path on C:.
   struct Parent {

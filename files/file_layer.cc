@@ -118,15 +118,13 @@ FileLayer::~FileLayer() {
 void FileLayer::OpenFile(std::string_view name, int channel, OpenMode mode) {
   Impl& s = *impl_;
   if (name.empty()) RaiseError(ErrorCode::BadFileNameOrNumber);
-  ResolvedPath resolved = s.ResolveForOpen(name);
+  ResolvedPath resolved = s.drive.ResolveForOpen(name);
   if (resolved.wildcard) RaiseError(ErrorCode::BadFileName);
-  if (channel < 1 || channel > kMaxChannel) RaiseError(ErrorCode::BadFileNameOrNumber);
-  if (s.Channel(channel) != nullptr) RaiseError(ErrorCode::FileAlreadyOpen);
+  if (!ChannelTable::InRange(channel)) RaiseError(ErrorCode::BadFileNameOrNumber);
+  if (s.channels.Find(channel) != nullptr) RaiseError(ErrorCode::FileAlreadyOpen);
   if (mode == OpenMode::TextAppend) {
-    for (int n = 1; n <= s.highest; ++n) {
-      const FileChannel* open = s.Channel(n);
-      if (open != nullptr && open->path == resolved.text) RaiseError(ErrorCode::FileAlreadyOpen);
-    }
+    if (s.channels.AnyOpen([&](const FileChannel& open) { return open.path == resolved.text; }))
+      RaiseError(ErrorCode::FileAlreadyOpen);
   }
 
   std::unique_ptr<FileChannel> record;
@@ -150,11 +148,8 @@ void FileLayer::OpenFile(std::string_view name, int channel, OpenMode mode) {
   // link or a path through a linked folder would otherwise let a record be
   // appended to the log that is being read as the track.
   if (mode == OpenMode::TextAppend) {
-    for (int n = 1; n <= s.highest; ++n) {
-      const FileChannel* open = s.Channel(n);
-      if (open != nullptr && open->dev == st.dev && open->ino == st.ino)
-        RaiseError(ErrorCode::FileAlreadyOpen);
-    }
+    if (s.channels.AnyOpen([&](const FileChannel& open) { return open.dev == st.dev && open.ino == st.ino; }))
+      RaiseError(ErrorCode::FileAlreadyOpen);
   }
   record->regular = st.type == HostFileType::Regular;
   // Only a special file stays non-blocking: it gives what it holds at once.
@@ -172,13 +167,12 @@ void FileLayer::OpenFile(std::string_view name, int channel, OpenMode mode) {
   record->dev = st.dev;
   record->ino = st.ino;
   record->fd = file.release();
-  s.channels[static_cast<std::size_t>(channel)] = std::move(record);
-  s.highest = std::max(s.highest, channel);
+  s.channels.Put(std::move(record));
 }
 
 void FileLayer::ReadAt(int channel, std::int32_t position, std::string& buffer) {
   if (position < 1) RaiseError(ErrorCode::BadRecordNumber);
-  FileChannel* c = impl_->Channel(channel);
+  FileChannel* c = impl_->channels.Find(channel);
   if (c == nullptr) RaiseError(ErrorCode::BadFileNameOrNumber);
   if (c->mode != OpenMode::ByteRead) RaiseError(ErrorCode::BadFileMode);
   if (buffer.empty()) return;
@@ -189,10 +183,7 @@ void FileLayer::ReadAt(int channel, std::int32_t position, std::string& buffer) 
 
 namespace {
 
-void Free(FileLayer::Impl& s, int number) {
-  std::unique_ptr<FileChannel> record = std::move(s.channels[static_cast<std::size_t>(number)]);
-  s.host.Close(record->fd);
-}
+void Free(FileLayer::Impl& s, int number) { s.host.Close(s.channels.Take(number)->fd); }
 
 // The bytes go into the channel's buffer, which is written out whenever it
 // is full and another byte comes.
@@ -218,13 +209,13 @@ void Put(FileLayer::Impl& s, FileChannel& c, std::string_view bytes) {
 }  // namespace
 
 void FileLayer::WriteText(int channel, std::string_view text) {
-  FileChannel* c = impl_->Channel(channel);
+  FileChannel* c = impl_->channels.Find(channel);
   if (c == nullptr) RaiseError(ErrorCode::BadFileNameOrNumber);
   Put(*impl_, *c, text);
 }
 
 void FileLayer::WriteLine(int channel, std::string_view text) {
-  FileChannel* c = impl_->Channel(channel);
+  FileChannel* c = impl_->channels.Find(channel);
   if (c == nullptr) RaiseError(ErrorCode::BadFileNameOrNumber);
   Put(*impl_, *c, text);
   Put(*impl_, *c, "\r\n");
@@ -232,9 +223,9 @@ void FileLayer::WriteLine(int channel, std::string_view text) {
 
 void FileLayer::CloseFile(int channel) {
   Impl& s = *impl_;
-  if (s.Channel(channel) == nullptr) return;
+  if (s.channels.Find(channel) == nullptr) return;
   // Freed first: whatever fails below, the channel is closed.
-  std::unique_ptr<FileChannel> record = std::move(s.channels[static_cast<std::size_t>(channel)]);
+  std::unique_ptr<FileChannel> record = s.channels.Take(channel);
   try {
     if (record->mode == OpenMode::TextAppend) {
       WriteOut(s.host, s.clock, *record, AfterWriteOut::Close, s.before_lock_wait);
@@ -249,14 +240,10 @@ void FileLayer::CloseFile(int channel) {
 void FileLayer::SetBeforeLockWait(std::function<void()> show) { impl_->before_lock_wait = std::move(show); }
 
 bool FileLayer::CloseNext() {
-  for (int n = 1; n <= impl_->highest; ++n) {
-    if (impl_->Channel(n) != nullptr) {
-      CloseFile(n);
-      return true;
-    }
-  }
-  impl_->highest = 0;
-  return false;
+  const int n = impl_->channels.FirstOpen();
+  if (n == 0) return false;
+  CloseFile(n);
+  return true;
 }
 
 void FileLayer::CloseAll() {

@@ -64,7 +64,7 @@ bool IsDirectory(HostFiles& host, int dir, const DirEntry& entry) {
 
 void FileLayer::ListMatches(std::string_view pattern) {
   Impl& s = *impl_;
-  ResolvedPath resolved = s.Resolve(pattern);
+  ResolvedPath resolved = s.drive.Resolve(pattern);
   const std::optional<std::string>& current = s.drive.CurrentDirectory();
   if (resolved.text[0] != kCurrentDrive || !current) RaiseError(ErrorCode::DeviceUnavailable);
   s.out.PrintText(std::string_view(resolved.text).substr(0, 2));

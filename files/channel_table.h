@@ -1,0 +1,54 @@
+#pragma once
+// The numbered channels of the file layer: 1 to 255, each free or holding
+// the record of an open file.
+
+#include <array>
+#include <memory>
+
+#include "files/channels.h"
+
+namespace lapscope {
+
+class ChannelTable {
+ public:
+  static constexpr int kMaxChannel = 255;
+  static bool InRange(int number) { return number >= 1 && number <= kMaxChannel; }
+
+  // The record of the open channel; nothing for a free one or a number out
+  // of range.
+  FileChannel* Find(int number) const { return InRange(number) ? open_[Slot(number)].get() : nullptr; }
+  // Whether any open channel is one that pred holds.
+  template <class Pred>
+  bool AnyOpen(const Pred& pred) const {
+    for (int n = 1; n <= highest_; ++n) {
+      if (const FileChannel* c = open_[Slot(n)].get(); c != nullptr && pred(*c)) return true;
+    }
+    return false;
+  }
+  // The lowest number of an open channel; 0 when none is open.
+  int FirstOpen() {
+    for (int n = 1; n <= highest_; ++n) {
+      if (open_[Slot(n)] != nullptr) return n;
+    }
+    highest_ = 0;
+    return 0;
+  }
+  // Opens the record's channel, which is free.
+  void Put(std::unique_ptr<FileChannel> record) {
+    const int n = record->number;
+    open_[Slot(n)] = std::move(record);
+    if (n > highest_) highest_ = n;
+  }
+  // Frees the open channel and gives its record.
+  std::unique_ptr<FileChannel> Take(int number) { return std::move(open_[Slot(number)]); }
+
+ private:
+  static std::size_t Slot(int number) { return static_cast<std::size_t>(number); }
+
+  std::array<std::unique_ptr<FileChannel>, kMaxChannel + 1> open_;
+  // No channel above this number is open, so that a scan of the open ones
+  // stops there (it only grows until a scan finds none open).
+  int highest_ = 0;
+};
+
+}  // namespace lapscope
