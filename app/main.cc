@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
   files.SetBeforeLockWait([&console] { console.Flush(); });
   ErrorState errors;
   CheckBreak check_break(host->signals(), console, host->control());
+  files.SetInLockWait([&check_break] { check_break.SuspendIfAsked(); });
 
   const std::string arguments = JoinArguments(argc, argv);
   const std::string command_tail = NormaliseCommandTail(CommandTailText(arguments, start.utf8));

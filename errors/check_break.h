@@ -19,10 +19,12 @@ class CheckBreak {
   // a Break during the pause acts at once. A suspend stops the process until
   // the shell continues it.
   void operator()();
+  // The suspend alone, for a wait that a Break does not cut short (another
+  // program's lock): the stop is honoured there too.
+  void SuspendIfAsked();
 
  private:
   void Pause();
-  void SuspendIfAsked();
 
   SignalFlags& signals_;
   ErrorConsole& console_;

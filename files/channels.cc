@@ -26,7 +26,7 @@ std::size_t ReadSome(HostFiles& host, int fd, std::int64_t offset, char* buf, st
   return total;
 }
 
-void LockForWriteOut(HostFiles& host, HostClock& clock, int fd, const std::function<void()>& before_wait) {
+void LockForWriteOut(HostFiles& host, HostClock& clock, int fd, const LockWaitHooks& hooks) {
   const Millis deadline = clock.Now() + kLockPatience;
   for (bool waited = false;; waited = true) {
     bool busy = false;
@@ -34,17 +34,17 @@ void LockForWriteOut(HostFiles& host, HostClock& clock, int fd, const std::funct
     if (!busy) return;
     const Millis now = clock.Now();
     if (now >= deadline) RaiseError(ErrorCode::PermissionDenied);
-    if (!waited && before_wait) before_wait();
+    if (!waited && hooks.show) hooks.show();
+    if (hooks.check) hooks.check();
     clock.SleepUntil(std::min(now + kLockRetryInterval, deadline));
   }
 }
 
 class WriteOutLock {
  public:
-  WriteOutLock(HostFiles& host, HostClock& clock, int fd, AfterWriteOut after,
-               const std::function<void()>& before_wait)
+  WriteOutLock(HostFiles& host, HostClock& clock, int fd, AfterWriteOut after, const LockWaitHooks& hooks)
       : host_(host), fd_(fd), after_(after) {
-    LockForWriteOut(host, clock, fd, before_wait);
+    LockForWriteOut(host, clock, fd, hooks);
   }
   ~WriteOutLock() {
     if (after_ == AfterWriteOut::KeepOpen) host_.Unlock(fd_);
@@ -100,13 +100,13 @@ std::size_t ReadInto(HostFiles& host, int fd, std::int64_t offset, std::string& 
 }
 
 void WriteOut(HostFiles& host, HostClock& clock, FileChannel& channel, AfterWriteOut after,
-              const std::function<void()>& before_wait) {
+              const LockWaitHooks& hooks) {
   if (channel.pending == 0) return;
   if (!channel.regular) {
     WriteOutSpecial(host, channel);
     return;
   }
-  WriteOutLock lock(host, clock, channel.fd, after, before_wait);
+  WriteOutLock lock(host, clock, channel.fd, after, hooks);
   HostStat st;
   if (HostStatus r = host.Stat(channel.fd, st); !r.ok()) RaiseHostError(HostStep::Write, r);
   channel.write_position = PlaceOfWriteOut(host, channel, st.size);

@@ -60,9 +60,9 @@ enum class AfterWriteOut { KeepOpen, Close };
 // size is the one its last write-out left, the bytes go on where it ended,
 // else at the end as the open positions, never over this channel's own
 // bytes. When the disk takes fewer bytes than given, the file is put back as
-// it was and DiskFull is raised; the caller frees the channel. before_wait,
-// when set, is called once before it waits for another's lock.
+// it was and DiskFull is raised; the caller frees the channel. The hooks,
+// where set, are called as their wait for another's lock goes.
 void WriteOut(HostFiles& host, HostClock& clock, FileChannel& channel,
-              AfterWriteOut after = AfterWriteOut::KeepOpen, const std::function<void()>& before_wait = {});
+              AfterWriteOut after = AfterWriteOut::KeepOpen, const LockWaitHooks& hooks = {});
 
 }  // namespace lapscope

@@ -22,19 +22,20 @@ constexpr Millis kLockRetryInterval = 2;
 // hold has lasted the whole retry.
 class HoldWait {
  public:
-  HoldWait(HostClock& clock, const std::function<void()>& before_wait)
-      : clock_(clock), before_wait_(before_wait), deadline_(clock.Now() + kLockRetry) {}
+  HoldWait(HostClock& clock, const LockWaitHooks& hooks)
+      : clock_(clock), hooks_(hooks), deadline_(clock.Now() + kLockRetry) {}
   void Next() {
     const Millis now = clock_.Now();
     if (now >= deadline_) RaiseError(ErrorCode::PermissionDenied);
-    if (!waited_ && before_wait_) before_wait_();
+    if (!waited_ && hooks_.show) hooks_.show();
     waited_ = true;
+    if (hooks_.check) hooks_.check();
     clock_.SleepUntil(std::min(now + kLockRetryInterval, deadline_));
   }
 
  private:
   HostClock& clock_;
-  const std::function<void()>& before_wait_;
+  const LockWaitHooks& hooks_;
   const Millis deadline_;
   bool waited_ = false;
 };
@@ -60,7 +61,7 @@ ScopedFd OpenEntry(FileLayer::Impl& s, const Drive::Parent& parent, HostAccess a
   const bool entry = found.found;
   std::string host_name = entry ? std::move(found.host_name) : DosNameToHost(name, s.utf8);
   bool created = false;
-  HoldWait wait(s.clock, s.before_lock_wait);
+  HoldWait wait(s.clock, s.lock_wait);
   for (;;) {
     if (!entry || created) {
       HostStatus r = s.host.CreateAt(parent.fd(), host_name);
@@ -86,9 +87,8 @@ ScopedFd OpenEntry(FileLayer::Impl& s, const Drive::Parent& parent, HostAccess a
   }
 }
 
-void RefuseIfLocked(HostFiles& host, HostClock& clock, int fd, HostAccess access,
-                    const std::function<void()>& before_wait) {
-  HoldWait wait(clock, before_wait);
+void RefuseIfLocked(HostFiles& host, HostClock& clock, int fd, HostAccess access, const LockWaitHooks& hooks) {
+  HoldWait wait(clock, hooks);
   for (;;) {
     bool conflict = false;
     if (HostStatus r = host.ProbeLock(fd, access, conflict); !r.ok()) RaiseHostError(HostStep::OpenFile, r);
@@ -106,7 +106,7 @@ FileLayer::~FileLayer() {
   // The end of the program closes the channels itself; this only keeps
   // pending output and descriptors from being lost when it did not. The
   // screen may be given back by now: nothing is shown before a wait.
-  impl_->before_lock_wait = nullptr;
+  impl_->lock_wait = {};
   for (;;) {
     try {
       if (!CloseNext()) break;
@@ -156,7 +156,7 @@ void FileLayer::OpenFile(std::string_view name, int channel, OpenMode mode) {
   if (record->regular) {
     if (HostStatus r = s.host.SetBlocking(file.get()); !r.ok()) RaiseHostError(HostStep::OpenFile, r);
   }
-  RefuseIfLocked(s.host, s.clock, file.get(), access, s.before_lock_wait);
+  RefuseIfLocked(s.host, s.clock, file.get(), access, s.lock_wait);
   if (mode == OpenMode::TextAppend && record->regular) {
     record->write_position = AppendPosition(s.host, file.get(), st.size);
   }
@@ -197,7 +197,7 @@ void Put(FileLayer::Impl& s, FileChannel& c, std::string_view bytes) {
     bytes.remove_prefix(n);
     if (bytes.empty()) return;
     try {
-      WriteOut(s.host, s.clock, c, AfterWriteOut::KeepOpen, s.before_lock_wait);
+      WriteOut(s.host, s.clock, c, AfterWriteOut::KeepOpen, s.lock_wait);
     } catch (const RunTimeError& e) {
       // A full disk frees the channel; other failures leave it open.
       if (e.number() == Number(ErrorCode::DiskFull)) Free(s, c.number);
@@ -228,7 +228,7 @@ void FileLayer::CloseFile(int channel) {
   std::unique_ptr<FileChannel> record = s.channels.Take(channel);
   try {
     if (record->mode == OpenMode::TextAppend) {
-      WriteOut(s.host, s.clock, *record, AfterWriteOut::Close, s.before_lock_wait);
+      WriteOut(s.host, s.clock, *record, AfterWriteOut::Close, s.lock_wait);
     }
   } catch (const RunTimeError&) {
     s.host.Close(record->fd);
@@ -237,7 +237,8 @@ void FileLayer::CloseFile(int channel) {
   if (HostStatus r = s.host.Close(record->fd); !r.ok()) RaiseHostError(HostStep::Write, r);
 }
 
-void FileLayer::SetBeforeLockWait(std::function<void()> show) { impl_->before_lock_wait = std::move(show); }
+void FileLayer::SetBeforeLockWait(std::function<void()> show) { impl_->lock_wait.show = std::move(show); }
+void FileLayer::SetInLockWait(std::function<void()> check) { impl_->lock_wait.check = std::move(check); }
 
 bool FileLayer::CloseNext() {
   const int n = impl_->channels.FirstOpen();

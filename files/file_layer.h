@@ -19,6 +19,13 @@ class HostFiles;
 
 enum class OpenMode { ByteRead, TextAppend };
 
+// What a wait for another program's lock does besides waiting: show before
+// its first sleep, check before every sleep.
+struct LockWaitHooks {
+  std::function<void()> show;
+  std::function<void()> check;
+};
+
 class FileLayer {
  public:
   // host, clock and out must outlive the layer; the clock times the waits
@@ -60,6 +67,9 @@ class FileLayer {
   // Called once before each wait for another program's lock (up to a few
   // seconds), so that what was printed before it is on the screen meanwhile.
   void SetBeforeLockWait(std::function<void()> show);
+  // Called before every sleep of such a wait, so that a stop request is
+  // honoured there as at a key wait.
+  void SetInLockWait(std::function<void()> check);
 
   struct Impl;
 

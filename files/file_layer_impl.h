@@ -24,7 +24,7 @@ struct FileLayer::Impl {
   HostNames names;
   Drive drive;
   ChannelTable channels;
-  std::function<void()> before_lock_wait;
+  LockWaitHooks lock_wait;
 };
 
 }  // namespace lapscope

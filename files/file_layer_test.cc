@@ -918,19 +918,25 @@ TEST_P(LockAfterTheOpenTest, AWriteOutWaitsForALockThatGoesAway) {
   ASSERT_GE(held, 0);
   int shown = 0;
   files.SetBeforeLockWait([&shown] { ++shown; });
+  // A stop request is honoured before every sleep of the wait.
+  int checks = 0;
+  files.SetInLockWait([&checks] { ++checks; });
   // The other program lets go while the write-out waits for it.
   faulty.Before(FaultyFiles::Call::TryLockExclusive, 2, [held] { testing::DropLock(held); });
   EXPECT_EQ(ErrorOf([&] { files.CloseFile(2); }), 0);
   EXPECT_GE(faulty.Count(FaultyFiles::Call::TryLockExclusive), 2);
   EXPECT_EQ(ReadFile("RESULTS.TXT"), "old\r\nnew\r\n");
   EXPECT_EQ(shown, 1) << "the screen is shown once, before the wait";
+  EXPECT_EQ(checks, faulty.Count(FaultyFiles::Call::TryLockExclusive) - 1);
 
   // The open waits as well, and shows the screen first; no lock, no wait.
   held = testing::HoldLock((dir_ / "RESULTS.TXT").string(), GetParam());
   ASSERT_GE(held, 0);
   faulty.Before(FaultyFiles::Call::ProbeLock, 2, [held] { testing::DropLock(held); });
+  const int checks_before_open = checks;
   files.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend);
   EXPECT_EQ(shown, 2);
+  EXPECT_GE(checks, checks_before_open + 1);
   files.WriteLine(2, "more");
   files.CloseFile(2);
   EXPECT_EQ(shown, 2);

@@ -2,8 +2,11 @@
 // its syntax screen in a real terminal: "*Break*" and the closing wait, the
 // terminal modes given back, the stop and resume of job control, and
 // Ctrl+C as an ordinary key.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -164,7 +167,8 @@ TEST_F(BreakTest, StopGivesTerminalBackAndResumeRedraws) {
     ASSERT_TRUE(tmux->WaitForText("Stopped")) << tmux->last_snapshot().Dump();
     ASSERT_TRUE(tmux->WaitForPrompt()) << tmux->last_snapshot().Dump();
     tmux->Run("stty -g >stty.stopped; echo stty-done");
-    ASSERT_TRUE(tmux->WaitForText("stty-done")) << tmux->last_snapshot().Dump();
+    ASSERT_TRUE(tmux->WaitFor([](const PaneSnapshot& pane) { return pane.FindRow("stty-done") > 0; }))
+        << tmux->last_snapshot().Dump();
     ASSERT_TRUE(tmux->WaitForPrompt()) << tmux->last_snapshot().Dump();
     std::string modes = ReadWorkFile("stty.before");
     EXPECT_FALSE(modes.empty());
@@ -194,6 +198,140 @@ TEST_F(BreakTest, StopGivesTerminalBackAndResumeRedraws) {
     EXPECT_EQ(ReadWorkFile("stty.after"), modes) << "terminal modes not restored at the end";
   }
 }
+
+// The bytes the process has read so far (of any file), from /proc.
+long ReadBytes(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string name;
+  long value = -1;
+  while (io >> name >> value) {
+    if (name == "rchar:") return value;
+  }
+  return -1;
+}
+
+// A stop from outside at each of the program's waits: the terminal is the
+// shell's, as it was, while the program is stopped, and fg takes the run on
+// where it stopped.
+struct StopCase {
+  const char* name;
+  const char* command;
+  int wait_row;           // the row that shows what the program waits at
+  const char* wait_text;  // and its text, once there and after fg
+};
+
+void PrintTo(const StopCase& stop_case, std::ostream* out) { *out << stop_case.name; }
+
+class StopAtEveryWaitTest : public BreakTest, public ::testing::WithParamInterface<StopCase> {
+ protected:
+  // Brings the run to its wait; false when it does not get there.
+  bool Reach(TmuxSession& tmux, const StopCase& c) {
+    const std::string name = c.name;
+    if (name == "Prompt") return tmux.WaitForRow(6, "?") && WaitForKeyWait(LapscopePid());
+    if (!tmux.WaitForRow(10, kPressExit)) return false;
+    const pid_t pid = LapscopePid();
+    if (pid == 0 || !WaitForKeyWait(pid)) return false;
+    if (name == "BreakClosingWait") {
+      ::kill(pid, SIGTERM);
+      return tmux.WaitForRow(c.wait_row, c.wait_text) && WaitForKeyWait(pid);
+    }
+    if (name == "FatalClosingWait") {
+      tmux.SendKeys({"x"});
+      return tmux.WaitForRow(c.wait_row, c.wait_text) && WaitForKeyWait(pid);
+    }
+    if (name == "Pause") {
+      // The Linux console's Pause key. It is read, then the pause waits.
+      const long before = ReadBytes(pid);
+      tmux.SendLiteral("\x1b[P");
+      return PollUntil([&] { return ReadBytes(pid) >= before + 3; }) && WaitForKeyWait(pid);
+    }
+    if (name == "LockWait") {
+      lock_fd_ = ::open((work_dir() / "RESULTS.TXT").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+      if (lock_fd_ < 0 || ::flock(lock_fd_, LOCK_EX) != 0) return false;
+      // The write-out at the end waits for the lock, the farewell shown.
+      tmux.SendKeys({"x"});
+      return tmux.WaitForRow(c.wait_row, c.wait_text);
+    }
+    return true;
+  }
+
+  // What ends the run once it is back.
+  void Finish(TmuxSession& tmux, const StopCase& c) {
+    const std::string name = c.name;
+    if (name == "Prompt") {
+      tmux.SendLiteral("quit");
+      tmux.SendKeys({"Enter"});
+    } else if (name == "Pause") {
+      // The first key ends the pause and is consumed; the second the wait.
+      tmux.SendKeys({"x"});
+      ASSERT_TRUE(PollUntil([&] { return WaitForKeyWait(LapscopePid()); }));
+      EXPECT_FALSE(tmux.Snapshot().Contains(kFarewell)) << "the key ended the wait, not the pause";
+      tmux.SendKeys({"x"});
+    } else if (name != "LockWait") {
+      ASSERT_TRUE(WaitForKeyWait(LapscopePid()));
+      tmux.SendKeys({"x"});
+    }
+  }
+
+  void TearDown() override {
+    if (lock_fd_ >= 0) ::close(lock_fd_);
+    BreakTest::TearDown();
+  }
+
+  int lock_fd_ = -1;
+};
+
+TEST_P(StopAtEveryWaitTest, StopsThereAndGoesOnAfterFg) {
+  const StopCase& c = GetParam();
+  auto tmux = StartSession(80, 25);
+  ASSERT_TRUE(tmux);
+  tmux->Run("stty -g >stty.before");
+  ASSERT_TRUE(tmux->WaitForPrompt()) << tmux->last_snapshot().Dump();
+  tmux->Run(c.command);
+  ASSERT_TRUE(Reach(*tmux, c)) << tmux->last_snapshot().Dump();
+  const pid_t pid = LapscopePid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+
+  ASSERT_TRUE(tmux->WaitForText("Stopped")) << tmux->last_snapshot().Dump();
+  ASSERT_TRUE(tmux->WaitForPrompt()) << tmux->last_snapshot().Dump();
+  EXPECT_FALSE(tmux->last_snapshot().Contains("Permission denied")) << "stopped only after the wait\n"
+                                                                    << tmux->last_snapshot().Dump();
+  tmux->Run("stty -g >stty.stopped; echo stty-done");
+  // The row of the echo, not the command line that holds the same text.
+  ASSERT_TRUE(tmux->WaitFor([](const PaneSnapshot& pane) { return pane.FindRow("stty-done") > 0; }))
+      << tmux->last_snapshot().Dump();
+  EXPECT_EQ(ReadWorkFile("stty.stopped"), ReadWorkFile("stty.before")) << "terminal modes not given back";
+
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+  lock_fd_ = -1;
+  tmux->Run("fg");
+  ASSERT_TRUE(tmux->WaitForRow(c.wait_row, c.wait_text)) << tmux->last_snapshot().Dump();
+  Finish(*tmux, c);
+  ASSERT_TRUE(tmux->WaitForPrompt()) << tmux->last_snapshot().Dump();
+  tmux->Run("echo \"rc=$?\"");
+  ASSERT_TRUE(WaitForStatus(*tmux)) << tmux->last_snapshot().Dump();
+  EXPECT_TRUE(tmux->last_snapshot().Contains("rc=0")) << tmux->last_snapshot().Dump();
+  if (std::string(c.name) == "LockWait") {
+    EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), "Track: V105.TRK\r\nVersion: 1.05\r\n\r\n");
+  }
+}
+
+const StopCase kStopCases[] = {
+    {"Verdict", "lsrun v105.trk", 10, "Press any key to exit..."},
+    {"Prompt", "lsrun", 6, "?"},
+    {"BreakClosingWait", "lsrun '/?'", 12, "Hit any key to return to system"},
+    // No room for the record: "Disk full" at the end.
+    {"FatalClosingWait", "sh -c 'echo $$ >lapscope.pid; ulimit -f 0; exec lapscope v105.trk'", 16,
+     "Hit any key to return to system"},
+    {"Pause", "lsrun '/?'", 10, "Press any key to exit..."},
+    {"LockWait", "lsrun v105.trk", 12, "GENTLEMEN, START YOUR ENGINES!"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Waits, StopAtEveryWaitTest, ::testing::ValuesIn(kStopCases),
+                         [](const ::testing::TestParamInfo<StopCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 // Ctrl+C reaches a key wait as the key it is: the wait ends and the
 // farewell follows, no Break.
