@@ -14,6 +14,7 @@
 #include "app/version_request.h"
 #include "errors/check_break.h"
 #include "host/host_console.h"
+#include "host/lp_printer.h"
 #include "host/posix_files.h"
 
 int main(int argc, char** argv) {
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
   setup.input_route = start.stdin_is_console ? InputRoute::Keyboard : InputRoute::Stream;
   setup.width = start.width;
   setup.start = {start.start_row, start.start_col};
+  LpPrinter printer(host->clock());
+  setup.printer = &printer;
   Console console(setup, host->display(), host->out(), host->keys());
 
   PosixFiles host_files;

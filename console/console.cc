@@ -40,6 +40,7 @@ Console::Console(const ConsoleSetup& setup, Display& display, ByteSink& out, Key
       display_(display),
       out_(out),
       keys_(keys),
+      printer_copy_(setup.printer),
       scroll_before_first_output_(setup.start.row >= kHeight) {}
 
 Console::~Console() { ReleaseStream(); }
@@ -92,6 +93,7 @@ std::optional<PcKey> Console::TakeKey() {
 bool Console::InputEnded() { return keys_.Ended(); }
 
 void Console::WaitForKey() {
+  printer_copy_.Push();
   Flush();
   keys_.Wait();
 }
@@ -144,6 +146,7 @@ void Console::Finish() {
   }
   state_.cursor_visible = true;
   Flush();
+  printer_copy_.End();
 }
 
 void Console::CheckFrameDue() {

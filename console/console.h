@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "console/console_state.h"
+#include "console/printer_copy.h"
 #include "errors/error_console.h"
 #include "host/byte_sink.h"
 #include "host/cell_grid.h"
@@ -32,8 +33,9 @@ namespace lapscope {
 struct ConsoleSetup {
   OutputRoute output_route = OutputRoute::Screen;
   InputRoute input_route = InputRoute::Keyboard;
-  int width = 80;   // 80, or 40 on a narrow terminal
-  CursorPos start;  // where the terminal's cursor stood (row 1..25)
+  int width = 80;              // 80, or 40 on a narrow terminal
+  CursorPos start;             // where the terminal's cursor stood (row 1..25)
+  Printer* printer = nullptr;  // the printer copy's device; none: never ready
 };
 
 class Console final : public ErrorConsole {
@@ -52,7 +54,7 @@ class Console final : public ErrorConsole {
     // A printable byte within the row, with no frame check due: the bulk of
     // all output, kept to a cell, a stream byte and two counters.
     if (b >= 32 && state_.cursor.col <= state_.width && unchecked_bytes_ + 1 < kFrameCheckBytes &&
-        !scroll_before_first_output_) {
+        !scroll_before_first_output_ && !printer_copy_.on()) {
       grid_.At(state_.cursor.row, state_.cursor.col) = Cell{b, kConsoleColour};
       ++state_.cursor.col;
       if (Echoing()) {
@@ -91,6 +93,9 @@ class Console final : public ErrorConsole {
   // on the stream it counts in StreamColumn like any byte.
   void Beep();
   void ToggleKeyLabels();
+  // Ctrl+PrtSc: the printer copy on or off.
+  void TogglePrinterCopy() override { printer_copy_.Toggle(); }
+  bool PrinterCopyOn() const { return printer_copy_.on(); }
   // The W cells of row 25 while the key labels are on: W / 8 fields of 8
   // cells, "1" to "10" each followed by blanks.
   static std::string KeyLabelRow(int width);
@@ -200,6 +205,7 @@ class Console final : public ErrorConsole {
   ByteSink& out_;
   KeySource& keys_;
   std::function<void()> check_break_;
+  PrinterCopy printer_copy_;
   bool stream_echo_ = true;
   bool scroll_before_first_output_ = false;  // the row 25 rule at start
   std::size_t unchecked_bytes_ = 0;          // printed or taken since FrameDue() was asked

@@ -60,6 +60,7 @@ void Console::PrintCharInFull(std::uint8_t b) {
     GridChar(b);
   }
   if (Echoing()) StreamChar(b);
+  if (printer_copy_.on()) printer_copy_.Put(b);
   CountOutput(1);
 }
 

@@ -59,6 +59,7 @@ void Console::EndLine() {
   BeginScreenOperation();
   NewLine();
   if (Echoing()) StreamLineEnd();
+  if (printer_copy_.on()) printer_copy_.LineEnd();
   CountOutput(1);
 }
 
@@ -74,6 +75,7 @@ void Console::PrintBytes(std::string_view text) {
     const std::string_view run = text.substr(i, end - i);
     PutRun(run);
     if (Echoing()) StreamRun(run);
+    if (printer_copy_.on()) printer_copy_.PutRun(run);
     CountOutput(run.size());
     i = end;
   }

@@ -10,6 +10,7 @@ void CheckBreak::operator()() {
   if (!signals_.AnyPending()) return;
   SuspendIfAsked();
   if (signals_.Take(Request::Break)) throw ProgramEnd{ProgramEnd::Kind::Break};
+  if (signals_.Take(Request::PrinterCopy)) console_.TogglePrinterCopy();
   if (signals_.Take(Request::Pause)) Pause();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // CheckBreak, made before every step of the main flow and in every pass of a
-// key wait: it acts on a pending suspend, Break or pause request.
+// key wait: it acts on a pending suspend, Break, printer copy switch or pause
+// request.
 
 #include "errors/error_console.h"
 #include "host/signal_flags.h"

@@ -263,5 +263,22 @@ TEST(CheckBreak, BreakPauseAndSuspend) {
   EXPECT_THROW(check_break(), ProgramEnd);
 }
 
+// Ctrl+PrtSc switches the printer copy at the next check; its key 114 is
+// the key buffer's, untouched.
+TEST(CheckBreak, CtrlPrtScSwitchesThePrinterCopy) {
+  Rig rig(OutputRoute::Screen, InputRoute::Keyboard);
+  CheckBreak check_break(rig.signals, rig.console, rig.terminal);
+  rig.keys.PushExtended(114);
+  for (const bool on : {true, false}) {
+    rig.signals.Raise(Request::PrinterCopy);
+    check_break();
+    EXPECT_EQ(rig.console.PrinterCopyOn(), on);
+    check_break();
+    EXPECT_EQ(rig.console.PrinterCopyOn(), on);
+  }
+  ASSERT_EQ(rig.keys.keys.size(), 1u);
+  EXPECT_EQ(rig.keys.keys.front(), (PcKey{true, 114}));
+}
+
 }  // namespace
 }  // namespace lapscope

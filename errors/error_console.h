@@ -31,6 +31,8 @@ class ErrorConsole {
   // True when both the keyboard and the screen are the console: neither
   // standard stream is redirected.
   virtual bool KeyboardAndScreen() const = 0;
+  // Ctrl+PrtSc, acted on by the Break check: the printer copy on or off.
+  virtual void TogglePrinterCopy() = 0;
   // The console's end rules; a last frame. The terminal itself is given back
   // by TerminalControl afterwards.
   virtual void Finish() = 0;

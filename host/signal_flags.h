@@ -5,11 +5,12 @@
 namespace lapscope {
 
 enum class Request {
-  Break,     // SIGINT, SIGTERM, SIGHUP, SIGQUIT: the terminal's Ctrl+Break
-  Pause,     // a Pause key reported by the terminal
-  Suspend,   // SIGTSTP
-  Resize,    // SIGWINCH
-  Continue,  // SIGCONT, whatever stopped the process (with a terminal in use)
+  Break,        // SIGINT, SIGTERM, SIGHUP, SIGQUIT: the terminal's Ctrl+Break
+  Pause,        // a Pause key reported by the terminal
+  Suspend,      // SIGTSTP
+  Resize,       // SIGWINCH
+  Continue,     // SIGCONT, whatever stopped the process (with a terminal in use)
+  PrinterCopy,  // the terminal's Ctrl+PrtSc: the printer copy switched
 };
 
 class SignalFlags {
@@ -20,7 +21,8 @@ class SignalFlags {
   // True when any request is pending; clears none. A look cheap enough for
   // every step of the program, before the takes that act on one.
   virtual bool AnyPending() const = 0;
-  // Sets a request from the main thread (the key decoder's Pause key).
+  // Sets a request from the main thread (the PC keys that the terminal
+  // reports: Ctrl+Break, Pause, Ctrl+PrtSc).
   virtual void Raise(Request request) = 0;
 };
 

@@ -9,11 +9,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/byte_sink.h"
 #include "host/cell_grid.h"
 #include "host/display.h"
 #include "host/key_source.h"
+#include "host/printer.h"
 #include "host/signal_flags.h"
 #include "host/terminal_control.h"
 
@@ -92,6 +94,41 @@ class FakeTerminal : public TerminalControl {
   int suspends = 0;
   int restores = 0;
   bool away = false;
+};
+
+// Records each job as the text it was given. BeginJob answers begin, Write
+// answers write (after taking the bytes when Ready); anything but Ready ends
+// the job, as the real one does.
+class FakePrinter : public Printer {
+ public:
+  PrinterState BeginJob() override {
+    if (begin == PrinterState::Ready && !open) {
+      jobs.emplace_back();
+      open = true;
+    }
+    return begin;
+  }
+  PrinterState Write(std::string_view bytes) override {
+    if (!open) return PrinterState::NotReady;
+    if (write != PrinterState::Ready) {
+      open = false;
+      return write;
+    }
+    jobs.back().append(bytes);
+    return write;
+  }
+  void Push() override { ++pushes; }
+  void EndJob() override {
+    if (open) ++ended;
+    open = false;
+  }
+
+  PrinterState begin = PrinterState::Ready;
+  PrinterState write = PrinterState::Ready;
+  std::vector<std::string> jobs;
+  bool open = false;
+  int ended = 0;
+  int pushes = 0;
 };
 
 }  // namespace lapscope
