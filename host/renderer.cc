@@ -115,6 +115,16 @@ void Renderer::Resize(TerminalSize size, int cursor_row) {
   window_ = PlaceAgain(window_, size, width_, cursor_row);
   MarkAll(State::Unknown);
   term_row_ = term_col_ = 0;
+  erase_below_ = true;
+}
+
+void Renderer::EraseBelowWindow(std::string& out) const {
+  const int below = window_.last_row + window_.offset + 1;
+  if (below > size_.rows) return;
+  // In the terminal's own colours, as the rows were before the run.
+  AppendCup(out, below, 1);
+  out += "\x1b[0m\x1b[J";
+  out += kRunModes;
 }
 
 int Renderer::ClampCursorRow(int row) const { return std::clamp(row, window_.first_row, window_.last_row); }
@@ -134,6 +144,10 @@ std::string Renderer::Frame(const CellGrid& grid, const CursorView& cursor) {
   scroll_count_ = grid.ScrollCount();
   ForgetBlankedRows(grid);
   DrawCells(body, grid);
+  if (erase_below_) {
+    EraseBelowWindow(body);
+    erase_below_ = false;
+  }
 
   std::string out;
   // Drawing moves the cursor about: a visible one would flicker along.

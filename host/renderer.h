@@ -68,7 +68,9 @@ class Renderer {
   std::string Frame(const CellGrid& grid, const CursorView& cursor);
 
   // The terminal's size changed: the window is placed again and the next
-  // frame redraws every cell it shows.
+  // frame redraws every cell it shows, and erases the terminal's rows below
+  // it: they held nothing before the run, only what a terminal that pushes
+  // its rows down as it grows moved there (a stale copy of the last rows).
   void Resize(TerminalSize size, int cursor_row);
 
   // The terminal was handed back (a stop): the next frame sets the modes
@@ -112,6 +114,7 @@ class Renderer {
   void ForgetBlankedRows(const CellGrid& grid);
   void DrawCells(std::string& out, const CellGrid& grid);
   void DrawCursor(std::string& out, const CursorView& cursor);
+  void EraseBelowWindow(std::string& out) const;
   bool NeedsWrite(const Shown& shown, const Cell& cell) const;
   void AppendStartStyle(std::string& out) const;
   int ClampCursorRow(int row) const;
@@ -127,8 +130,9 @@ class Renderer {
   // erased with the next frame: blanked or redrawn rows.
   std::vector<bool> erase_right_;
 
-  bool modes_set_ = false;  // SGR and autowrap of the run are in force
-  bool seen_grid_ = false;  // the counters below are the grid's
+  bool modes_set_ = false;    // SGR and autowrap of the run are in force
+  bool erase_below_ = false;  // a resize: the next frame erases below the window
+  bool seen_grid_ = false;    // the counters below are the grid's
   std::uint64_t scroll_count_ = 0;
   std::uint64_t blank_count_ = 0;
   // The terminal's cursor as the last frame left it; 0 when not known.

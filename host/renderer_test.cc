@@ -433,5 +433,39 @@ TEST(RendererTest, ResizePlacesTheWindowAgainAndRedraws) {
   EXPECT_EQ(Cups(frame).size(), 26u) << Printable(frame);
 }
 
+// A window that grows: the terminal's rows below the window (where a
+// terminal that pushes its rows down left a copy of the last ones) are
+// erased once, in the terminal's own colours; a window that reaches the
+// terminal's last row has nothing below it.
+TEST(RendererTest, AResizeErasesTheRowsBelowTheWindow) {
+  const struct {
+    const char* name;
+    TerminalSize before;
+    int cursor_terminal_row;
+    TerminalSize after;
+    std::string erase;  // "" when nothing is below
+  } cases[] = {
+      {"25 rows grow to 40", {25, 80}, 25, {40, 80}, "\x1b[26;1H\x1b[0m\x1b[J\x1b[?7l\x1b[0;37;40m"},
+      {"24 rows grow to 30", {24, 80}, 24, {30, 80}, "\x1b[26;1H\x1b[0m\x1b[J\x1b[?7l\x1b[0;37;40m"},
+      {"40 rows shrink to 30", {40, 80}, 40, {30, 80}, ""},
+      {"wider only", {25, 80}, 25, {25, 120}, ""},
+  };
+  for (const auto& c : cases) {
+    CellGrid grid(80, 25);
+    Renderer renderer(MakeSetup(c.before, 80, c.cursor_terminal_row));
+    renderer.Frame(grid, {24, 1});
+    EXPECT_EQ(renderer.Frame(grid, {24, 1}).find("\x1b[J"), std::string::npos) << c.name;
+    renderer.Resize(c.after, 24);
+    const std::string frame = renderer.Frame(grid, {24, 1});
+    if (c.erase.empty()) {
+      EXPECT_EQ(frame.find("\x1b[J"), std::string::npos) << c.name << ": " << Printable(frame);
+    } else {
+      EXPECT_NE(frame.find(c.erase), std::string::npos) << c.name << ": " << Printable(frame);
+    }
+    // Once.
+    EXPECT_EQ(renderer.Frame(grid, {24, 1}).find("\x1b[J"), std::string::npos) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace lapscope
