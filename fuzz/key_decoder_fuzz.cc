@@ -48,6 +48,12 @@ void Take(KeyDecoder& d, Millis now, std::vector<std::uint64_t>* out) {
     }
     if (e->kind == InputEvent::Kind::CursorReport) Check(e->row >= 1 && e->col >= 1);
     if (e->kind == InputEvent::Kind::CursorStyle) Check(e->style >= 0 && e->style <= 6);
+    // A colour goes back to the terminal: never a control byte in it.
+    if (e->kind == InputEvent::Kind::CursorColour) {
+      Check(!e->colour.empty());
+      for (char c : e->colour) Check(c > 0x20 && c < 0x7f);
+    }
+    if (e->kind == InputEvent::Kind::PrinterCopy) Check(e->key.extended && e->key.code == 114);
     out->push_back(Pack(*e));
   }
 }
@@ -59,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool utf8 = (data[0] & 1) != 0;
   const bool cpr = (data[0] & 2) != 0;
   const bool style = (data[0] & 4) != 0;
+  const bool colour = (data[0] & 8) != 0;
   const std::uint8_t seed = data[1];
   std::string_view input(reinterpret_cast<const char*>(data + 2), size - 2);
 
@@ -66,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KeyDecoder whole(utf8);
   whole.ExpectCursorReport(cpr);
   whole.ExpectStyleReport(style);
+  whole.ExpectColourReport(colour);
   whole.Feed(input, 0);
   std::vector<std::uint64_t> a;
   Take(whole, 0, &a);
@@ -75,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KeyDecoder pieces(utf8);
   pieces.ExpectCursorReport(cpr);
   pieces.ExpectStyleReport(style);
+  pieces.ExpectColourReport(colour);
   std::vector<std::uint64_t> b;
   std::uint32_t state = seed * 2654435761u + 1;
   for (std::size_t pos = 0; pos < input.size();) {
@@ -92,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KeyDecoder timed(utf8);
   timed.ExpectCursorReport(cpr);
   timed.ExpectStyleReport(style);
+  timed.ExpectColourReport(colour);
   std::vector<std::uint64_t> c;
   Millis now = 0;
   for (std::size_t pos = 0; pos < input.size();) {

@@ -41,7 +41,8 @@ TEST_F(PtyTest, CursorQueryGivesUpAfterItsTimeout) {
   KeyDecoder decoder(true);
   FakeClock clock;
   const Millis before = clock.now;
-  const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, false, nullptr, nullptr, 500, clock);
+  const CursorQueryResult answer =
+      QueryCursor(slave_, slave_, decoder, QueryAsks{}, nullptr, nullptr, 500, clock);
   EXPECT_FALSE(answer.row.has_value());
   EXPECT_FALSE(answer.fenced);
   EXPECT_EQ(clock.now - before, 500);
@@ -55,7 +56,8 @@ TEST_F(PtyTest, CursorQueryKeepsKeysTypedBeforeTheAnswer) {
   // The keys come in a read of their own, then the answer.
   AnswerAtEachWait(clock, master_, slave_, {"x\x1b[A", "\x1b[12;5R\x1b[?62;22c"});
   const Millis before = clock.now;
-  const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, false, &keys, nullptr, 500, clock);
+  const CursorQueryResult answer =
+      QueryCursor(slave_, slave_, decoder, QueryAsks{}, &keys, nullptr, 500, clock);
   EXPECT_EQ(ReadMaster(master_, 5000), "\x1b[6n\x1b[c");
   EXPECT_EQ(answer.row, 12);
   EXPECT_EQ(answer.col, 5);
@@ -82,7 +84,8 @@ TEST_F(PtyTest, DeviceAttributesAloneEndTheQuery) {
   KeyDecoder decoder(true);
   FakeClock clock;
   const Millis before = clock.now;
-  const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, false, nullptr, nullptr, 500, clock);
+  const CursorQueryResult answer =
+      QueryCursor(slave_, slave_, decoder, QueryAsks{}, nullptr, nullptr, 500, clock);
   EXPECT_EQ(clock.now, before) << "no wait for the deadline";
   EXPECT_TRUE(answer.fenced);
   EXPECT_FALSE(answer.row.has_value());
@@ -110,7 +113,8 @@ TEST_F(PtyTest, CursorStyleIsAskedInsideTheFence) {
     FakeClock clock;
     AnswerAtEachWait(clock, master_, slave_, c.replies);
     const Millis before = clock.now;
-    const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, true, &keys, nullptr, 500, clock);
+    const CursorQueryResult answer =
+        QueryCursor(slave_, slave_, decoder, QueryAsks{.style = true}, &keys, nullptr, 500, clock);
     EXPECT_EQ(ReadMaster(master_, 1000), "\x1b[6n\x1bP$q q\x1b\\\x1b[c") << c.name;
     EXPECT_TRUE(answer.fenced) << c.name;
     EXPECT_EQ(clock.now, before) << c.name << ": the fence ends the query";

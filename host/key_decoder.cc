@@ -19,10 +19,19 @@
 //   Keypad in application mode  ESC O M (Enter), ESC O j..y, ESC O X
 //   Alt          ESC before a key or before a whole sequence (ESC ESC [ A)
 //   Pause        ESC [ P (Linux console)
+//   Keyboard protocol  ESC [ code ; m u (kitty, foot, WezTerm, Alacritty:
+//                m is 1 + Shift + 2*Alt + 4*Ctrl + 8*Super + 32*Meta, the
+//                lock keys' 64 and 128 ignored; ":" sub-parameters allowed,
+//                a release (event type 3) dropped): Esc, Ctrl and Alt with
+//                a character, the keypad, and the PC's own keys: Ctrl+Pause
+//                and Ctrl+ScrollLock (Break), Pause and Ctrl+NumLock (the
+//                pause), Ctrl+PrtSc (the printer copy and its key 114)
 //   Replies      ESC [ ? ... c (device attributes), ESC [ r;c R (cursor
 //                position, only while one is expected), ESC P 1 $ r N SP q
 //                ESC \ (the cursor style, only while one is expected: else
-//                ESC P is Alt+P)
+//                ESC P is Alt+P), ESC ] 12 ; colour ST or BEL (the cursor
+//                colour, only while one is expected), ESC [ ? flags u (the
+//                keyboard protocol's flags)
 //
 // A combination that the PC keyboard has no code for is taken out whole and
 // dropped. 8-bit C1 controls (0x9B for CSI) are not sequences: without UTF-8
@@ -121,7 +130,8 @@ std::optional<InputEvent> AltKey(unsigned char c) { return KeyEvent(keys::AltKey
 std::optional<InputEvent> WithAlt(const std::optional<InputEvent>& e, bool* esc_first) {
   if (!e) return std::nullopt;
   if (e->kind == InputEvent::Kind::CursorReport || e->kind == InputEvent::Kind::DeviceAttributes ||
-      e->kind == InputEvent::Kind::CursorStyle) {
+      e->kind == InputEvent::Kind::CursorStyle || e->kind == InputEvent::Kind::CursorColour ||
+      e->kind == InputEvent::Kind::KeyboardFlags) {
     *esc_first = true;
     return e;
   }
@@ -141,10 +151,60 @@ bool AllDigits(std::string_view s) {
 
 // --- Sequences --------------------------------------------------------------
 
+// The keyboard protocol's ESC [ code ; modifiers u. Each field may carry
+// sub-parameters after ':' (alternate keys, the event type, the text): the
+// first of each counts, and a key's release is no key press.
+std::optional<InputEvent> ProtocolSequence(std::string_view params) {
+  int fields[2] = {keys::kDefault, keys::kDefault};
+  int event_type = 1;
+  std::size_t field = 0;
+  std::size_t sub = 0;
+  int value = keys::kDefault;
+  auto end_value = [&] {
+    if (field < 2 && sub == 0) fields[field] = value;
+    if (field == 1 && sub == 1 && value != keys::kDefault) event_type = value;
+    value = keys::kDefault;
+  };
+  for (char c : params) {
+    if (c >= '0' && c <= '9') {
+      if (value == keys::kDefault) value = 0;
+      if (value < 1'000'000) value = value * 10 + (c - '0');
+    } else if (c == ':') {
+      end_value();
+      ++sub;
+    } else if (c == ';') {
+      end_value();
+      ++field;
+      sub = 0;
+    } else {
+      return std::nullopt;
+    }
+  }
+  end_value();
+  if (fields[0] == keys::kDefault || event_type == 3) return std::nullopt;
+  const keys::ProtocolKeyResult result =
+      keys::ProtocolKey(fields[0], fields[1] == keys::kDefault ? 1 : fields[1]);
+  switch (result.own) {
+    case keys::OwnKey::Break: return OfKind(InputEvent::Kind::Break);
+    case keys::OwnKey::Pause: return OfKind(InputEvent::Kind::Pause);
+    case keys::OwnKey::PrinterCopy: {
+      InputEvent e = OfKind(InputEvent::Kind::PrinterCopy);
+      e.key = *result.key;
+      return e;
+    }
+    case keys::OwnKey::None: break;
+  }
+  return KeyEvent(result.key);
+}
+
 std::optional<InputEvent> InterpretCsi(std::string_view params, std::string_view intermediates,
                                        unsigned char final, bool cursor_report_pending) {
   if (final == 'c' && !params.empty() && params[0] == '?' && intermediates.empty()) {
     return OfKind(InputEvent::Kind::DeviceAttributes);
+  }
+  if (final == 'u' && intermediates.empty()) {
+    if (!params.empty() && params[0] == '?') return OfKind(InputEvent::Kind::KeyboardFlags);
+    return ProtocolSequence(params);
   }
   if (!intermediates.empty()) return std::nullopt;
   auto p = ParseParams(params);
@@ -242,6 +302,37 @@ Unit ScanDcs(std::string_view b) {
   }
 }
 
+// The text of an operating system command, between ESC ] and its end. The
+// one awaited is the answer to OSC 12 ; ?: "12;" and the colour, which goes
+// back to the terminal at the end, so only the characters of a colour's name
+// or value are taken.
+std::optional<InputEvent> InterpretOsc(std::string_view text) {
+  constexpr std::string_view kPrefix = "12;";
+  if (text.substr(0, kPrefix.size()) != kPrefix || text.size() == kPrefix.size()) return std::nullopt;
+  const std::string_view colour = text.substr(kPrefix.size());
+  for (char c : colour) {
+    const bool word = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!word && c != ':' && c != '/' && c != '#' && c != '.') return std::nullopt;
+  }
+  InputEvent e = OfKind(InputEvent::Kind::CursorColour);
+  e.colour = std::string(colour);
+  return e;
+}
+
+// b starts with ESC ]: a control string up to ST or BEL.
+Unit ScanOsc(std::string_view b) {
+  constexpr std::size_t kStart = 2;
+  for (std::size_t i = kStart;; ++i) {
+    if (i >= kMaxSequence) return TooLong(i, true);
+    if (i == b.size()) return Pending();
+    if (b[i] == '\a') return Done(i + 1, InterpretOsc(b.substr(kStart, i - kStart)));
+    if (b[i] != kEsc) continue;
+    if (i + 1 == b.size()) return Pending();
+    if (b[i + 1] == '\\') return Done(i + 2, InterpretOsc(b.substr(kStart, i - kStart)));
+    return Done(i);
+  }
+}
+
 // One UTF-8 character as its code page 437 byte. An invalid byte is dropped
 // alone; a character broken off by a byte that cannot continue it is dropped
 // up to that byte, which starts the next key.
@@ -275,6 +366,7 @@ Unit ScanUtf8(std::string_view b) {
 struct Awaited {
   bool cursor_report = false;
   bool style_report = false;
+  bool colour_report = false;
 };
 
 // b starts with ESC.
@@ -284,10 +376,12 @@ Unit ScanEsc(std::string_view b, bool utf8, Awaited awaited) {
   if (c == '[') return ScanCsi(b, awaited.cursor_report);
   if (c == 'O') return ScanSs3(b);
   if (c == 'P' && awaited.style_report) return ScanDcs(b);
+  if (c == ']' && awaited.colour_report) return ScanOsc(b);
   if (c == kEsc) {
     if (b.size() == 2) return Pending();
     const bool dcs = b[2] == 'P' && awaited.style_report;
-    if (b[2] != '[' && b[2] != 'O' && !dcs) return Done(2);  // Alt+Esc
+    const bool osc = b[2] == ']' && awaited.colour_report;
+    if (b[2] != '[' && b[2] != 'O' && !dcs && !osc) return Done(2);  // Alt+Esc
     Unit inner = ScanEsc(b.substr(1), utf8, awaited);
     if (inner.status == Status::Incomplete) return inner;
     inner.length += 1;
@@ -333,6 +427,11 @@ void KeyDecoder::Feed(std::string_view bytes, Millis now) {
     // several reads is never cut off and its tail taken as typed keys.
     if (discarding_) held_since_ = since(pos);
     if (discarding_ && discarding_string_) {
+      if (held_[pos] == '\a') {  // the end of an operating system command
+        discarding_ = discarding_string_ = false;
+        ++pos;
+        continue;
+      }
       if (held_[pos] != kEsc) {
         ++pos;
         continue;
@@ -353,7 +452,7 @@ void KeyDecoder::Feed(std::string_view bytes, Millis now) {
       continue;
     }
     Unit unit = Scan(std::string_view(held_).substr(pos), utf8_,
-                     Awaited{cursor_report_pending_, style_report_pending_});
+                     Awaited{cursor_report_pending_, style_report_pending_, colour_report_pending_});
     if (unit.status == Status::Incomplete) break;
     if (unit.status == Status::Overlong) {
       discarding_ = true;

@@ -24,12 +24,18 @@ struct InputEvent {
     DeviceAttributes,  // ESC [ ? ... c, the fence after a cursor report
     CursorStyle,       // DCS 1 $ r N SP q ST, the answer to DECRQSS of the
                        // cursor style, while one was asked for
+    CursorColour,      // OSC 12 ; colour ST (or BEL), the answer to OSC 12 ; ?
+                       // while one was asked for
+    KeyboardFlags,     // CSI ? flags u: the terminal has the keyboard protocol
+    Break,             // the terminal's Ctrl+Pause or Ctrl+ScrollLock
+    PrinterCopy,       // Ctrl+PrtSc: the key (114) and the switch of the copy
   };
   Kind kind = Kind::Key;
   PcKey key;
   int row = 0;
   int col = 0;
-  int style = 0;  // CursorStyle: N, the DECSCUSR value 0 to 6
+  int style = 0;       // CursorStyle: N, the DECSCUSR value 0 to 6
+  std::string colour;  // CursorColour: the colour as the terminal names it
 };
 
 class KeyDecoder {
@@ -62,6 +68,11 @@ class KeyDecoder {
   // dropped. Otherwise ESC P is Alt+P. Set it before asking, too.
   void ExpectStyleReport(bool pending) { style_report_pending_ = pending; }
 
+  // While set, ESC ] opens an operating system command, taken whole up to
+  // its ST or BEL: the answer to a question about the cursor colour, or
+  // dropped. Otherwise ESC ] is Alt+], which the PC has no code for.
+  void ExpectColourReport(bool pending) { colour_report_pending_ = pending; }
+
   // Drops every byte held and every event not yet taken.
   void Clear();
 
@@ -73,6 +84,7 @@ class KeyDecoder {
   bool utf8_;
   bool cursor_report_pending_ = false;
   bool style_report_pending_ = false;
+  bool colour_report_pending_ = false;
   std::string held_;       // the start of one incomplete key, reply or character
   Millis held_since_ = 0;  // arrival of held_'s first byte, or of the
                            // latest byte of the sequence being discarded

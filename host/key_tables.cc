@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -218,7 +219,108 @@ std::optional<PcKey> Ss3PlainKey(unsigned char final) {
   return std::nullopt;
 }
 
+// --- The keyboard protocol ---------------------------------------------------
+
+// The protocol's numbers of the keys that have no Unicode value.
+constexpr int kScrollLock = 57359;
+constexpr int kNumLock = 57360;
+constexpr int kPrintScreen = 57361;
+constexpr int kPause = 57362;
+constexpr int kKeypad0 = 57399;     // to 9, then . / * - + Enter = ,
+constexpr int kKeypadLeft = 57417;  // to Delete, as kKeypadMoves
+constexpr std::string_view kKeypadCharacters = "0123456789./*-+\r=,";
+constexpr Named kKeypadMoves[] = {Named::Left, Named::Right, Named::Up,  Named::Down, Named::PgUp,
+                                  Named::PgDn, Named::Home,  Named::End, Named::Ins,  Named::Del};
+
+// The PC's own keys, with Ctrl or alone.
+struct OwnRow {
+  int code;
+  bool ctrl;
+  OwnKey own;
+};
+
+constexpr OwnRow kOwnKeys[] = {
+    {kPause, true, OwnKey::Break},
+    {kScrollLock, true, OwnKey::Break},
+    {kPause, false, OwnKey::Pause},
+    {kNumLock, true, OwnKey::Pause},
+    {kPrintScreen, true, OwnKey::PrinterCopy},
+};
+
+// Ctrl with a character key: the control code the PC gives.
+struct CtrlRow {
+  int code;
+  PcKey key;
+};
+
+constexpr CtrlRow kCtrlCharacters[] = {
+    {'@', ExtendedKey(ext::kCtrl2)}, {'2', ExtendedKey(ext::kCtrl2)}, {' ', ExtendedKey(ext::kCtrl2)},
+    {'[', PcKey{false, 27}},         {'\\', PcKey{false, 28}},        {']', PcKey{false, 29}},
+    {'6', PcKey{false, 30}},         {'-', PcKey{false, 31}},
+};
+
+// Esc, Enter, Tab and Backspace: alone (or with Shift), and with Ctrl.
+struct ControlRow {
+  int code;
+  std::uint8_t plain;
+  std::optional<PcKey> shift;
+  std::optional<PcKey> ctrl;
+};
+
+const ControlRow kControlKeys[] = {
+    {27, 27, PcKey{false, 27}, std::nullopt},
+    {13, 13, PcKey{false, 13}, PcKey{false, 10}},
+    {9, 9, ExtendedKey(ext::kShiftTab), std::nullopt},
+    {127, 8, PcKey{false, 8}, PcKey{false, 8}},
+};
+
+std::optional<PcKey> CharacterWith(int code, Mods mods) {
+  if (mods.ctrl && mods.alt) return std::nullopt;
+  if (mods.alt) return AltKey(static_cast<unsigned char>(code));
+  if (mods.ctrl) {
+    if (code >= 'a' && code <= 'z') return Char(static_cast<unsigned char>(code - 'a' + 1));
+    for (const CtrlRow& row : kCtrlCharacters) {
+      if (row.code == code) return row.key;
+    }
+    return std::nullopt;
+  }
+  if (!mods.shift) return Char(static_cast<unsigned char>(code));
+  if (code >= 'a' && code <= 'z') return Char(static_cast<unsigned char>(code - 'a' + 'A'));
+  return std::nullopt;
+}
+
 }  // namespace
+
+ProtocolKeyResult ProtocolKey(int code, int modifiers) {
+  if (modifiers < 1 || modifiers > 256) return {};
+  const int bits = (modifiers - 1) & ~(64 | 128);  // the lock keys count for nothing
+  // Super and Hyper: no PC key has them.
+  if ((bits & (8 | 16)) != 0) return {};
+  Mods mods;
+  mods.shift = (bits & 1) != 0;
+  mods.alt = (bits & (2 | 32)) != 0;
+  mods.ctrl = (bits & 4) != 0;
+  const bool alone = !mods.shift && !mods.alt && !mods.ctrl;
+  for (const OwnRow& row : kOwnKeys) {
+    if (row.code != code || mods.alt || mods.shift || mods.ctrl != row.ctrl) continue;
+    if (row.own == OwnKey::PrinterCopy) return {ExtendedKey(ext::kCtrlPrtSc), row.own};
+    return {std::nullopt, row.own};
+  }
+  for (const ControlRow& row : kControlKeys) {
+    if (row.code != code || mods.alt || (mods.shift && mods.ctrl)) continue;
+    if (alone) return {Char(row.plain)};
+    return {mods.ctrl ? row.ctrl : row.shift};
+  }
+  if (code >= kKeypad0 && code < kKeypad0 + static_cast<int>(kKeypadCharacters.size())) {
+    if (mods.alt || mods.ctrl) return {};
+    return {Char(static_cast<unsigned char>(kKeypadCharacters[static_cast<std::size_t>(code - kKeypad0)]))};
+  }
+  if (code >= kKeypadLeft && code < kKeypadLeft + static_cast<int>(std::size(kKeypadMoves))) {
+    return {Combine(kKeypadMoves[code - kKeypadLeft], mods)};
+  }
+  if (code >= 32 && code <= 126) return {CharacterWith(code, mods)};
+  return {};
+}
 
 std::optional<Params> ParseParams(std::string_view s) {
   Params p;

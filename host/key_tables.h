@@ -35,6 +35,26 @@ std::optional<PcKey> CsiKey(const Params& p, unsigned char final);
 // modifiers, rxvt's Ctrl+arrows, the keypad in application mode.
 std::optional<PcKey> Ss3Key(std::string_view params, unsigned char final);
 
+// The keys that only the keyboard protocol reports and that the PC takes out
+// of the key flow (or, Ctrl+PrtSc, acts on and passes on as its key).
+enum class OwnKey {
+  None,
+  Break,        // Ctrl+Pause, Ctrl+ScrollLock
+  Pause,        // Pause, Ctrl+NumLock
+  PrinterCopy,  // Ctrl+PrtSc, also the key 114
+};
+
+struct ProtocolKeyResult {
+  std::optional<PcKey> key;  // nothing: no key for PollKey
+  OwnKey own = OwnKey::None;
+};
+
+// The keyboard protocol's CSI code ; modifiers u: the key of that code (the
+// unshifted key's Unicode value, or the protocol's own numbers from 57344
+// on) with the protocol's modifiers (1 + Shift 1, Alt 2, Ctrl 4, Super 8,
+// Hyper 16, Meta 32, CapsLock 64, NumLock 128), as the PC keyboard gives it.
+ProtocolKeyResult ProtocolKey(int code, int modifiers);
+
 // Alt with a character key: the PC codes follow the rows of the keyboard.
 std::optional<PcKey> AltKey(unsigned char c);
 

@@ -195,6 +195,147 @@ TEST(KeyDecoder, AcceptedKeys) {
   for (const auto& c : cases) ExpectDecodes(c.name, c.bytes, c.utf8, c.cpr, {c.expected});
 }
 
+// The keyboard protocol's forms (kitty, and foot, WezTerm, Alacritty under
+// it) give the keys their legacy forms give, split across reads or not; the
+// lock keys' modifier bits and the sub-parameters count for nothing.
+TEST(KeyDecoder, KeyboardProtocolForms) {
+  const KeyCase cases[] = {
+      {"Esc", "\x1b[27u", Ch(27)},
+      {"Esc with its modifier", "\x1b[27;1u", Ch(27)},
+      {"Shift+Esc", "\x1b[27;2u", Ch(27)},
+      {"Enter", "\x1b[13u", Ch(13)},
+      {"Ctrl+Enter", "\x1b[13;5u", Ch(10)},
+      {"Tab", "\x1b[9u", Ch(9)},
+      {"Shift+Tab", "\x1b[9;2u", Ext(ext::kShiftTab)},
+      {"Backspace", "\x1b[127u", Ch(8)},
+      {"Ctrl+Backspace", "\x1b[127;5u", Ch(8)},
+      {"Ctrl+C", "\x1b[99;5u", Ch(3)},
+      {"Ctrl+A", "\x1b[97;5u", Ch(1)},
+      {"Ctrl+Z", "\x1b[122;5u", Ch(26)},
+      {"Ctrl+Shift+A", "\x1b[97;6u", Ch(1)},
+      {"Ctrl+A with Caps Lock", "\x1b[97;69u", Ch(1)},
+      {"Ctrl+A with Num Lock", "\x1b[97;133u", Ch(1)},
+      {"Ctrl+A with its alternate key", "\x1b[97:65;5u", Ch(1)},
+      {"Ctrl+A repeated", "\x1b[97;5:2u", Ch(1)},
+      {"Ctrl+A pressed", "\x1b[97;5:1u", Ch(1)},
+      {"Ctrl+A with its text", "\x1b[97;5;1u", Ch(1)},
+      {"Ctrl+2", "\x1b[50;5u", Ext(ext::kCtrl2)},
+      {"Ctrl+Space", "\x1b[32;5u", Ext(ext::kCtrl2)},
+      {"Ctrl+@", "\x1b[64;5u", Ext(ext::kCtrl2)},
+      {"Ctrl+[", "\x1b[91;5u", Ch(27)},
+      {"Ctrl+Backslash", "\x1b[92;5u", Ch(28)},
+      {"Ctrl+]", "\x1b[93;5u", Ch(29)},
+      {"Ctrl+6", "\x1b[54;5u", Ch(30)},
+      {"Ctrl+Minus", "\x1b[45;5u", Ch(31)},
+      {"a", "\x1b[97u", Ch('a')},
+      {"Shift+a", "\x1b[97;2u", Ch('A')},
+      {"Alt+Q", "\x1b[113;3u", Ext(16)},
+      {"Alt+Shift+Q", "\x1b[113;4u", Ext(16)},
+      {"Meta+Q", "\x1b[113;33u", Ext(16)},
+      {"Alt+M", "\x1b[109;3u", Ext(50)},
+      {"Alt+1", "\x1b[49;3u", Ext(ext::kAlt1)},
+      {"Alt+0", "\x1b[48;3u", Ext(ext::kAlt0)},
+      {"Alt+Minus", "\x1b[45;3u", Ext(ext::kAltMinus)},
+      {"Alt+Equals", "\x1b[61;3u", Ext(ext::kAltEquals)},
+      // The keypad, NumLock on and off.
+      {"keypad 0", "\x1b[57399u", Ch('0')},
+      {"keypad 9 with Num Lock", "\x1b[57408;129u", Ch('9')},
+      {"keypad .", "\x1b[57409u", Ch('.')},
+      {"keypad /", "\x1b[57410u", Ch('/')},
+      {"keypad *", "\x1b[57411u", Ch('*')},
+      {"keypad -", "\x1b[57412u", Ch('-')},
+      {"keypad +", "\x1b[57413u", Ch('+')},
+      {"keypad Enter", "\x1b[57414u", Ch(13)},
+      {"keypad =", "\x1b[57415u", Ch('=')},
+      {"keypad Left", "\x1b[57417u", Ext(ext::kLeft)},
+      {"keypad Right", "\x1b[57418u", Ext(ext::kRight)},
+      {"keypad Up", "\x1b[57419u", Ext(ext::kUp)},
+      {"keypad Down", "\x1b[57420u", Ext(ext::kDown)},
+      {"keypad PgUp", "\x1b[57421u", Ext(ext::kPgUp)},
+      {"keypad PgDn", "\x1b[57422u", Ext(ext::kPgDn)},
+      {"keypad Home", "\x1b[57423u", Ext(ext::kHome)},
+      {"keypad End", "\x1b[57424u", Ext(ext::kEnd)},
+      {"keypad Ins", "\x1b[57425u", Ext(ext::kIns)},
+      {"keypad Del", "\x1b[57426u", Ext(ext::kDel)},
+      {"Ctrl+keypad Left", "\x1b[57417;5u", Ext(ext::kCtrlLeft)},
+      {"Ctrl+keypad PgUp", "\x1b[57421;5u", Ext(ext::kCtrlPgUp)},
+      {"Ctrl+keypad End", "\x1b[57424;5u", Ext(ext::kCtrlEnd)},
+      // The rest of the extended-code table comes in the legacy forms
+      // under the protocol too (modified ones with 1 ; m).
+      {"F1", "\x1bOP", Ext(ext::kF1)},
+      {"Ctrl+F1", "\x1b[1;5P", Ext(ext::kCtrlF1)},
+      {"F3", "\x1b[13~", Ext(ext::kF1 + 2)},
+      {"Alt+F3", "\x1b[13;3~", Ext(ext::kAltF1 + 2)},
+      {"Shift+F12", "\x1b[24;2~", Ext(ext::kShiftF11 + 1)},
+      {"Ctrl+Right", "\x1b[1;5C", Ext(ext::kCtrlRight)},
+      {"Ctrl+Home", "\x1b[1;5H", Ext(ext::kCtrlHome)},
+      {"Ctrl+PgDn", "\x1b[6;5~", Ext(ext::kCtrlPgDn)},
+      {"Shift+Tab legacy", "\x1b[Z", Ext(ext::kShiftTab)},
+      // The PC's own keys.
+      {"Ctrl+Pause", "\x1b[57362;5u", "break"},
+      {"Ctrl+Pause with Num Lock", "\x1b[57362;133u", "break"},
+      {"Ctrl+ScrollLock", "\x1b[57359;5u", "break"},
+      {"Pause", "\x1b[57362u", "pause"},
+      {"Ctrl+NumLock", "\x1b[57360;5u", "pause"},
+      {"Ctrl+PrtSc", "\x1b[57361;5u", "printer " + Ext(ext::kCtrlPrtSc)},
+      // The answer to CSI ? u.
+      {"flags", "\x1b[?1u", "flags"},
+      {"no flags", "\x1b[?0u", "flags"},
+  };
+  for (const auto& c : cases) ExpectDecodes(c.name, c.bytes, c.utf8, c.cpr, {c.expected});
+}
+
+// In keypad transmit mode the cursor keys and the keypad come as SS3
+// sequences (st, xterm); the keypad gives what a PC's keypad gives with
+// NumLock on.
+TEST(KeyDecoder, KeypadTransmitModeForms) {
+  const KeyCase cases[] = {
+      {"Up", "\x1bOA", Ext(ext::kUp)},
+      {"Down", "\x1bOB", Ext(ext::kDown)},
+      {"Right", "\x1bOC", Ext(ext::kRight)},
+      {"Left", "\x1bOD", Ext(ext::kLeft)},
+      {"Home", "\x1bOH", Ext(ext::kHome)},
+      {"End", "\x1bOF", Ext(ext::kEnd)},
+      {"st Insert", "\x1b[2~", Ext(ext::kIns)},
+      {"st Delete", "\x1b[3~", Ext(ext::kDel)},
+      {"Enter", "\x1bOM", Ch(13)},
+      {"=", "\x1bOX", Ch('=')},
+      {"*", "\x1bOj", Ch('*')},
+      {"+", "\x1bOk", Ch('+')},
+      {",", "\x1bOl", Ch(',')},
+      {"-", "\x1bOm", Ch('-')},
+      {".", "\x1bOn", Ch('.')},
+      {"/", "\x1bOo", Ch('/')},
+      {"0", "\x1bOp", Ch('0')},
+      {"1", "\x1bOq", Ch('1')},
+      {"2", "\x1bOr", Ch('2')},
+      {"3", "\x1bOs", Ch('3')},
+      {"4", "\x1bOt", Ch('4')},
+      {"5", "\x1bOu", Ch('5')},
+      {"6", "\x1bOv", Ch('6')},
+      {"7", "\x1bOw", Ch('7')},
+      {"8", "\x1bOx", Ch('8')},
+      {"9", "\x1bOy", Ch('9')},
+  };
+  for (const auto& c : cases) ExpectDecodes(c.name, c.bytes, c.utf8, c.cpr, {c.expected});
+}
+
+// The answer to OSC 12 ; ?, with ST or BEL, while it is awaited: a colour
+// made of a colour's characters only, for it goes back to the terminal.
+TEST(KeyDecoder, CursorColourReply) {
+  ExpectDecodes("ST", "\x1b]12;rgb:0000/ffff/0000\x1b\\x", true, false,
+                {"colour rgb:0000/ffff/0000", Ch('x')}, false, true);
+  ExpectDecodes("BEL", "\x1b]12;rgb:ffff/ffff/ffff\ax", true, false, {"colour rgb:ffff/ffff/ffff", Ch('x')},
+                false, true);
+  ExpectDecodes("a name", "\x1b]12;#00ff00\ax", true, false, {"colour #00ff00", Ch('x')}, false, true);
+  // Broken off by an ESC: no colour, and the rest reads as keys do.
+  ExpectDecodes("control bytes", "\x1b]12;rgb\x1b[31m\ax", true, false, {Ch(7), Ch('x')}, false, true);
+  ExpectDecodes("another number", "\x1b]11;rgb:0/0/0\ax", true, false, {Ch('x')}, false, true);
+  ExpectDecodes("empty", "\x1b]12;\ax", true, false, {Ch('x')}, false, true);
+  // Not awaited: ESC ] is Alt+], no PC key.
+  ExpectDecodes("not awaited", "\x1b]x", true, false, {Ch('x')});
+}
+
 TEST(KeyDecoder, AltLettersFollowTheKeyboardRows) {
   const std::pair<char, int> letters[] = {
       {'q', 16}, {'w', 17}, {'e', 18}, {'r', 19}, {'t', 20}, {'y', 21}, {'u', 22}, {'i', 23}, {'o', 24},

@@ -1,15 +1,25 @@
 #include "host/terminal.h"
 
 // Escape sequences the host terminal sends (CSI is ESC [); the start query's
-// are sent by cursor_query.cc:
+// are sent by cursor_query.cc, the keyboard's modes and the cursor colour
+// are terminal_modes.h's:
 //
 //   At start, keyboard    CSI ? 1036 h      xterm: Alt sends an ESC prefix
+//                         CSI ? 1 h ESC =   keypad transmit mode
 //   At start, screen      CSI 6 n           report the cursor position
 //                         DCS $ q SP q ST   DECRQSS: the cursor style (not
 //                                           on TERM=linux, which has no DCS,
 //                                           nor under GNU screen, which
 //                                           shows a DCS's text)
+//                         OSC 12 ; ? ST     the cursor colour (not on
+//                                           TERM=linux: no OSC colours)
+//                         CSI ? u           the keyboard protocol's flags
+//                                           (where the keyboard is this
+//                                           terminal)
 //                         CSI c             device attributes: the fence
+//   After the query       CSI > 1 u         the protocol's flag 1, where
+//                                           CSI ? u was answered
+//                         OSC 12 ; rgb:aaaa/aaaa/aaaa ST  light grey cursor
 //   First frame, and the  CSI ? 7 l         autowrap off: the bottom-right
 //   first after a stop                      cell never scrolls the terminal
 //                         CSI 0 ; 37 ; 40 m light grey on black
@@ -34,6 +44,10 @@
 //                         CSI r ; c H       the console cursor
 //                         CSI ? 25 h        cursor shown
 //                         CSI ? 1036 l      Alt mode back
+//                         CSI ? 1 l ESC >   keypad transmit mode off
+//                         CSI < u           the protocol's flags popped
+//                         OSC 12 ; c ST     the cursor colour told at start,
+//                                           else OSC 112 ST, the default
 //   Fatal signal          the same, with ESC 7 / ESC 8 around the region
 //                         reset instead of CUP (the handler cannot know the
 //                         cursor)
@@ -41,6 +55,8 @@
 // Received, through the key decoder: the keys (see key_decoder.cc), and
 //                         CSI r ; c R       the cursor report, while asked
 //                         DCS 1 $ r n SP q ST  the cursor style, while asked
+//                         OSC 12 ; c ST/BEL the cursor colour, while asked
+//                         CSI ? flags u     the keyboard protocol's flags
 //                         CSI ? ... c       device attributes
 //
 // Cell bytes never reach the terminal as they are: each is its code page 437
@@ -63,8 +79,6 @@
 namespace lapscope {
 namespace {
 
-constexpr std::string_view kAltModeOn = "\x1b[?1036h";
-constexpr std::string_view kAltModeOff = "\x1b[?1036l";
 constexpr Millis kQueryTimeout = 500;
 // Replies still owed at the end are waited for this long, no more.
 constexpr Millis kLateReplyTimeout = 100;
@@ -87,6 +101,7 @@ int Terminal::KeyboardTerminalFd() const { return setup_.screen ? STDOUT_FILENO 
 
 void Terminal::Start() {
   process_group_ = getpgrp();
+  modes_.keyboard = setup_.keyboard;
   if (setup_.keyboard && keyboard_mode_.Take(STDIN_FILENO)) {
     Signals::SetFatalTermios(STDIN_FILENO, keyboard_mode_.snapshot());
   }
@@ -123,22 +138,38 @@ void Terminal::StartScreen() {
   struct stat out_stat {};
   const bool same = setup_.keyboard && fstat(STDIN_FILENO, &in_stat) == 0 &&
                     fstat(STDOUT_FILENO, &out_stat) == 0 && in_stat.st_rdev == out_stat.st_rdev;
+  QueryAsks asks;
+  asks.style = setup_.ask_cursor_style;
+  asks.colour = !setup_.linux_console;
+  // The protocol is the keyboard's: asked only where it is this terminal.
+  asks.keyboard_protocol = same;
   if (same) {
-    answer = QueryCursor(STDOUT_FILENO, STDIN_FILENO, decoder_, setup_.ask_cursor_style, &keys_, &signals_,
-                         kQueryTimeout, clock_);
+    answer = QueryCursor(STDOUT_FILENO, STDIN_FILENO, decoder_, asks, &keys_, &signals_, kQueryTimeout, clock_);
     query_open_ = !answer.fenced;
     // A slow terminal may still answer: until its fence comes (for a few
     // seconds at most), a position or style report is its late answer, not
     // a key.
     if (query_open_) {
       decoder_.ExpectCursorReport(true);
-      style_awaited_ = setup_.ask_cursor_style && !answer.style;
+      style_awaited_ = asks.style && !answer.style;
+      colour_awaited_ = asks.colour && !answer.colour;
+      protocol_awaited_ = !answer.keyboard_protocol;
       decoder_.ExpectStyleReport(style_awaited_);
+      decoder_.ExpectColourReport(colour_awaited_);
       late_replies_until_ = clock_.Now() + kLateReplyWindow;
     }
   } else {
-    answer = QueryThroughDevTty();
+    answer = QueryThroughDevTty(asks);
   }
+  // The modes that the answer brings: set now, after the question, so that
+  // the colour told is the one from before the run.
+  modes_.keyboard_protocol = answer.keyboard_protocol;
+  modes_.cursor_colour = asks.colour;
+  modes_.start_colour = answer.colour;
+  std::string modes;
+  if (modes_.keyboard_protocol) modes += kKeyboardProtocolPush;
+  if (modes_.cursor_colour) modes += kCursorColourGrey;
+  Emit(STDOUT_FILENO, modes);
   const int terminal_row = answer.row.value_or(size.rows);
   const StartPlace place = PlaceAtStart(size, width_, terminal_row);
   start_row_ = place.cursor_row;
@@ -155,7 +186,7 @@ void Terminal::StartScreen() {
   last_frame_ = clock_.Now();
 }
 
-CursorQueryResult Terminal::QueryThroughDevTty() const {
+CursorQueryResult Terminal::QueryThroughDevTty(QueryAsks asks) const {
   // Standard input is not the terminal that shows the output: ask that one
   // through /dev/tty, raw just for the question. What is typed there is not
   // the program's input.
@@ -177,7 +208,8 @@ CursorQueryResult Terminal::QueryThroughDevTty() const {
   if (mode.Take(fd)) {
     mode.MakeRaw();
     KeyDecoder decoder(setup_.utf8);
-    answer = QueryCursor(fd, fd, decoder, setup_.ask_cursor_style, nullptr, nullptr, kQueryTimeout, clock_);
+    asks.keyboard_protocol = false;
+    answer = QueryCursor(fd, fd, decoder, asks, nullptr, nullptr, kQueryTimeout, clock_);
     mode.Restore();
   }
   close(fd);
@@ -187,14 +219,15 @@ CursorQueryResult Terminal::QueryThroughDevTty() const {
 void Terminal::SetFatalReset() const {
   std::string reset;
   if (renderer_) reset += renderer_->BlindEndSequence();
-  if (setup_.keyboard) reset += kAltModeOff;
+  reset += modes_.End();
   Signals::SetFatalReset(KeyboardTerminalFd(), reset);
 }
 
 void Terminal::Enter() {
   entered_ = true;
   keyboard_mode_.MakeRaw();
-  if (setup_.keyboard) Emit(KeyboardTerminalFd(), kAltModeOn);
+  const std::string modes = modes_.Start();
+  if (!modes.empty()) Emit(KeyboardTerminalFd(), modes);
 }
 
 void Terminal::Emit(int fd, std::string_view bytes) {
@@ -212,7 +245,7 @@ void Terminal::Leave() {
   entered_ = false;
   std::string bytes;
   if (renderer_) bytes += renderer_->EndSequence();
-  if (setup_.keyboard) bytes += kAltModeOff;
+  bytes += modes_.End();
   Emit(KeyboardTerminalFd(), bytes);
   keyboard_mode_.Restore();
 }
@@ -254,6 +287,12 @@ void Terminal::Pump() {
       keys_.push_back(event->key);
     } else if (event->kind == InputEvent::Kind::Pause) {
       signals_.Raise(Request::Pause);
+    } else if (event->kind == InputEvent::Kind::Break) {
+      // Taken out of the key flow: the Break check acts on it.
+      signals_.Raise(Request::Break);
+    } else if (event->kind == InputEvent::Kind::PrinterCopy) {
+      keys_.push_back(event->key);
+      signals_.Raise(Request::PrinterCopy);
     } else if (query_open_) {
       TakeLateReply(*event);
     }
@@ -262,6 +301,7 @@ void Terminal::Pump() {
   if (query_open_ && now >= late_replies_until_) {
     decoder_.ExpectCursorReport(false);
     decoder_.ExpectStyleReport(false);
+    decoder_.ExpectColourReport(false);
   }
 }
 
@@ -273,10 +313,23 @@ void Terminal::TakeLateReply(const InputEvent& event) {
     decoder_.ExpectStyleReport(false);
     SetFatalReset();
   }
+  if (event.kind == InputEvent::Kind::CursorColour && colour_awaited_) {
+    modes_.start_colour = event.colour;
+    colour_awaited_ = false;
+    decoder_.ExpectColourReport(false);
+    SetFatalReset();
+  }
+  if (event.kind == InputEvent::Kind::KeyboardFlags && protocol_awaited_) {
+    modes_.keyboard_protocol = true;
+    protocol_awaited_ = false;
+    if (entered_) Emit(KeyboardTerminalFd(), kKeyboardProtocolPush);
+    SetFatalReset();
+  }
   if (event.kind != InputEvent::Kind::DeviceAttributes) return;
-  query_open_ = style_awaited_ = false;
+  query_open_ = style_awaited_ = colour_awaited_ = protocol_awaited_ = false;
   decoder_.ExpectCursorReport(false);
   decoder_.ExpectStyleReport(false);
+  decoder_.ExpectColourReport(false);
 }
 
 std::optional<PcKey> Terminal::TakeKey() {
@@ -316,6 +369,7 @@ void Terminal::DrainReplies(Millis timeout) {
   // However long ago the question was, what comes now is its answer.
   decoder_.ExpectCursorReport(true);
   decoder_.ExpectStyleReport(style_awaited_);
+  decoder_.ExpectColourReport(colour_awaited_);
   const Millis deadline = clock_.Now() + timeout;
   for (;;) {
     ReadInput();
@@ -326,9 +380,10 @@ void Terminal::DrainReplies(Millis timeout) {
     if (!query_open_ || now >= deadline || hung_up_) break;
     clock_.WaitForInput(STDIN_FILENO, deadline);
   }
-  query_open_ = style_awaited_ = false;
+  query_open_ = style_awaited_ = colour_awaited_ = protocol_awaited_ = false;
   decoder_.ExpectCursorReport(false);
   decoder_.ExpectStyleReport(false);
+  decoder_.ExpectColourReport(false);
 }
 
 void Terminal::Suspend() {

@@ -18,6 +18,7 @@
 #include "host/renderer.h"
 #include "host/signals.h"
 #include "host/terminal_control.h"
+#include "host/terminal_modes.h"
 #include "host/tty_mode.h"
 
 namespace lapscope {
@@ -69,7 +70,7 @@ class Terminal final : public Display, public KeySource, public TerminalControl 
   void StartScreen();
   // Reads what was typed before raw mode began, as the shell's mode made it.
   void TakeTypedAhead();
-  CursorQueryResult QueryThroughDevTty() const;
+  CursorQueryResult QueryThroughDevTty(QueryAsks asks) const;
   void SetFatalReset() const;
   bool KeyboardInReach() const;
   // One read of what the keyboard has waiting.
@@ -103,8 +104,11 @@ class Terminal final : public Display, public KeySource, public TerminalControl 
   int start_col_ = 1;
   Millis last_frame_ = 0;
   Millis late_replies_until_ = 0;
-  bool query_open_ = false;     // the fence of the cursor query has not come yet
-  bool style_awaited_ = false;  // and the cursor style was asked, not told
+  bool query_open_ = false;        // the fence of the cursor query has not come yet
+  bool style_awaited_ = false;     // and the cursor style was asked, not told
+  bool colour_awaited_ = false;    // the cursor colour likewise
+  bool protocol_awaited_ = false;  // the keyboard protocol's flags likewise
+  TerminalModes modes_;
   bool hung_up_ = false;
   int process_group_ = 0;
   bool awaiting_foreground_ = false;  // continued; the terminal is the shell's

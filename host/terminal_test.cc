@@ -127,8 +127,9 @@ TEST(HostConsoleTest, StartsAndEndsInAPseudoTerminal) {
     _exit(0);
   }
   std::string seen;
-  ReadMasterUntil(master, "\x1b[?1036h\x1b[6n\x1bP$q q\x1b\\\x1b[c", seen);
-  EXPECT_NE(seen.find("\x1b[?1036h\x1b[6n\x1bP$q q\x1b\\\x1b[c"), std::string::npos) << seen;
+  const std::string start = "\x1b[?1036h\x1b[?1h\x1b=\x1b[6n\x1bP$q q\x1b\\\x1b]12;?\x1b\\\x1b[?u\x1b[c";
+  ReadMasterUntil(master, start, seen);
+  EXPECT_NE(seen.find(start), std::string::npos) << seen;
   WriteAll(master, "k\x1b[35;7R\x1b[?62c");
   for (std::string more; (more = ReadMaster(master, 10'000)).size() > 0;) seen += more;
   int status = 0;
@@ -165,7 +166,7 @@ TEST(HostConsoleTest, ALateCursorReportIsNoKey) {
   }
   std::string seen;
   ReadMasterUntil(master, "[started]", seen);
-  ASSERT_NE(seen.find("\x1b[6n\x1bP$q q\x1b\\\x1b[c"), std::string::npos);
+  ASSERT_NE(seen.find("\x1b[6n\x1bP$q q\x1b\\\x1b]12;?\x1b\\\x1b[?u\x1b[c"), std::string::npos);
   ASSERT_NE(seen.find("[started]"), std::string::npos) << seen;
   WriteAll(master, "\x1b[1;1Rk");
   for (std::string more; (more = ReadMaster(master, 10'000)).size() > 0;) seen += more;
@@ -302,7 +303,18 @@ struct StyleRestoreCase {
   bool asked;
   std::vector<StyleReply> replies;
   std::string restore;
+  bool protocol = false;  // the keyboard protocol answered: pushed and popped
+  // How the cursor colour is given back ("": it was never set).
+  std::string colour_end = "\x1b]112\x1b\\";
 };
+
+// The start query as the terminal sees it.
+std::string StartQuery(const StyleRestoreCase& c) {
+  std::string query = "\x1b[6n";
+  if (c.asked) query += "\x1bP$q q\x1b\\";
+  if (!c.colour_end.empty()) query += "\x1b]12;?\x1b\\";
+  return query + "\x1b[?u\x1b[c";
+}
 
 // Runs HostConsole in a child on a pseudo-terminal, answers its start query
 // with the replies, types "k", and returns all that the child wrote. The
@@ -336,7 +348,7 @@ std::string RunConsoleInPty(const StyleRestoreCase& c, bool fatal) {
     _exit(0);
   }
   std::string seen;
-  ReadMasterUntil(master, c.asked ? "\x1b[6n\x1bP$q q\x1b\\\x1b[c" : "\x1b[6n\x1b[c", seen);
+  ReadMasterUntil(master, StartQuery(c), seen);
   // The slave side tells when the child has read what came before. It is
   // closed again before the end, whose hang-up ends the reads.
   const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -378,29 +390,65 @@ const StyleRestoreCase kStyleRestoreCases[] = {
      "\x1b[3 q"},
     {"no answer", "xterm", nullptr, true, {{false, "\x1b[25;1R\x1b[?62c"}}, "\x1b[0 q"},
     {"silent terminal", "xterm", nullptr, true, {}, "\x1b[0 q"},
-    {"Linux console", "linux", nullptr, false, {{false, "\x1b[25;1R\x1b[?6c"}}, "\x1b[?0c"},
+    {"Linux console", "linux", nullptr, false, {{false, "\x1b[25;1R\x1b[?6c"}}, "\x1b[?0c", false, ""},
     {"GNU screen", "screen", "1.pts-0.host", false, {{false, "\x1b[25;1R\x1b[?1;2c"}}, "\x1b[0 q"},
     {"GNU screen, TERM of its own", "xterm", "1.pts-0.host", false, {{false, "\x1b[25;1R\x1b[?1;2c"}}, "\x1b[0 q"},
+    {"protocol and colour",
+     "xterm",
+     nullptr,
+     true,
+     {{false, "\x1b[25;1R\x1bP1$r2 q\x1b\\\x1b]12;rgb:0000/ffff/0000\x1b\\\x1b[?1u\x1b[?62c"}},
+     "\x1b[2 q",
+     true,
+     "\x1b]12;rgb:0000/ffff/0000\x1b\\"},
+    {"protocol and colour late",
+     "xterm",
+     nullptr,
+     true,
+     {{true, "\x1b[25;1R\x1b]12;rgb:1111/2222/3333\a\x1b[?0u"}, {false, "\x1b[?62c"}},
+     "\x1b[0 q",
+     true,
+     "\x1b]12;rgb:1111/2222/3333\x1b\\"},
+    {"colour, no protocol",
+     "xterm",
+     nullptr,
+     true,
+     {{false, "\x1b[25;1R\x1b]12;#00ff00\a\x1b[?62c"}},
+     "\x1b[0 q",
+     false,
+     "\x1b]12;#00ff00\x1b\\"},
 };
 
 TEST(HostConsoleTest, EveryRestoreGivesBackTheReportedCursorStyle) {
   for (const StyleRestoreCase& c : kStyleRestoreCases) {
     const std::string seen = RunConsoleInPty(c, false);
-    const std::string query = c.asked ? "\x1b[6n\x1bP$q q\x1b\\\x1b[c" : "\x1b[6n\x1b[c";
-    EXPECT_EQ(Count(seen, query), 1u) << c.name << ": " << seen;
+    EXPECT_EQ(Count(seen, StartQuery(c)), 1u) << c.name << ": " << seen;
     EXPECT_EQ(Count(seen, "\x1bP"), c.asked ? 1u : 0u) << c.name << ": " << seen;
     EXPECT_EQ(Count(seen, "\x1b[6n"), 1u) << c.name << ": " << seen;
     // The stop's restore and the end's, each with the style.
     EXPECT_EQ(Count(seen, "\x1b[r\x1b[0m\x1b[?7h"), 2u) << c.name << ": " << seen;
     EXPECT_EQ(Count(seen, c.restore + "\x1b[r\x1b[0m\x1b[?7h"), 2u) << c.name << ": " << seen;
     EXPECT_NE(seen.find("key 107"), std::string::npos) << c.name << ": " << seen;
+    // The keyboard's modes: set at the start and after the stop, given back
+    // at the stop and at the end; the protocol only where it was answered.
+    EXPECT_EQ(Count(seen, "\x1b[?1h\x1b="), 2u) << c.name << ": " << seen;
+    EXPECT_EQ(Count(seen, "\x1b[?1l\x1b>"), 2u) << c.name << ": " << seen;
+    EXPECT_EQ(Count(seen, "\x1b[>1u"), c.protocol ? 2u : 0u) << c.name << ": " << seen;
+    EXPECT_EQ(Count(seen, "\x1b[<u"), c.protocol ? 2u : 0u) << c.name << ": " << seen;
+    // The cursor light grey while running, its colour given back.
+    const std::size_t colours = c.colour_end.empty() ? 0u : 2u;
+    EXPECT_EQ(Count(seen, "\x1b]12;rgb:aaaa/aaaa/aaaa\x1b\\"), colours) << c.name << ": " << seen;
+    if (!c.colour_end.empty()) {
+      EXPECT_EQ(Count(seen, c.colour_end), 2u) << c.name << ": " << seen;
+    }
+    EXPECT_EQ(Count(seen, "\x1b]"), c.colour_end.empty() ? 0u : 5u) << c.name << ": " << seen;
   }
 }
 
 // The fatal-signal handler writes its reset string as it was made: with the
 // style reported at start, in time or late.
 TEST(HostConsoleTest, AFatalSignalGivesBackTheReportedCursorStyle) {
-  for (const char* name : {"answered", "late", "no answer"}) {
+  for (const char* name : {"answered", "late", "no answer", "protocol and colour", "protocol and colour late"}) {
     const StyleRestoreCase* found = nullptr;
     for (const StyleRestoreCase& c : kStyleRestoreCases) {
       if (std::string_view(c.name) == name) found = &c;
@@ -408,6 +456,9 @@ TEST(HostConsoleTest, AFatalSignalGivesBackTheReportedCursorStyle) {
     ASSERT_NE(found, nullptr) << name;
     const std::string seen = RunConsoleInPty(*found, true);
     EXPECT_NE(seen.find(found->restore + "\0337\x1b[r\0338\x1b[0m"), std::string::npos) << name << ": " << seen;
+    const std::string modes_end =
+        std::string("\x1b[?1036l\x1b[?1l\x1b>") + (found->protocol ? "\x1b[<u" : "") + found->colour_end;
+    EXPECT_NE(seen.find(modes_end, seen.find("\0337\x1b[r\0338")), std::string::npos) << name << ": " << seen;
     EXPECT_EQ(seen.find("key "), std::string::npos) << name << ": " << seen;
   }
 }

@@ -63,7 +63,8 @@ TEST_F(PtyTest, RawModeKeepsKeysTypedBeforeIt) {
   std::deque<PcKey> keys;
   Type("\x1b[5;9R\x1b[?1;2c");
   FakeClock clock;
-  const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, false, &keys, nullptr, 500, clock);
+  const CursorQueryResult answer =
+      QueryCursor(slave_, slave_, decoder, QueryAsks{}, &keys, nullptr, 500, clock);
   EXPECT_EQ(keys, (std::deque<PcKey>{{false, 'a'}, {false, 'b'}}));
   EXPECT_EQ(answer.row, 5);
 }

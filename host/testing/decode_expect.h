@@ -22,6 +22,10 @@ inline std::string Describe(const InputEvent& e) {
     case InputEvent::Kind::CursorReport: return "cpr " + std::to_string(e.row) + "," + std::to_string(e.col);
     case InputEvent::Kind::DeviceAttributes: return "da";
     case InputEvent::Kind::CursorStyle: return "style " + std::to_string(e.style);
+    case InputEvent::Kind::CursorColour: return "colour " + e.colour;
+    case InputEvent::Kind::KeyboardFlags: return "flags";
+    case InputEvent::Kind::Break: return "break";
+    case InputEvent::Kind::PrinterCopy: return "printer ext " + std::to_string(e.key.code);
   }
   return "?";
 }
@@ -39,10 +43,11 @@ inline std::vector<std::string> Drain(KeyDecoder& d, Millis now) {
 // moment: the result must not depend on how reads split the bytes, and a
 // complete input must not wait for the timer.
 inline void ExpectDecodes(std::string_view name, std::string_view bytes, bool utf8, bool cpr,
-                          const std::vector<std::string>& expected, bool style = false) {
+                          const std::vector<std::string>& expected, bool style = false, bool colour = false) {
   KeyDecoder whole(utf8);
   whole.ExpectCursorReport(cpr);
   whole.ExpectStyleReport(style);
+  whole.ExpectColourReport(colour);
   whole.Feed(bytes, 0);
   EXPECT_EQ(Drain(whole, 0), expected) << name << " (at once)";
   EXPECT_EQ(whole.Deadline(), std::nullopt) << name << " holds bytes";
@@ -50,6 +55,7 @@ inline void ExpectDecodes(std::string_view name, std::string_view bytes, bool ut
   KeyDecoder split(utf8);
   split.ExpectCursorReport(cpr);
   split.ExpectStyleReport(style);
+  split.ExpectColourReport(colour);
   std::vector<std::string> got;
   for (char c : bytes) {
     split.Feed(std::string_view(&c, 1), 0);

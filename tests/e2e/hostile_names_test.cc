@@ -81,8 +81,11 @@ bool AllDigits(std::string_view text) {
 
 bool InCatalogue(std::string_view sequence) {
   static const std::set<std::string_view> kFixed = {
-      "7",     "8",     "[?1036h", "[?1036l", "[6n",  "[c",   "[?7l", "[?7h", "[0;37;40m", "[0m",        "[r",
-      "[?25l", "[?25h", "[4 q",    "[2 q",    "[0 q", "[?2c", "[?8c", "[?0c", "[K",        "P$q q\x1b\\"};
+      "7", "8", "[?1036h", "[?1036l", "[6n", "[c", "[?7l", "[?7h", "[0;37;40m", "[0m", "[r", "[?25l", "[?25h",
+      "[4 q", "[2 q", "[0 q", "[?2c", "[?8c", "[?0c", "[K", "P$q q\x1b\\",
+      // The keyboard's modes and the cursor colour (host/terminal_modes.h).
+      "[?1h", "[?1l", "=", ">", "[?u", "[>1u", "[<u", "[J", "]12;?\x1b\\", "]12;rgb:aaaa/aaaa/aaaa\x1b\\",
+      "]112\x1b\\"};
   if (kFixed.count(sequence) != 0) return true;
   // The cursor style of the start given back: CSI n SP q.
   if (sequence.size() == 4 && sequence[0] == '[' && sequence[1] >= '0' && sequence[1] <= '6' &&
@@ -126,7 +129,7 @@ TerminalBytes CheckTerminalBytes(std::string_view bytes, bool utf8) {
         while (j < bytes.size() && bytes[j] >= 0x20 && bytes[j] <= 0x2F) ++j;
         if (j >= bytes.size() || bytes[j] < 0x40 || bytes[j] > 0x7E) return fail(i, "unfinished CSI");
         ++j;
-      } else if (j < bytes.size() && bytes[j] == 'P') {
+      } else if (j < bytes.size() && (bytes[j] == 'P' || bytes[j] == ']')) {
         // A control string runs to its ST.
         const size_t st = bytes.find("\x1b\\", j);
         if (st == std::string_view::npos) return fail(i, "unfinished DCS");
