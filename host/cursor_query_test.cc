@@ -74,7 +74,8 @@ TEST_F(PtyTest, CursorQueryHoldsKeysOnlyWithinTheBound) {
   FakeClock clock;
   AnswerAtEachWait(clock, master_, slave_,
                    {std::string(3000, 'a'), std::string(3000, 'b'), "\x1b[12;5R\x1b[?62c"});
-  const CursorQueryResult answer = QueryCursor(slave_, slave_, decoder, false, &keys, nullptr, 500, clock);
+  const CursorQueryResult answer =
+      QueryCursor(slave_, slave_, decoder, QueryAsks{}, &keys, nullptr, 500, clock);
   EXPECT_FALSE(answer.fenced);
   EXPECT_EQ(keys.size(), 3000u) << "read on past the bound";
 }
