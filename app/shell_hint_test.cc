@@ -14,7 +14,7 @@
 #include "host/posix_files.h"
 #include "host/testing/fake_clock.h"
 #include "host/testing/posix_test_support.h"
-#include "host/testing/scoped_temp_dir.h"
+#include "host/testing/scoped_working_dir.h"
 
 namespace lapscope {
 namespace {
@@ -39,8 +39,6 @@ class ShellHintTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(dir_.empty());
-    saved_ = fs::current_path();
-    fs::current_path(dir_);
     dos_dir_ = "C:\\TMP\\" + dir_.filename().string();
     for (char& c : dos_dir_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     fs::create_directory("Downloads");
@@ -50,7 +48,6 @@ class ShellHintTest : public ::testing::Test {
       testing::WriteFile(name, "\x05");
     }
   }
-  void TearDown() override { fs::current_path(saved_); }
 
   std::string HintOf(const HintCase& c) {
     std::vector<const char*> argv = {"lapscope"};
@@ -68,9 +65,9 @@ class ShellHintTest : public ::testing::Test {
     return "lapscope: " + text + "\n";
   }
 
-  testing::ScopedTempDir temp_{"sh", "/tmp"};
-  fs::path dir_ = temp_.path();
-  fs::path saved_;
+  // Right below /tmp, so that its DOS form is known.
+  testing::ScopedWorkingDir here_{"sh", "/tmp"};
+  fs::path dir_ = here_.path();
   std::string dos_dir_;
   PosixFiles posix_;
   FakeClock clock_;

@@ -12,7 +12,7 @@
 #include "host/posix_files.h"
 #include "host/testing/fake_clock.h"
 #include "host/testing/posix_test_support.h"
-#include "host/testing/scoped_temp_dir.h"
+#include "host/testing/scoped_working_dir.h"
 
 namespace lapscope {
 namespace {
@@ -32,8 +32,6 @@ class DosPathOfTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(dir_.empty());
-    saved_ = fs::current_path();
-    fs::current_path(dir_);
     // A name of two letters and six letters or digits, right below /tmp:
     // its DOS form is its own name in upper case.
     dos_dir_ = "C:\\TMP\\" + dir_.filename().string();
@@ -50,11 +48,10 @@ class DosPathOfTest : public ::testing::Test {
       WriteFile(name, "\x05");
     }
   }
-  void TearDown() override { fs::current_path(saved_); }
 
-  testing::ScopedTempDir temp_{"dp", "/tmp"};
-  fs::path dir_ = temp_.path();
-  fs::path saved_;
+  // Right below /tmp, so that its DOS form is known.
+  testing::ScopedWorkingDir here_{"dp", "/tmp"};
+  fs::path dir_ = here_.path();
   std::string dos_dir_;
   PosixFiles posix_;
   FakeClock clock_;
