@@ -83,7 +83,8 @@ std::string FullDosFormOf(PosixFiles& posix, const fs::path& cwd) {
   std::string form;
   fs::path at = "/";
   for (const fs::path& part : cwd.relative_path()) {
-    const DirEntry* entry = FullIndexOf(posix, at).FindHost(part.string());
+    const DirIndex index = FullIndexOf(posix, at);  // the entry lives in it
+    const DirEntry* entry = index.FindHost(part.string());
     EXPECT_NE(entry, nullptr) << at << " " << part;
     if (entry == nullptr) return {};
     form += "\\" + entry->dos_name;
