@@ -20,7 +20,7 @@ namespace lapscope {
 // file that the tail does not reach, and a DOS path reaches it; nothing
 // otherwise. Both paths are shown as the terminal can show them: under
 // UTF-8 the code page 437 glyphs of the DOS path, and no byte of either
-// ever a control byte.
+// ever a control byte. Raises nothing.
 std::optional<std::string> ShellHint(FileLayer& files, std::string_view joined_arguments,
                                      std::string_view command_tail, bool utf8);
 
