@@ -1,0 +1,265 @@
+// The PC's own keys, the keyboard protocol and the printer copy, in a
+// terminal of the test's own (PtyTerminal) that answers the start query as
+// a terminal with the keyboard protocol (kitty, foot, WezTerm) or as one
+// without it (xterm, VTE, rxvt), and types what those terminals send.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e_fixture.h"
+#include "expected_screens.h"
+#include "pty_terminal.h"
+
+namespace lapscope_e2e {
+namespace {
+
+constexpr std::string_view kPush = "\x1b[>1u";
+constexpr std::string_view kPop = "\x1b[<u";
+constexpr std::string_view kHitAnyKey = "Hit any key to return to system";
+// What the protocol's terminals send for the PC's own keys (kitty sends
+// them even where the protocol was not asked for).
+constexpr std::string_view kCtrlPause = "\x1b[57362;5u";
+constexpr std::string_view kCtrlScrollLock = "\x1b[57359;5u";
+constexpr std::string_view kPause = "\x1b[57362u";
+constexpr std::string_view kCtrlNumLock = "\x1b[57360;5u";
+constexpr std::string_view kCtrlPrtSc = "\x1b[57361;5u";
+
+bool ExitedWith0(const std::optional<int>& status) {
+  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+}
+
+class PcKeysTest : public LapscopeE2eTest {
+ protected:
+  PtyOptions Options(std::vector<std::string> args, bool protocol) const {
+    PtyOptions options;
+    options.binary = LapscopeBinary();
+    options.args = std::move(args);
+    options.working_dir = work_dir();
+    options.keyboard_protocol = protocol;
+    return options;
+  }
+  // At a key wait (past the closing wait's pause), so that a key is taken.
+  static bool AtKeyWait(PtyTerminal& term) { return term.TypedAllRead() && WaitForKeyWait(term.pid()); }
+};
+
+// The protocol's flag is pushed only where the start query was answered,
+// and popped at every end: the orderly one, a Break, a fatal signal, and
+// around a stop, after which it is pushed again. The keypad transmit mode
+// goes with it everywhere.
+TEST_F(PcKeysTest, TheProtocolIsPushedWhereAnsweredAndPoppedAtEveryEnd) {
+  enum class End { Orderly, BreakKey, FatalSignal, StopAndContinue };
+  const struct {
+    const char* name;
+    End end;
+  } ways[] = {
+      {"orderly", End::Orderly},
+      {"Ctrl+Pause", End::BreakKey},
+      {"fatal signal", End::FatalSignal},
+      {"stop and continue", End::StopAndContinue},
+  };
+  for (const auto& way : ways) {
+    for (const bool protocol : {true, false}) {
+      SCOPED_TRACE(std::string(way.name) + (protocol ? ", protocol" : ", no protocol"));
+      PtyTerminal term(Options({"V105.TRK"}, protocol));
+      ASSERT_TRUE(term.started());
+      ASSERT_TRUE(term.WaitForOutput(kPressExit)) << term.output();
+      ASSERT_TRUE(AtKeyWait(term));
+      int stops = 0;
+      switch (way.end) {
+        case End::Orderly: term.Type("x"); break;
+        case End::BreakKey:
+          term.Type(kCtrlPause);
+          ASSERT_TRUE(term.WaitForOutput(kHitAnyKey)) << term.output();
+          ASSERT_TRUE(AtKeyWait(term));
+          term.Type("x");
+          break;
+        case End::FatalSignal: ::kill(term.pid(), SIGSEGV); break;
+        case End::StopAndContinue:
+          // Its process group is orphaned: the stop gives the terminal back
+          // and the run goes on at once, taking it again.
+          ::kill(term.pid(), SIGTSTP);
+          stops = 1;
+          ASSERT_TRUE(term.WaitForOutput("\x1b[?1h\x1b=", term.output().find(kPressExit))) << term.output();
+          ASSERT_TRUE(AtKeyWait(term));
+          term.Type("x");
+          break;
+      }
+      const std::optional<int> status = term.WaitForExit();
+      ASSERT_TRUE(status.has_value());
+      if (way.end == End::FatalSignal) {
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGSEGV) << *status;
+      } else {
+        EXPECT_TRUE(ExitedWith0(status)) << *status;
+      }
+      const std::size_t ends = static_cast<std::size_t>(1 + stops);
+      EXPECT_EQ(term.Count(kPush), protocol ? ends : 0u) << term.output();
+      EXPECT_EQ(term.Count(kPop), protocol ? ends : 0u) << term.output();
+      EXPECT_EQ(term.Count("\x1b[?1h\x1b="), ends) << term.output();
+      EXPECT_EQ(term.Count("\x1b[?1l\x1b>"), ends) << term.output();
+      // The last thing it says of the keyboard is the pop.
+      if (protocol) {
+        EXPECT_GT(term.output().rfind(kPop), term.output().rfind(kPush));
+      }
+      EXPECT_EQ(term.Count("*Break*"), way.end == End::BreakKey ? 1u : 0u);
+    }
+  }
+}
+
+// Ctrl+Break (Ctrl+Pause, Ctrl+ScrollLock) at each kind of wait: the verdict
+// key, the prompt, another program's lock on the log, the closing wait.
+TEST_F(PcKeysTest, CtrlBreakActsAtEveryWait) {
+  for (const std::string_view key : {kCtrlPause, kCtrlScrollLock}) {
+    {
+      SCOPED_TRACE("verdict key");
+      PtyTerminal term(Options({"V105.TRK"}, true));
+      ASSERT_TRUE(term.WaitForOutput(kPressExit));
+      ASSERT_TRUE(AtKeyWait(term));
+      term.Type(key);
+      ASSERT_TRUE(term.WaitForOutput("*Break*")) << term.output();
+      ASSERT_TRUE(term.WaitForOutput(kHitAnyKey));
+      // The closing wait: Ctrl+Break ends it too.
+      ASSERT_TRUE(AtKeyWait(term));
+      term.Type(key);
+      EXPECT_TRUE(ExitedWith0(term.WaitForExit()));
+      EXPECT_EQ(term.Count(std::string(kFarewell)), 0u);
+    }
+    {
+      SCOPED_TRACE("prompt");
+      PtyTerminal term(Options({}, true));
+      ASSERT_TRUE(term.WaitForOutput("? "));
+      term.Type("V1");
+      term.Type(key);
+      ASSERT_TRUE(term.WaitForOutput("*Break*")) << term.output();
+      ASSERT_TRUE(term.WaitForOutput(kHitAnyKey));
+      ASSERT_TRUE(AtKeyWait(term));
+      term.Type("x");
+      EXPECT_TRUE(ExitedWith0(term.WaitForExit()));
+    }
+    {
+      SCOPED_TRACE("lock wait");
+      // Another program holds a lock on the log: the check waits for it, and
+      // gives up. Ctrl+Break typed while it waits (or just after, on a slow
+      // machine) ends the run.
+      const std::filesystem::path log = work_dir() / "RESULTS.TXT";
+      const int fd = ::open(log.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+      ASSERT_GE(fd, 0);
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      ASSERT_EQ(::fcntl(fd, F_SETLK, &lock), 0);
+      PtyTerminal term(Options({"V105.TRK"}, true));
+      ASSERT_TRUE(term.WaitForOutput(kSentence105));
+      term.Type(key);
+      ASSERT_TRUE(term.WaitForOutput("*Break*")) << term.output();
+      ASSERT_TRUE(term.WaitForOutput(kHitAnyKey));
+      ASSERT_TRUE(AtKeyWait(term));
+      term.Type("x");
+      EXPECT_TRUE(ExitedWith0(term.WaitForExit()));
+      ::close(fd);
+      std::filesystem::remove(log);
+    }
+  }
+}
+
+// Pause and Ctrl+NumLock: the run waits for the next key, which it takes;
+// the key after it ends the verdict wait.
+TEST_F(PcKeysTest, PauseWaitsForTheNextKeyAndTakesIt) {
+  for (const std::string_view key : {kPause, kCtrlNumLock}) {
+    PtyTerminal term(Options({"V105.TRK"}, true));
+    ASSERT_TRUE(term.WaitForOutput(kPressExit));
+    ASSERT_TRUE(AtKeyWait(term));
+    term.Type(key);
+    ASSERT_TRUE(AtKeyWait(term));
+    term.Type("a");
+    // Taken by the pause: the verdict wait goes on.
+    ASSERT_TRUE(AtKeyWait(term)) << term.output();
+    EXPECT_EQ(term.Count(std::string(kFarewell)), 0u);
+    term.Type("b");
+    EXPECT_TRUE(ExitedWith0(term.WaitForExit()));
+    EXPECT_EQ(term.Count(std::string(kFarewell)), 1u) << term.output();
+  }
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Ctrl+PrtSc switches the printer copy: what the screen shows from then on
+// reaches lp, with CR LF line ends, as one job that ends at the switch-off.
+TEST_F(PcKeysTest, CtrlPrtScCopiesTheScreenToLp) {
+  const std::filesystem::path lp_bin = work_dir().parent_path() / "lpbin";
+  const std::filesystem::path record = work_dir().parent_path() / "lprecord";
+  std::filesystem::create_directory(lp_bin);
+  std::filesystem::create_directory(record);
+  std::filesystem::create_symlink(LAPSCOPE_RECORDING_LP, lp_bin / "lp");
+  PtyOptions options = Options({}, true);
+  options.path = lp_bin.string() + ":/usr/bin:/bin";
+  options.env = {{"LP_RECORD", record.string()}, {"LPDEST", "LASER"}};
+  PtyTerminal term(options);
+  ASSERT_TRUE(term.WaitForOutput("? "));
+  term.Type(kCtrlPrtSc);
+  term.Type("v105.trk\r");
+  ASSERT_TRUE(term.WaitForOutput(kPressContinue)) << term.output();
+  ASSERT_TRUE(AtKeyWait(term));
+  term.Type(" ");
+  ASSERT_TRUE(term.WaitForOutput("? ", term.output().rfind(kPressContinue)));
+  term.Type(kCtrlPrtSc);
+  term.Type("QUIT\r");
+  EXPECT_TRUE(ExitedWith0(term.WaitForExit()));
+  std::vector<std::filesystem::path> jobs;
+  ASSERT_TRUE(PollUntil([&] {
+    jobs.clear();
+    for (const auto& entry : std::filesystem::directory_iterator(record)) {
+      if (entry.path().filename().string().rfind("job.", 0) == 0) jobs.push_back(entry.path());
+    }
+    return !jobs.empty();
+  }));
+  ASSERT_EQ(jobs.size(), 1u);
+  const std::string job = ReadFile(jobs[0]);
+  // The typed line's echo, the verdict screen, the next prompt: nothing
+  // after the switch-off.
+  EXPECT_NE(job.find("v105.trk"), std::string::npos) << job;
+  EXPECT_EQ(job.rfind("v105.trk\r\n", 0), 0u) << job;
+  EXPECT_NE(job.find("Current track file: v105.trk\r\n"), std::string::npos) << job;
+  EXPECT_NE(job.find(std::string(kSentence105) + "\r\n"), std::string::npos) << job;
+  EXPECT_EQ(job.substr(job.size() - 4), "\r\n? ") << job;
+  EXPECT_EQ(job.find('\x1b'), std::string::npos) << job;
+  const std::string args = ReadFile(
+      std::filesystem::path(jobs[0]).replace_filename("args." + jobs[0].filename().string().substr(4)));
+  EXPECT_EQ(args, "-d\nLASER\n");
+}
+
+// Without lp the printer is not ready: the first byte for it raises "Device
+// timeout", the catch-all screen shows, and the run goes on without a copy.
+TEST_F(PcKeysTest, WithoutLpThePrinterIsNotReady) {
+  PtyOptions options = Options({}, true);
+  options.path = (work_dir().parent_path() / "nolp").string();
+  PtyTerminal term(options);
+  ASSERT_TRUE(term.WaitForOutput("? "));
+  term.Type(kCtrlPrtSc);
+  term.Type("v");
+  ASSERT_TRUE(term.WaitForOutput(kNotFound)) << term.output();
+  ASSERT_TRUE(AtKeyWait(term));
+  term.Type(" ");
+  ASSERT_TRUE(term.WaitForOutput("? ", term.output().rfind(kNotFound)));
+  term.Type("v105.trk\r");
+  ASSERT_TRUE(term.WaitForOutput(kSentence105)) << term.output();
+  ASSERT_TRUE(AtKeyWait(term));
+  term.Type(" ");
+  term.Type("QUIT\r");
+  EXPECT_TRUE(ExitedWith0(term.WaitForExit()));
+}
+
+}  // namespace
+}  // namespace lapscope_e2e
