@@ -468,34 +468,32 @@ TEST_F(LogAndTrapTest, FarewellIsShownWhileTheWriteOutWaitsForALock) {
   }
 }
 
-// A lock that another program takes after the open and keeps: every kind
-// the open refuses refuses the write-out at the end too, after its wait.
+// A lock that another program takes after the open and keeps refuses the
+// write-out at the end too, after its wait: the fatal report, the old log
+// untouched. One kind, a read lock, end to end, the wait a real one; the
+// file layer's tests (LockAfterTheOpenTest) hold every kind on the fake clock.
 TEST_F(LogAndTrapTest, ALockTakenAfterTheOpenAndKeptRefusesTheWriteOut) {
-  for (HeldLock::Kind kind : {HeldLock::kFlockExclusive, HeldLock::kFlockShared, HeldLock::kLockf,
-                              HeldLock::kPosixRead, HeldLock::kOfdRead}) {
-    SCOPED_TRACE("lock kind " + std::to_string(static_cast<int>(kind)));
-    WriteWorkFile("RESULTS.TXT", kOldLog);
-    auto tmux = StartSession(80, 25);
-    ASSERT_TRUE(tmux);
-    tmux->Run("lapscope v105.trk; echo \"rc=$?\"");
-    ASSERT_TRUE(tmux->WaitForRow(10, kPressExit)) << tmux->last_snapshot().Dump();
-    HeldLock lock(work_dir() / "RESULTS.TXT", kind);
-    ASSERT_TRUE(lock.held());
+  WriteWorkFile("RESULTS.TXT", kOldLog);
+  auto tmux = StartSession(80, 25);
+  ASSERT_TRUE(tmux);
+  tmux->Run("lapscope v105.trk; echo \"rc=$?\"");
+  ASSERT_TRUE(tmux->WaitForRow(10, kPressExit)) << tmux->last_snapshot().Dump();
+  HeldLock lock(work_dir() / "RESULTS.TXT", HeldLock::kFlockShared);
+  ASSERT_TRUE(lock.held());
 
-    tmux->SendKeys({"Enter"});
-    ASSERT_TRUE(tmux->WaitForRow(16, "Hit any key to return to system")) << tmux->last_snapshot().Dump();
-    PaneSnapshot report = tmux->last_snapshot();
-    EXPECT_EQ(report.Row(12), kFarewell) << report.Dump();
-    EXPECT_TRUE(std::regex_match(
-        report.Row(14),
-        std::regex("Permission denied in line 90 of module LAPSCOPE at address [0-9A-F]{4}:[0-9A-F]{4}")))
-        << report.Dump();
-    EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), kOldLog) << "written under another's lock";
-    ASSERT_TRUE(PressAtKeyWait(*tmux, "x")) << tmux->last_snapshot().Dump();
-    ASSERT_TRUE(WaitForStatus(*tmux)) << tmux->last_snapshot().Dump();
-    EXPECT_EQ(tmux->last_snapshot().Row(17), "rc=0") << tmux->last_snapshot().Dump();
-    EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), kOldLog);
-  }
+  tmux->SendKeys({"Enter"});
+  ASSERT_TRUE(tmux->WaitForRow(16, "Hit any key to return to system")) << tmux->last_snapshot().Dump();
+  PaneSnapshot report = tmux->last_snapshot();
+  EXPECT_EQ(report.Row(12), kFarewell) << report.Dump();
+  EXPECT_TRUE(std::regex_match(
+      report.Row(14),
+      std::regex("Permission denied in line 90 of module LAPSCOPE at address [0-9A-F]{4}:[0-9A-F]{4}")))
+      << report.Dump();
+  EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), kOldLog) << "written under another's lock";
+  ASSERT_TRUE(PressAtKeyWait(*tmux, "x")) << tmux->last_snapshot().Dump();
+  ASSERT_TRUE(WaitForStatus(*tmux)) << tmux->last_snapshot().Dump();
+  EXPECT_EQ(tmux->last_snapshot().Row(17), "rc=0") << tmux->last_snapshot().Dump();
+  EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), kOldLog);
 }
 
 TEST_F(LogAndTrapTest, ReadLockOnTrackStillGivesVerdict) {

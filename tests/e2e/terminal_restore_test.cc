@@ -148,9 +148,13 @@ class TerminalRestoreTest : public LapscopeE2eTest, public ::testing::WithParamI
 TEST_P(TerminalRestoreTest, ShellGetsItsTerminalBack) {
   const Case& c = GetParam();
   if (c.way == WayOut::SignalInListing) {
-    std::filesystem::create_directory(work_dir() / "BIG");
-    for (int i = 0; i < kListingFiles; ++i) {
-      std::ofstream(work_dir() / "BIG" / ("F" + std::to_string(i) + ".TRK")) << '\x05';
+    // Hard links of one track: a link costs a third of what a file of its
+    // own does to make and to remove.
+    const std::filesystem::path big = work_dir() / "BIG";
+    std::filesystem::create_directory(big);
+    std::ofstream(big / "F0.TRK") << '\x05';
+    for (int i = 1; i < kListingFiles; ++i) {
+      std::filesystem::create_hard_link(big / "F0.TRK", big / ("F" + std::to_string(i) + ".TRK"));
     }
   }
   auto tmux = StartSession(80, 25);
