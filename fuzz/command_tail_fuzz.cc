@@ -6,18 +6,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "app/command_tail.h"
+#include "fuzz/check.h"
 #include "host/cp437.h"
 
-namespace {
+using lapscope_fuzz::Check;
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+namespace {
 
 // How often each control byte (0 to 31, and 127) occurs in text.
 std::array<std::size_t, 33> ControlCounts(std::string_view text) {

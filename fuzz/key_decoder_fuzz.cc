@@ -5,12 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
+#include "fuzz/check.h"
 #include "host/extended_codes.h"
 #include "host/key_decoder.h"
+
+using lapscope_fuzz::Check;
 
 namespace {
 
@@ -26,10 +28,6 @@ bool InPcTable(int code) {
          (code >= ext::kF1 && code <= ext::kF10) || (code >= ext::kHome && code <= ext::kPgUp) ||
          code == ext::kLeft || code == ext::kRight || (code >= ext::kEnd && code <= ext::kAltF10) ||
          (code >= ext::kCtrlLeft && code <= ext::kAltF12);
-}
-
-void Check(bool ok) {
-  if (!ok) std::abort();
 }
 
 // An event packed into one number, for cheap comparison.

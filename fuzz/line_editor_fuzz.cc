@@ -17,7 +17,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,16 +25,15 @@
 #include "console/field_rules.h"
 #include "console/line_editor.h"
 #include "errors/run_time_error.h"
+#include "fuzz/check.h"
 #include "host/cell_grid.h"
 #include "host/testing/fakes.h"
+
+using lapscope_fuzz::Check;
 
 namespace {
 
 using namespace lapscope;
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
 
 using Batch = std::vector<PcKey>;
 

@@ -1,8 +1,7 @@
+#pragma once
 // Frames for the contract of Display: each case hands a display the same
 // frames, whether it is the terminal in a tmux pane or the in-memory fake, so
 // that what the pane shows can be held against what the fake records.
-#ifndef LAPSCOPE_TESTS_E2E_DISPLAY_CASES_H_
-#define LAPSCOPE_TESTS_E2E_DISPLAY_CASES_H_
 
 #include <cstdint>
 #include <ostream>
@@ -91,5 +90,3 @@ inline constexpr DisplayCase kDisplayCases[] = {
 };
 
 }  // namespace lapscope_e2e
-
-#endif  // LAPSCOPE_TESTS_E2E_DISPLAY_CASES_H_

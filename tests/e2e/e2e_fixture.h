@@ -1,3 +1,4 @@
+#pragma once
 // The base of every end-to-end test: a fresh temporary directory per test,
 // with a copy of samples/ as the working directory (so RESULTS.TXT never
 // lands in the source tree and tests running side by side never share one),
@@ -8,8 +9,6 @@
 //   <root>/work   the working directory: V102.TRK, V103.TRK, V105.TRK,
 //                 BADTRACK.TRK and nothing else at start
 //   <root>/bin    lapscope: a link to the binary under test
-#ifndef LAPSCOPE_TESTS_E2E_E2E_FIXTURE_H_
-#define LAPSCOPE_TESTS_E2E_E2E_FIXTURE_H_
 
 #include <gtest/gtest.h>
 
@@ -100,5 +99,3 @@ inline std::string RowsName(const ::testing::TestParamInfo<int>& param_info) {
   INSTANTIATE_TEST_SUITE_P(Terminals, suite, ::testing::Values(25, 24), RowsName)
 
 }  // namespace lapscope_e2e
-
-#endif  // LAPSCOPE_TESTS_E2E_E2E_FIXTURE_H_

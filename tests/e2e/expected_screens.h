@@ -1,8 +1,7 @@
+#pragma once
 // The program's own texts and the screens built from them, as the tests
 // expect to see them, plus the two ways a screen reaches the user: laid out
 // in rows of a given width, or as the CR LF byte stream of a redirected run.
-#ifndef LAPSCOPE_TESTS_E2E_EXPECTED_SCREENS_H_
-#define LAPSCOPE_TESTS_E2E_EXPECTED_SCREENS_H_
 
 #include <string>
 #include <string_view>
@@ -105,5 +104,3 @@ inline std::string NoticeOf(const std::string& stream) {
 }
 
 }  // namespace lapscope_e2e
-
-#endif  // LAPSCOPE_TESTS_E2E_EXPECTED_SCREENS_H_

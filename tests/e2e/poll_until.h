@@ -1,11 +1,10 @@
+#pragma once
 // The one way an end-to-end test waits: it looks again and again, a few
 // milliseconds apart, until what it waits for holds or a generous deadline
 // passes. Nothing here sleeps for a fixed time in the hope that something
 // happened meanwhile, and no deadline is a claim about speed: it only keeps
 // a test that went wrong from hanging, so it is far beyond what the slowest
 // machine needs (a run under the sanitizers, with every test side by side).
-#ifndef LAPSCOPE_TESTS_E2E_POLL_UNTIL_H_
-#define LAPSCOPE_TESTS_E2E_POLL_UNTIL_H_
 
 #include <chrono>
 #include <utility>
@@ -26,5 +25,3 @@ bool PollUntil(Holds&& holds, std::chrono::milliseconds timeout = kDefaultWait,
 }
 
 }  // namespace lapscope_e2e
-
-#endif  // LAPSCOPE_TESTS_E2E_POLL_UNTIL_H_

@@ -1,8 +1,7 @@
+#pragma once
 // Waits on the interactive prompt in a tmux pane of 80 columns: the whole
 // prompt screen as it first comes up, and an edit line with its cursor,
 // also when the line runs on over several rows.
-#ifndef LAPSCOPE_TESTS_E2E_PROMPT_SCREEN_WAITS_H_
-#define LAPSCOPE_TESTS_E2E_PROMPT_SCREEN_WAITS_H_
 
 #include <gtest/gtest.h>
 
@@ -100,5 +99,3 @@ inline bool WaitForScreen(TmuxSession& tmux, const std::vector<std::string>& lin
 }
 
 }  // namespace lapscope_e2e
-
-#endif  // LAPSCOPE_TESTS_E2E_PROMPT_SCREEN_WAITS_H_

@@ -1,9 +1,8 @@
+#pragma once
 // Runs a program with all three standard streams redirected to files, the way
 // a script or a pipe runs lapscope: no terminal anywhere. The child gets a
 // session of its own (setsid), so it cannot reach the terminal of whoever
 // runs the tests through /dev/tty either.
-#ifndef LAPSCOPE_TESTS_E2E_REDIRECTED_RUN_H_
-#define LAPSCOPE_TESTS_E2E_REDIRECTED_RUN_H_
 
 #include <chrono>
 #include <filesystem>
@@ -52,5 +51,3 @@ struct RunResult {
 RunResult RunRedirected(const std::vector<std::string>& argv, const RunOptions& options = {});
 
 }  // namespace lapscope_e2e
-
-#endif  // LAPSCOPE_TESTS_E2E_REDIRECTED_RUN_H_

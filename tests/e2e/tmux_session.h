@@ -1,3 +1,4 @@
+#pragma once
 // A terminal for end-to-end tests: a detached tmux server on a socket of its
 // own, one window of one pane, running a plain POSIX shell in a fixed
 // environment. Tests type into the pane as a user would and read back what
@@ -12,8 +13,6 @@
 // every 20 ms, through PollUntil) until a condition holds or a timeout
 // passes, and reports which. A timeout is a failure of the condition, never
 // a measurement.
-#ifndef LAPSCOPE_TESTS_E2E_TMUX_SESSION_H_
-#define LAPSCOPE_TESTS_E2E_TMUX_SESSION_H_
 
 #include <chrono>
 #include <filesystem>
@@ -131,5 +130,3 @@ class TmuxSession {
 std::string ShellQuote(std::string_view word);
 
 }  // namespace lapscope_e2e
-
-#endif  // LAPSCOPE_TESTS_E2E_TMUX_SESSION_H_
