@@ -50,22 +50,7 @@ class Console final : public ErrorConsole {
   // Writes one byte into the grid by the control-byte table (on both routes:
   // the line editor reads the cursor back either way), and on the Stream
   // route also to the stream by its own rules.
-  void PrintChar(std::uint8_t b) {
-    // A printable byte within the row, with no frame check due: the bulk of
-    // all output, kept to a cell, a stream byte and two counters.
-    if (b >= 32 && state_.cursor.col <= state_.width && unchecked_bytes_ + 1 < kFrameCheckBytes &&
-        !scroll_before_first_output_ && !printer_copy_.on()) {
-      grid_.At(state_.cursor.row, state_.cursor.col) = Cell{b, kConsoleColour};
-      ++state_.cursor.col;
-      if (Echoing()) {
-        StreamByte(static_cast<char>(b));
-        ++state_.stream_column;
-      }
-      ++unchecked_bytes_;
-      return;
-    }
-    PrintCharInFull(b);
-  }
+  void PrintChar(std::uint8_t b);
   // Writes the text by the fit rule; the cursor stays right after it.
   void PrintText(std::string_view text);
   // As PrintText, then a line end.
@@ -157,22 +142,15 @@ class Console final : public ErrorConsole {
     }
   }
 
-  void PrintCharInFull(std::uint8_t b);
   // The grid side of PrintChar: the control-byte table, on both routes.
   void GridChar(std::uint8_t b);
   void PutCell(std::uint8_t b);
+  // Printable bytes (32 to 255) from the cursor, as PutCell of each would
+  // place them, wrapping at the right edge.
+  void PutRun(std::string_view run);
   void NewLine();
   void CursorRight();
   void CursorLeft();
-  // Places printable bytes (32 to 255) from the cursor in one go, as
-  // PrintChar of each would, wrapping at the right edge.
-  void PutRun(std::string_view run);
-  // PrintChar of every byte of text, with the runs of printable bytes placed
-  // in one go.
-  void PrintBytes(std::string_view text);
-  // PrintChar(13) straight, without the control-byte table: every PrintLine
-  // ends so.
-  void EndLine();
 
   // The stream side of PrintChar, StreamColumn included.
   void StreamChar(std::uint8_t b);

@@ -1,12 +1,11 @@
 #include "console/console.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
-#include <cstring>
+#include <cstdint>
+#include <string_view>
 
 namespace lapscope {
-
 namespace {
 
 constexpr std::uint8_t kBell = 7;
@@ -20,39 +19,9 @@ constexpr std::uint8_t kCursorLeft = 29;
 constexpr std::uint8_t kCursorUp = 30;
 constexpr std::uint8_t kCursorDown = 31;
 
-// Places the first bytes of n in whole blocks and returns how many. A block
-// is copied to a local array first: the loop over it then has a fixed count
-// and nothing that may overlap the cells, which the compiler turns into a few
-// vector instructions that interleave the bytes with the colour.
-template <std::size_t kBlock>
-std::size_t FillBlocks(Cell* cells, const char* bytes, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + kBlock <= n; i += kBlock) {
-    std::array<std::uint8_t, kBlock> block;
-    std::memcpy(block.data(), bytes + i, kBlock);
-    for (std::size_t k = 0; k < kBlock; ++k) cells[i + k] = Cell{block[k], kConsoleColour};
-  }
-  return i;
-}
-
-// Printable bytes into their cells, sixteen at a time. In a run of sixteen
-// or more, what is left after the blocks is placed by one more block that
-// ends with the last byte: the cells it places again get the same values.
-// A shorter run goes four at a time, then one.
-void FillCells(Cell* cells, const char* bytes, std::size_t n) {
-  std::size_t i = FillBlocks<16>(cells, bytes, n);
-  if (i == n) return;
-  if (n >= 16) {
-    FillBlocks<16>(cells + n - 16, bytes + n - 16, 16);
-    return;
-  }
-  i += FillBlocks<4>(cells + i, bytes + i, n - i);
-  for (; i < n; ++i) cells[i] = Cell{static_cast<std::uint8_t>(bytes[i]), kConsoleColour};
-}
-
 }  // namespace
 
-void Console::PrintCharInFull(std::uint8_t b) {
+void Console::PrintChar(std::uint8_t b) {
   BeginScreenOperation();
   if (b >= 32) {
     PutCell(b);
@@ -71,14 +40,14 @@ void Console::PutCell(std::uint8_t b) {
 }
 
 void Console::PutRun(std::string_view run) {
-  std::size_t done = 0;
-  while (done < run.size()) {
+  while (!run.empty()) {
     if (state_.cursor.col > state_.width) NewLine();
     const auto room = static_cast<std::size_t>(state_.width - state_.cursor.col + 1);
-    const std::size_t n = std::min(room, run.size() - done);
-    FillCells(&grid_.At(state_.cursor.row, state_.cursor.col), run.data() + done, n);
+    const std::size_t n = std::min(room, run.size());
+    Cell* cells = &grid_.At(state_.cursor.row, state_.cursor.col);
+    for (std::size_t k = 0; k < n; ++k) cells[k] = Cell{static_cast<std::uint8_t>(run[k]), kConsoleColour};
     state_.cursor.col += static_cast<int>(n);
-    done += n;
+    run.remove_prefix(n);
   }
 }
 
@@ -175,35 +144,19 @@ void Console::StreamLineEnd() {
 }
 
 void Console::StreamRun(std::string_view run) {
-  if (run.size() > kStreamBuffer - stream_len_) {
-    ReleaseStream();
-    if (run.size() >= kStreamBuffer) {
-      out_.Write(run);
-    } else {
-      run.copy(stream_buf_.data(), run.size());
-      stream_len_ = run.size();
-    }
+  if (run.size() > kStreamBuffer - stream_len_) ReleaseStream();
+  if (run.size() >= kStreamBuffer) {
+    out_.Write(run);
   } else {
     run.copy(stream_buf_.data() + stream_len_, run.size());
     stream_len_ += run.size();
   }
-  state_.stream_column = static_cast<std::uint8_t>((state_.stream_column + run.size()) & 0xFF);
+  state_.stream_column = static_cast<std::uint8_t>(state_.stream_column + run.size());
 }
 
 void Console::EchoToStream(std::string_view text) {
   if (state_.output_route != OutputRoute::Stream) return;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t end = i;
-    while (end < text.size() && static_cast<std::uint8_t>(text[end]) >= 32) ++end;
-    if (end > i) {
-      StreamRun(text.substr(i, end - i));
-      i = end;
-    } else {
-      StreamChar(static_cast<std::uint8_t>(text[i]));
-      ++i;
-    }
-  }
+  for (const char c : text) StreamChar(static_cast<std::uint8_t>(c));
 }
 
 void Console::Beep() {

@@ -1,34 +1,17 @@
 #include "console/console.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <string_view>
 
 namespace lapscope {
 namespace {
 
-// Whether a word of eight bytes holds one below 32: subtracting 32 from
-// each byte borrows into a high bit that was clear exactly then.
-bool HasControlByte(const char* eight) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighs = 0x8080808080808080;
-  std::uint64_t word;
-  std::memcpy(&word, eight, 8);
-  return ((word - kOnes * 32) & ~word & kHighs) != 0;
-}
-
-// The count of bytes from the start of text that are printable (32 or
-// more), eight at a time.
+// The count of bytes from the start of text that are printable (32 or more).
 std::size_t PrintableRun(std::string_view text) {
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    if (HasControlByte(text.data() + i)) break;
-  }
-  // The bytes after the last whole word are in the word that ends with the
-  // last byte; the ones before them in it are printable.
-  const bool past_words = i + 8 > text.size();
-  if (past_words && text.size() >= 8 && !HasControlByte(text.data() + text.size() - 8)) return text.size();
-  while (i < text.size() && static_cast<std::uint8_t>(text[i]) >= 32) ++i;
-  return i;
+  std::size_t n = 0;
+  while (n < text.size() && static_cast<std::uint8_t>(text[n]) >= 32) ++n;
+  return n;
 }
 
 }  // namespace
@@ -47,38 +30,29 @@ void Console::PrintText(std::string_view text) {
   const auto length = static_cast<long long>(text.size());
   const long long room = state_.width - (column - 1);
   if (column > 1 && (length >= 256 || length > room)) PrintChar('\r');
-  PrintBytes(text);
+  // Run by run: the printable bytes of a run go into their cells and onto
+  // the stream in one go, each control byte through PrintChar. Figure B (a
+  // stream run of 2,000 checks against one xargs file -b) needs it: with
+  // every byte through PrintChar, B rose by a quarter, past its guard of 4.
+  while (!text.empty()) {
+    const std::size_t n = PrintableRun(text);
+    if (n == 0) {
+      PrintChar(static_cast<std::uint8_t>(text.front()));
+      text.remove_prefix(1);
+      continue;
+    }
+    const std::string_view run = text.substr(0, n);
+    PutRun(run);
+    if (Echoing()) StreamRun(run);
+    if (printer_copy_.on()) printer_copy_.PutRun(run);
+    CountOutput(n);
+    text.remove_prefix(n);
+  }
 }
 
 void Console::PrintLine(std::string_view text) {
   PrintText(text);
-  EndLine();
-}
-
-void Console::EndLine() {
-  BeginScreenOperation();
-  NewLine();
-  if (Echoing()) StreamLineEnd();
-  if (printer_copy_.on()) printer_copy_.LineEnd();
-  CountOutput(1);
-}
-
-void Console::PrintBytes(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t end = i + PrintableRun(text.substr(i));
-    if (end == i) {
-      PrintChar(static_cast<std::uint8_t>(text[i]));
-      ++i;
-      continue;
-    }
-    const std::string_view run = text.substr(i, end - i);
-    PutRun(run);
-    if (Echoing()) StreamRun(run);
-    if (printer_copy_.on()) printer_copy_.PutRun(run);
-    CountOutput(run.size());
-    i = end;
-  }
+  PrintChar('\r');
 }
 
 }  // namespace lapscope

@@ -240,9 +240,9 @@ TEST(PrintTextBlocks, EndExactlyAsBytewisePrintChar) {
   }
 }
 
-// The short texts of the screens, where the runs end within a word or a
-// block of the fast paths: every length to 40, a control byte at every
-// place or none, from any column of a row.
+// The short texts of the screens, where a run ends at a control byte or at
+// the row's edge: every length to 40, a control byte at every place or none,
+// from any column of a row.
 TEST(PrintTextBlocks, ShortTextsEndExactlyAsBytewisePrintChar) {
   std::uint32_t seed = 777;
   auto next = [&seed] {
@@ -270,8 +270,7 @@ TEST(PrintTextBlocks, ShortTextsEndExactlyAsBytewisePrintChar) {
   }
 }
 
-// PrintLine ends its line straight, not through the control-byte table; it
-// must end exactly as PrintText and then PrintChar(13): grid, cursor,
+// PrintLine must end exactly as PrintText and then PrintChar(13): grid, cursor,
 // scrolls, stream, StreamColumn and the frame checks, from any start (row 25
 // too, which owes a scroll), with the echo on or off.
 TEST(PrintLineEnd, EndsExactlyAsPrintTextThenPrintCharOfCarriageReturn) {

@@ -8,7 +8,6 @@ CellGrid::CellGrid(int width, int height)
     : width_(width),
       height_(height),
       cells_(static_cast<std::size_t>(width * height), Cell{' ', kUntouched}),
-      blanks_(cells_.size(), Cell{}),
       row_blanked_(static_cast<std::size_t>(height)) {}
 
 void CellGrid::ScrollRegionUp() {
@@ -17,7 +16,7 @@ void CellGrid::ScrollRegionUp() {
   auto second_row = first_cell + width_;
   auto end_of_region = first_cell + static_cast<std::ptrdiff_t>(last) * width_;
   std::move(second_row, end_of_region, first_cell);
-  std::copy(blanks_.begin(), blanks_.begin() + width_, end_of_region - width_);
+  std::fill(end_of_region - width_, end_of_region, Cell{});
   std::move(row_blanked_.begin() + 1, row_blanked_.begin() + (last - 1) + 1, row_blanked_.begin());
   row_blanked_[static_cast<std::size_t>(last - 1)] = 0;
   ++scroll_count_;
@@ -29,7 +28,8 @@ void CellGrid::BlankRows(int first, int last) {
   std::fill(row_blanked_.begin() + (first - 1), row_blanked_.begin() + last, blank_count_);
   const std::size_t from = Index(first, 1);
   const std::size_t to = Index(last, width_) + 1;
-  std::copy(blanks_.data() + from, blanks_.data() + to, cells_.data() + from);
+  std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(from),
+            cells_.begin() + static_cast<std::ptrdiff_t>(to), Cell{});
 }
 
 }  // namespace lapscope

@@ -56,9 +56,6 @@ class CellGrid {
   int width_;
   int height_;
   std::vector<Cell> cells_;
-  // A grid of blanks to copy from: a copy of two-byte cells is vectorised,
-  // a fill of them is not.
-  std::vector<Cell> blanks_;
   std::uint64_t scroll_count_ = 0;
   std::uint64_t blank_count_ = 0;
   std::vector<std::uint64_t> row_blanked_;
