@@ -149,10 +149,9 @@ HostStatus DirIndexCache::Find(int dir, std::string_view dos_name, Found& found)
       // The all-upper spelling first, whatever the cost: the program's own
       // names are so.
       const bool all = Affordable(k, Spellings(dos_name).Count(), settled);
-      ProbeResult probe = ProbeOwner(host_, dir, dos_name, all, k.told_apart);
+      ProbeResult probe = ProbeOwner(host_, dir, dos_name, all);
       k.spent += probe.calls;
       if (!probe.status.ok()) return probe.status;
-      if (probe.told_apart && settled) k.told_apart = true;
       if (probe.kind != ProbeResult::Kind::NeedRead) {
         if (probe.kind == ProbeResult::Kind::Owner)
           found = Found{true, std::move(probe.host_name), probe.st.type, false};

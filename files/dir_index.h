@@ -109,8 +109,7 @@ class DirIndexCache {
     std::optional<DirIndex> index;
     std::array<Answer, kMaxProbed> answers;
     std::size_t next_answer = 0;
-    bool told_apart = false;  // it does not fold case: see ProbeOwner
-    std::size_t spent = 0;    // the stats of its lookups so far
+    std::size_t spent = 0;  // the stats of its lookups so far
   };
   // The record of the directory of these stamps: a new one when they moved.
   Known& KnownOf(const HostStat& st);

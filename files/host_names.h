@@ -21,10 +21,10 @@
 //   the device, inode, modification and change times it was learnt with:
 //   every change of its entries moves them. The record holds the index of
 //   one read (the DOS names of all its entries, one read, one sort), the
-//   answers of the stats of plain names' spellings (an owner, or none),
-//   whether it tells spellings apart (it does not fold case: then the first
-//   spelling found is the owner without a stat of another to confirm it)
-//   and the stats its lookups have spent.
+//   answers of the stats of plain names' spellings (an owner, or none)
+//   and the stats its lookups have spent. Whether a folder folds case is
+//   not kept: a spelling found at once is confirmed by a stat of another
+//   every time (one stat a check, which no figure feels).
 // - The settled-tick rule, decided by StampsSettled alone: what is learnt of
 //   a directory within a clock tick of its file system after its last
 //   change is not kept, since another change in that tick would leave the

@@ -52,7 +52,7 @@ std::size_t Spellings::IndexOf(std::string_view host_name) const {
   return i;
 }
 
-ProbeResult ProbeOwner(HostFiles& host, int dir, std::string_view dos_name, bool all, bool told_apart) {
+ProbeResult ProbeOwner(HostFiles& host, int dir, std::string_view dos_name, bool all) {
   ProbeResult r;
   const Spellings spellings(dos_name);
   const std::size_t count = spellings.Count();
@@ -81,8 +81,7 @@ ProbeResult ProbeOwner(HostFiles& host, int dir, std::string_view dos_name, bool
   }
   // Found at once: a file system that folds case finds every spelling, so
   // one other spelling must be missing, or be another file.
-  r.told_apart = some_missing;
-  if (!some_missing && count > 1 && !told_apart) {
+  if (!some_missing && count > 1) {
     HostStat other;
     ++r.calls;
     HostStatus status = host.EntryAt(dir, spellings.At(count - 1), other);
@@ -92,7 +91,6 @@ ProbeResult ProbeOwner(HostFiles& host, int dir, std::string_view dos_name, bool
       r.host_name.clear();
       return r;
     }
-    r.told_apart = true;
   }
   r.kind = ProbeResult::Kind::Owner;
   return r;

@@ -46,10 +46,7 @@ struct ProbeResult {
   Kind kind = Kind::NeedRead;
   std::string host_name;
   HostStat st;
-  HostStatus status;  // a failure other than a missing entry ends the probe
-  // The directory told two spellings apart: one missing while another is
-  // there, or both there as different files. It does not fold case.
-  bool told_apart = false;
+  HostStatus status;      // a failure other than a missing entry ends the probe
   std::size_t calls = 0;  // the stats it made
 };
 
@@ -60,9 +57,7 @@ struct ProbeResult {
 // from its other spellings: another spelling was missing, or exists as
 // another file. When every spelling tried exists as the same file (a file
 // system that folds case, or hard links) or a spelling not tried could own
-// it, it is NeedRead. told_apart: the directory is known to tell spellings
-// apart (an earlier ProbeResult said so while its stamps were the same), so
-// that the first spelling found is the owner without the confirming call.
-ProbeResult ProbeOwner(HostFiles& host, int dir, std::string_view dos_name, bool all, bool told_apart = false);
+// it, it is NeedRead.
+ProbeResult ProbeOwner(HostFiles& host, int dir, std::string_view dos_name, bool all);
 
 }  // namespace lapscope

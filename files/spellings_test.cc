@@ -212,11 +212,11 @@ TEST_F(TwoWaysTest, AnUpperCaseNameInALargeFolderIsFoundWithoutAReadOfIt) {
 
 int EntryStats(const FaultyFiles& files) { return files.Count(FaultyFiles::Call::EntryAt); }
 
-// A folder that told two spellings of a name apart does not fold case: while
-// its stamps stand, the first spelling found is the owner without a stat of
-// another to confirm it; once they change, the confirming stat is back, so
-// that a folder that folds by then gets the index's names.
-TEST_F(TwoWaysTest, AFolderThatToldSpellingsApartIsTrustedWhileItsStampsStand) {
+// A spelling found at once is confirmed by a stat of another, every time:
+// a folder that folds case finds every spelling, and whether it does is not
+// kept, so that a folder that folds by its next lookup gets the index's
+// names.
+TEST_F(TwoWaysTest, ASpellingFoundAtOnceIsConfirmedEveryTime) {
   for (const char* name : {"T1.TRK", "T2.TRK", "T3.TRK"}) File(name);
   testing::SetBack(dir_path_);
   Open();
@@ -227,44 +227,22 @@ TEST_F(TwoWaysTest, AFolderThatToldSpellingsApartIsTrustedWhileItsStampsStand) {
   files.now = {std::max(st.mtime.sec, st.ctime.sec) + 5, 0};
   DirIndexCache cache(files, false);
   DirIndexCache::Found found;
-  int before = EntryStats(files);
-  ASSERT_EQ(cache.Find(dir_, "T1.TRK", found), HostFailure::None);
-  EXPECT_TRUE(found.found);
-  EXPECT_EQ(EntryStats(files) - before, 2) << "the spelling and the one that confirms it";
-  before = EntryStats(files);
-  ASSERT_EQ(cache.Find(dir_, "T2.TRK", found), HostFailure::None);
-  EXPECT_EQ(found.host_name, "T2.TRK");
-  EXPECT_EQ(EntryStats(files) - before, 1);
-
-  // The folder now folds case, and its stamps have moved: S.TRK finds the
-  // entry of the long s, whose DOS name is an alias.
-  File("\xc5\xbf.TRK");
-  files.folding = true;
-  before = EntryStats(files);
-  ASSERT_EQ(cache.Find(dir_, "S.TRK", found), HostFailure::None);
-  EXPECT_FALSE(found.found) << found.host_name;
-  EXPECT_EQ(EntryStats(files) - before, 2);
-  EXPECT_EQ(cache.reads(), 1u);
-}
-
-// Told apart within a tick of the folder's last change, it is not kept: a
-// change in that tick would leave the stamps as they are.
-TEST_F(TwoWaysTest, SpellingsToldApartWithinATickOfAChangeAreNotKept) {
-  for (const char* name : {"T1.TRK", "T2.TRK"}) File(name);
-  Open();
-  FoldingFiles files(posix_, dir_path_);  // on a clock that the test sets
-  files.folding = false;
-  HostStat st;
-  ASSERT_EQ(posix_.Stat(dir_, st), HostFailure::None);
-  files.now = std::max(st.mtime, st.ctime);
-  DirIndexCache cache(files, false);
-  DirIndexCache::Found found;
   for (const char* name : {"T1.TRK", "T2.TRK"}) {
     const int before = EntryStats(files);
     ASSERT_EQ(cache.Find(dir_, name, found), HostFailure::None);
     EXPECT_EQ(found.host_name, name);
-    EXPECT_EQ(EntryStats(files) - before, 2) << name;
+    EXPECT_EQ(EntryStats(files) - before, 2) << name << ": the spelling and the one that confirms it";
   }
+
+  // The folder now folds case: S.TRK finds the entry of the long s, whose
+  // DOS name is an alias.
+  File("\xc5\xbf.TRK");
+  files.folding = true;
+  const int before = EntryStats(files);
+  ASSERT_EQ(cache.Find(dir_, "S.TRK", found), HostFailure::None);
+  EXPECT_FALSE(found.found) << found.host_name;
+  EXPECT_EQ(EntryStats(files) - before, 2);
+  EXPECT_EQ(cache.reads(), 1u);
 }
 
 }  // namespace
