@@ -126,7 +126,7 @@ echo "   C: one-shot check of one track among 10,000 and among 100,000, each nam
 echo "   G: per check in one stream run, 10,000-entry / 10-entry folder, each name shape"
 echo "   floor: the all-letters C with the cheaper way to the owner of its name (bench/lookup_floor) in place of its own"
 declare -A C CH G
-B=(); O=(); F=(); FLOOR=(); LETTERS=(); WAY_S=(); WAY_R=()
+B=(); O=(); F=(); FLOOR=(); LETTERS=(); ABOVE=(); WAY_S=(); WAY_R=()
 for round in 1 2 3 4 5 6 7; do
   read -r b fb < <(compare "$round" 5 "$clean" "$(stream big_upper)" "cd $big && xargs -a $big.list file -b")
   read -r fl ff < <(compare "$round" 5 "$clean" "cd $big && $calls_alone $big.list" "cd $big && xargs -a $big.list file -b")
@@ -160,6 +160,7 @@ for round in 1 2 3 4 5 6 7; do
   way=$(awk -v s="$ws" -v r="$wr" 'BEGIN { print (s < r ? s : r) }')
   FLOOR+=("$(awk -v cu="$cu" -v w="$way" -v n="$wn" -v h="$hc" 'BEGIN { printf "%.2f", (cu + w - n) / h }')")
   LETTERS+=("$(ratio "$c" "$hc")")
+  ABOVE+=("$(ratio "${LETTERS[-1]}" "${FLOOR[-1]}")")
   WAY_S+=("$(awk -v a="$ws" -v n="$wn" 'BEGIN { printf "%.2f", (a - n) * 1000 }')")
   WAY_R+=("$(awk -v a="$wr" -v n="$wn" 'BEGIN { printf "%.2f", (a - n) * 1000 }')")
   line+=$(printf '\n  floor %s, the check %s in the same run (the ways alone: stats %s ms, read %s ms)' \
@@ -177,7 +178,8 @@ for shape in "${shapes[@]}"; do
     echo "G  $shape, 10,000 / 10 entries a check: median $(median ${G[$shape]}) ($(spread ${G[$shape]}))   (goal: at most 1.1)"
   }
 done
-echo "C  letters, in the floor's run:           median $(median "${LETTERS[@]}") ($(spread "${LETTERS[@]}")), floor $(median "${FLOOR[@]}") ($(spread "${FLOOR[@]}"))   (goal: within 10 % of the floor)"
+echo "C  letters, in the floor's run:           median $(median "${LETTERS[@]}") ($(spread "${LETTERS[@]}")), floor $(median "${FLOOR[@]}") ($(spread "${FLOOR[@]}"))"
+echo "   the check / its floor, each round:     median $(median "${ABOVE[@]}") ($(spread "${ABOVE[@]}"))   (goal: at most 1.1)"
 echo "   the two ways alone: stats of the earlier spellings $(median "${WAY_S[@]}") ms, one read of the folder $(median "${WAY_R[@]}") ms"
 
 # The per-file figure: file once per name, as a user without lapscope would.
