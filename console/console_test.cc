@@ -225,28 +225,20 @@ TEST(PollKeyStream, TheEndOfTheInputEndsTheProgram) {
   EXPECT_EQ(rig.keys.waits, 0);
 }
 
+// CheckBreak may end the wait; a Break pending when the stream ends is
+// acted on, the end never seen.
 TEST(PollKeyStream, CheckBreakMayEndTheWait) {
-  ConsoleRig rig(StreamSetup());
-  rig.console.SetCheckBreak([] { throw ProgramEnd{ProgramEnd::Kind::Break}; });
-  try {
-    rig.console.PollKey();
-    ADD_FAILURE() << "PollKey returned without a key";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.kind, ProgramEnd::Kind::Break);
-  }
-}
-
-// The stream that ends while a Break is pending: the Break is acted on, the
-// end never seen.
-TEST(PollKeyStream, ABreakBeforeTheEndOfTheInputComesFirst) {
-  ConsoleRig rig(StreamSetup());
-  rig.keys.stream_ends = true;
-  rig.console.SetCheckBreak([] { throw ProgramEnd{ProgramEnd::Kind::Break}; });
-  try {
-    rig.console.PollKey();
-    ADD_FAILURE() << "PollKey returned at the end of the input";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.kind, ProgramEnd::Kind::Break);
+  for (const bool stream_ends : {false, true}) {
+    SCOPED_TRACE(stream_ends ? "at the end of the input" : "while the input waits");
+    ConsoleRig rig(StreamSetup());
+    rig.keys.stream_ends = stream_ends;
+    rig.console.SetCheckBreak([] { throw ProgramEnd{ProgramEnd::Kind::Break}; });
+    try {
+      rig.console.PollKey();
+      ADD_FAILURE() << "PollKey returned without a key";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.kind, ProgramEnd::Kind::Break);
+    }
   }
 }
 
