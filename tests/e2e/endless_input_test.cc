@@ -81,7 +81,10 @@ class FloodedRun {
 
     const std::string binary = LapscopeBinary().string();
     const std::string work = dir.string();
-    std::vector<std::string> env = {"TERM=xterm", "LANG=C.UTF-8", "PATH=/usr/bin:/bin", "HOME=" + work};
+    // Under AddressSanitizer, memory freed is held back for a while: it
+    // would count as growth.
+    std::vector<std::string> env = {"TERM=xterm", "LANG=C.UTF-8", "PATH=/usr/bin:/bin", "HOME=" + work,
+                                    "ASAN_OPTIONS=quarantine_size_mb=0"};
     std::vector<char*> env_pointers;
     for (auto& e : env) env_pointers.push_back(e.data());
     env_pointers.push_back(nullptr);
@@ -363,20 +366,22 @@ void PrintTo(Route route, std::ostream* out) { *out << (route == Route::Keyboard
 class ReadAheadTest : public EndlessInputTest, public ::testing::WithParamInterface<Route> {};
 
 // The input not yet taken waits in the terminal's or the pipe's own buffer:
-// half a second of flood (letters typed, /dev/zero read) grows the program's
+// megabytes of flood (letters typed, /dev/zero read) grow the program's
 // memory by nothing worth a number.
 TEST_P(ReadAheadTest, AFloodNeverGrowsTheMemory) {
   FloodedRun run(work_dir(), GetParam(), GetParam() == Route::Keyboard ? 'a' : '\0');
   ASSERT_GT(run.pid(), 0);
   ASSERT_TRUE(run.Flooding());
+  const auto read = [&run] { return ProcValue(run.pid(), "io", "rchar:"); };
+  // Past what the first screens and keys allocate once.
+  const long warm = read() + 512 * 1024;
+  ASSERT_TRUE(PollUntil([&] { return read() >= warm; })) << "the flood was not taken in";
   const long peak_at_start = ProcValue(run.pid(), "status", "VmHWM:");
-  const long read_at_start = ProcValue(run.pid(), "io", "rchar:");
   ASSERT_GT(peak_at_start, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const long read = ProcValue(run.pid(), "io", "rchar:") - read_at_start;
+  const long measured = read() + 3 * 1024 * 1024;
+  ASSERT_TRUE(PollUntil([&] { return read() >= measured; })) << "the flood was not taken in";
   const long peak = ProcValue(run.pid(), "status", "VmHWM:");
-  EXPECT_GT(read, 256 * 1024) << "the flood was not taken in";
-  EXPECT_LT(peak - peak_at_start, 2048) << "kB more at the peak after " << read << " bytes read";
+  EXPECT_LT(peak - peak_at_start, 1024) << "kB more at the peak after 3 MB read";
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, ReadAheadTest, ::testing::Values(Route::Keyboard, Route::Stream),
