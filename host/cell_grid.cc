@@ -26,10 +26,14 @@ void CellGrid::BlankRows(int first, int last) {
   if (first > last) return;
   ++blank_count_;
   std::fill(row_blanked_.begin() + (first - 1), row_blanked_.begin() + last, blank_count_);
-  const std::size_t from = Index(first, 1);
-  const std::size_t to = Index(last, width_) + 1;
-  std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(from),
-            cells_.begin() + static_cast<std::ptrdiff_t>(to), Cell{});
+  // The first row filled, the others copied from it: a fill of two-byte
+  // cells goes cell by cell, a copy as a block. Figure B (2,000 checks in one
+  // stream run, each clearing the screen) needs it: every cell filled, the
+  // blanks cost a check 14 K instructions more and B a fifth more time, up
+  // to its guard of 4.
+  Cell* const blank_row = &At(first, 1);
+  std::fill(blank_row, blank_row + width_, Cell{});
+  for (int row = first + 1; row <= last; ++row) std::copy(blank_row, blank_row + width_, &At(row, 1));
 }
 
 }  // namespace lapscope
