@@ -6,17 +6,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "app/terminal_text.h"
+#include "fuzz/check.h"
+
+using lapscope_fuzz::Check;
 
 namespace {
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
 
 bool PrintableAscii(unsigned char c) { return c >= 0x20 && c < 0x7F; }
 
