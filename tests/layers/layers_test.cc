@@ -600,5 +600,92 @@ TEST(Layers, AboveTheHostOnlyTheTargetsNamedLinkItsImplementations) {
   EXPECT_TRUE(wrong.empty()) << Joined(wrong);
 }
 
+// The targets' sources, as lines "<folder> <target> <path>".
+struct Source {
+  std::string folder;
+  std::string target;
+  std::string path;
+};
+
+std::vector<Source> TargetSources() {
+  std::istringstream in(Slurp(LAPSCOPE_TARGET_SOURCES));
+  std::vector<Source> sources;
+  for (Source s; in >> s.folder >> s.target >> s.path;) sources.push_back(s);
+  return sources;
+}
+
+// A path without its extension: a header and its .cc are one unit.
+std::string Stem(std::string_view path) { return std::string(path.substr(0, path.rfind('.'))); }
+
+// The includes of host headers from above host/ whose target the page's
+// second block does not let the including code link: a header belongs to
+// the host target that builds it or its .cc; the including file to the
+// targets that build it or its .cc, and to its folder. One message per
+// include, naming the file and the line.
+std::vector<std::string> WrongHostIncludes(const Layers& host_links, const std::vector<Source>& sources,
+                                           const std::string& file, std::string_view text) {
+  std::map<std::string, std::string> owner;  // host stem to its target
+  std::set<std::string> targets;             // the file's own
+  for (const Source& s : sources) {
+    if (s.folder == "host") owner.emplace(Stem(s.path), s.target);
+    if (Stem(s.path) == Stem(file)) targets.insert(s.target);
+  }
+  const auto lets = [&](const std::string& row, const std::string& target) {
+    const auto it = host_links.find(row);
+    return it != host_links.end() && it->second.count(target);
+  };
+  std::vector<std::string> wrong;
+  for (const Arrow& a : ArrowsOf(file, text)) {
+    if (a.to != "host") continue;
+    const auto it = owner.find(Stem(a.included));
+    if (it == owner.end()) continue;
+    bool allowed = lets(FolderOf(file), it->second);
+    for (const std::string& t : targets) allowed = allowed || lets(t, it->second);
+    if (!allowed) {
+      wrong.push_back(a.file + ":" + std::to_string(a.line) + ": includes " + a.included + " of " +
+                      it->second + ", which \"" + std::string(kHostLinksHeading) + "\" of " +
+                      std::string(kPage) + " does not let it link");
+    }
+  }
+  return wrong;
+}
+
+TEST(HostLinkRule, AnIncludeIsHeldToTheLinksOfItsHeadersTarget) {
+  const Layers host_links = {{"files", {"lapscope_host_interfaces"}},
+                             {"app", {"lapscope_host_interfaces"}},
+                             {"lapscope", {"lapscope_host_files"}}};
+  const std::vector<Source> sources = {
+      {"host", "lapscope_host_interfaces", "host/host_files.h"},
+      {"host", "lapscope_host_files", "host/posix_files.cc"},
+      {"files", "lapscope_files", "files/drive.cc"},
+      {"app", "lapscope_app", "app/screens.cc"},
+      {"app", "lapscope", "app/main.cc"},
+  };
+  const std::string text = "#include \"host/host_files.h\"\n#include \"host/posix_files.h\"\n";
+  const std::string tail = ", which \"## Links into host\" of docs/ARCHITECTURE.md does not let it link";
+  EXPECT_EQ(
+      WrongHostIncludes(host_links, sources, "files/drive.h", text),
+      std::vector<std::string>{"files/drive.h:2: includes host/posix_files.h of lapscope_host_files" + tail});
+  EXPECT_EQ(
+      WrongHostIncludes(host_links, sources, "app/screens.cc", text),
+      std::vector<std::string>{"app/screens.cc:2: includes host/posix_files.h of lapscope_host_files" + tail});
+  EXPECT_TRUE(WrongHostIncludes(host_links, sources, "app/main.cc", text).empty());
+}
+
+TEST(Layers, AboveTheHostOnlyTheTargetsNamedIncludeItsImplementations) {
+  const Layers layers = PageLayers();
+  const Layers host_links = PageLayers(kHostLinksHeading);
+  const std::vector<Source> sources = TargetSources();
+  ASSERT_FALSE(sources.empty()) << "no sources read from " << LAPSCOPE_TARGET_SOURCES;
+  std::vector<std::string> wrong;
+  for (const std::string& file : ProductFiles(layers)) {
+    if (FolderOf(file) == "host") continue;
+    const std::vector<std::string> w =
+        WrongHostIncludes(host_links, sources, file, Slurp(fs::path(LAPSCOPE_SOURCE_DIR) / file));
+    wrong.insert(wrong.end(), w.begin(), w.end());
+  }
+  EXPECT_TRUE(wrong.empty()) << Joined(wrong);
+}
+
 }  // namespace
 }  // namespace lapscope
