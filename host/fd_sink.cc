@@ -1,6 +1,8 @@
 #include "host/fd_sink.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,19 +12,34 @@
 #include "host/write_all.h"
 
 namespace lapscope {
+namespace {
+
+// Another open of the same pipe or terminal: its O_NONBLOCK is the
+// program's alone, where setting it on the descriptor it was given would
+// change it for every other program that shares that descriptor (the
+// shell's terminal). -1 where it cannot be had: the writes are then paced
+// instead (FdSink::WriteSome).
+int OwnDescriptor(int fd, const struct stat& st) {
+#if LAPSCOPE_HAVE_PROC_SELF_FD
+  (void)st;
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  return open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+#else
+  // POSIX names a terminal's file; a pipe has none.
+  const char* path = S_ISCHR(st.st_mode) ? ttyname(fd) : nullptr;
+  return path == nullptr ? -1 : open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+#endif
+}
+
+}  // namespace
 
 FdSink::FdSink(int fd, const Signals* signals) : fd_(fd), signals_(signals) {
   buffer_.reserve(kCapacity);
   struct stat st {};
   if (signals_ == nullptr || fstat(fd, &st) != 0) return;
   if (!S_ISFIFO(st.st_mode) && !(S_ISCHR(st.st_mode) && isatty(fd) == 1)) return;
-  // Another open of the same pipe or terminal: its O_NONBLOCK is the
-  // program's alone, where setting it on the descriptor it was given would
-  // change it for every other program that shares that descriptor (the
-  // shell's terminal). Where it cannot be had (no /proc), the writes block
-  // as before.
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  own_ = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  own_ = OwnDescriptor(fd, st);
+  paced_ = own_ < 0;
 }
 
 FdSink::~FdSink() {
@@ -43,8 +60,19 @@ void FdSink::Flush() {
   buffer_.clear();
 }
 
+ssize_t FdSink::WriteSome(std::string_view bytes) const {
+  if (!paced_) return write(own_, bytes.data(), bytes.size());
+  // No descriptor of its own: at most PIPE_BUF bytes, once poll finds room,
+  // which a pipe has for that many, so that the write does not block.
+  pollfd p{fd_, POLLOUT, 0};
+  const int ready = poll(&p, 1, 0);
+  if (ready == 0) errno = EAGAIN;
+  if (ready <= 0) return -1;
+  return write(fd_, bytes.data(), std::min(bytes.size(), std::size_t{PIPE_BUF}));
+}
+
 void FdSink::WriteOut(std::string_view bytes) {
-  if (own_ < 0) {
+  if (own_ < 0 && !paced_) {
     WriteAll(fd_, bytes);
     return;
   }
@@ -52,7 +80,7 @@ void FdSink::WriteOut(std::string_view bytes) {
   // short, this only bounds one that came just before it.
   constexpr int kRoomCheck = 200;
   while (!bytes.empty()) {
-    const ssize_t n = write(own_, bytes.data(), bytes.size());
+    const ssize_t n = WriteSome(bytes);
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
       continue;
@@ -64,7 +92,7 @@ void FdSink::WriteOut(std::string_view bytes) {
       given_up_ = true;
       return;
     }
-    pollfd p{own_, POLLOUT, 0};
+    pollfd p{paced_ ? fd_ : own_, POLLOUT, 0};
     poll(&p, 1, kRoomCheck);
   }
 }

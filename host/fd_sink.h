@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 #include "host/byte_sink.h"
 #include "host/signals.h"
 
@@ -27,11 +29,13 @@ class FdSink final : public ByteSink {
 
  private:
   void WriteOut(std::string_view bytes);
+  ssize_t WriteSome(std::string_view bytes) const;
 
   static constexpr std::size_t kCapacity = 64 * 1024;
   int fd_;
   const Signals* signals_;
-  int own_ = -1;  // the pipe's own non-blocking descriptor, or -1
+  int own_ = -1;        // the pipe's own non-blocking descriptor, or -1
+  bool paced_ = false;  // a pipe or terminal written without a descriptor of its own
   bool given_up_ = false;
   std::string buffer_;
 };

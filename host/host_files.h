@@ -127,7 +127,9 @@ class HostFiles {
   virtual HostStatus ProbeLock(int fd, HostAccess access, bool& conflict) = 0;
   // A whole-file write lock of this open file that every kind of lock that
   // ProbeLock sees must respect: an OFD write lock (which fcntl and OFD locks
-  // conflict with) and an exclusive flock. busy = another open file holds a
+  // conflict with; on a host without OFD locks a classic fcntl lock of the
+  // process, which any close of the file in the process gives back) and an
+  // exclusive flock. busy = another open file holds a
   // lock of either kind; the call then holds nothing and did not wait.
   virtual HostStatus TryLockExclusive(int fd, bool& busy) = 0;
   // Gives both back; closing the descriptor does as well.

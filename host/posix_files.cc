@@ -88,6 +88,21 @@ HostStatus OpenRetrying(int dir, const std::string& name, int flags, mode_t mode
   return fd < 0 ? Failure("openat") : Ok();
 }
 
+// Locks owned by the open file where the host has them: a close of another
+// descriptor of the same file leaves them, and a probe sees the program's
+// own. Elsewhere the classic locks of the process.
+#if LAPSCOPE_HAVE_OFD_LOCKS
+constexpr int kGetLock = F_OFD_GETLK;
+constexpr int kSetLock = F_OFD_SETLK;
+constexpr const char* kGetLockCall = "fcntl F_OFD_GETLK";
+constexpr const char* kSetLockCall = "fcntl F_OFD_SETLK";
+#else
+constexpr int kGetLock = F_GETLK;
+constexpr int kSetLock = F_SETLK;
+constexpr const char* kGetLockCall = "fcntl F_GETLK";
+constexpr const char* kSetLockCall = "fcntl F_SETLK";
+#endif
+
 struct flock WholeFile(short type) {
   struct flock lock {};
   lock.l_type = type;
@@ -110,11 +125,13 @@ HostStatus PosixFiles::GetCwd(std::string& path) {
   return Ok();
 }
 
+#if LAPSCOPE_HAVE_O_PATH
+
 namespace {
 
 // A directory that may be searched but not read opens for its names alone
 // (O_PATH): lookups and stats inside it work, a read of it is refused.
-HostStatus OpenDirectory(int dir, const std::string& name, int& fd) {
+HostStatus OpenDirectoryAt(int dir, const std::string& name, int& fd) {
   HostStatus r = OpenRetrying(dir, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, fd);
   if (r == HostFailure::Refused) {
     HostStatus searched = OpenRetrying(dir, name, O_PATH | O_DIRECTORY | O_CLOEXEC, 0, fd);
@@ -126,21 +143,90 @@ HostStatus OpenDirectory(int dir, const std::string& name, int& fd) {
 }  // namespace
 
 HostStatus PosixFiles::OpenDir(std::string_view path, int& fd) {
-  return OpenDirectory(AT_FDCWD, Terminated(path), fd);
+  return OpenDirectoryAt(AT_FDCWD, Terminated(path), fd);
 }
 
 HostStatus PosixFiles::OpenDirAt(int dir, std::string_view name, int& fd) {
-  return OpenDirectory(dir, Terminated(name), fd);
+  return OpenDirectoryAt(dir, Terminated(name), fd);
+}
+
+PosixFiles::Place PosixFiles::PlaceOf(int dir, std::string_view name) const {
+  return {dir, Terminated(name)};
+}
+
+#else
+
+// Without O_PATH a directory that may be searched but not read cannot be
+// opened at all. It is known by its path instead: every directory opened
+// here keeps the path it was opened by (the working directory never
+// changes), and one that may not be read is a stand-in descriptor whose
+// lookups and stats go by that path. Every other open still goes through
+// the parent's descriptor, so that a folder deeper than the longest path
+// opens as before.
+HostStatus PosixFiles::OpenDir(std::string_view path, int& fd) {
+  const Place place{AT_FDCWD, Terminated(path)};
+  return OpenDirectory(place, place.name, fd);
+}
+
+HostStatus PosixFiles::OpenDirAt(int dir, std::string_view name, int& fd) {
+  const auto parent = directories_.find(dir);
+  std::string path = parent == directories_.end() ? std::string() : JoinPath(parent->second.path, name);
+  return OpenDirectory(PlaceOf(dir, name), std::move(path), fd);
+}
+
+HostStatus PosixFiles::OpenDirectory(const Place& place, std::string path, int& fd) {
+  HostStatus r = OpenRetrying(place.dir, place.name, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, fd);
+  bool search_only = false;
+  if (r == HostFailure::Refused && !path.empty()) {
+    // As O_PATH would: a directory opens where the way to it may be searched.
+    struct stat s {};
+    if (::fstatat(place.dir, place.name.c_str(), &s, 0) < 0) return Failure("fstatat");
+    if (!S_ISDIR(s.st_mode)) return {HostFailure::MissingDirectory, "openat"};
+    if (HostStatus stand_in = OpenRetrying(AT_FDCWD, "/dev/null", O_RDONLY | O_CLOEXEC, 0, fd); !stand_in.ok()) {
+      return stand_in;
+    }
+    search_only = true;
+  } else if (!r.ok()) {
+    return r;
+  }
+  // A directory whose path is not known (below one not opened here) is
+  // only looked up through; its search-only children stay refused.
+  if (!path.empty()) directories_[fd] = {std::move(path), search_only};
+  return Ok();
+}
+
+std::string PosixFiles::JoinPath(const std::string& dir, std::string_view name) {
+  if (!name.empty() && name.front() == '/') return Terminated(name);
+  std::string path = dir;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+PosixFiles::Place PosixFiles::PlaceOf(int dir, std::string_view name) const {
+  const auto known = directories_.find(dir);
+  if (known == directories_.end() || !known->second.search_only) return {dir, Terminated(name)};
+  return {AT_FDCWD, JoinPath(known->second.path, name)};
+}
+
+#endif
+
+const PosixFiles::Directory* PosixFiles::SearchOnly(int fd) const {
+  if (directories_.empty()) return nullptr;
+  const auto known = directories_.find(fd);
+  return known != directories_.end() && known->second.search_only ? &known->second : nullptr;
 }
 
 HostStatus PosixFiles::OpenAt(int dir, std::string_view name, HostAccess access, int& fd) {
   int flags = (access == HostAccess::Read ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  return OpenRetrying(dir, Terminated(name), flags, 0, fd);
+  const Place place = PlaceOf(dir, name);
+  return OpenRetrying(place.dir, place.name, flags, 0, fd);
 }
 
 HostStatus PosixFiles::CreateAt(int dir, std::string_view name) {
   int fd = -1;
-  HostStatus opened = OpenRetrying(dir, Terminated(name),
+  const Place place = PlaceOf(dir, name);
+  HostStatus opened = OpenRetrying(place.dir, place.name,
                                    O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666, fd);
   if (!opened.ok()) return opened;
   return Close(fd);
@@ -155,14 +241,19 @@ HostStatus PosixFiles::SetBlocking(int fd) {
 
 HostStatus PosixFiles::Stat(int fd, HostStat& st) {
   struct stat s {};
-  if (::fstat(fd, &s) < 0) return Failure("fstat");
+  if (const Directory* d = SearchOnly(fd)) {
+    if (::stat(d->path.c_str(), &s) < 0) return Failure("stat");
+  } else if (::fstat(fd, &s) < 0) {
+    return Failure("fstat");
+  }
   FillStat(s, st);
   return Ok();
 }
 
 HostStatus PosixFiles::StatAt(int dir, std::string_view name, HostStat& st) {
   struct stat s {};
-  if (::fstatat(dir, Terminated(name).c_str(), &s, 0) < 0) return Failure("fstatat");
+  const Place place = PlaceOf(dir, name);
+  if (::fstatat(place.dir, place.name.c_str(), &s, 0) < 0) return Failure("fstatat");
   FillStat(s, st);
   return Ok();
 }
@@ -176,15 +267,20 @@ HostStatus PosixFiles::StatPath(std::string_view path, HostStat& st) {
 
 HostStatus PosixFiles::EntryAt(int dir, std::string_view name, HostStat& st) {
   struct stat s {};
-  if (::fstatat(dir, Terminated(name).c_str(), &s, AT_SYMLINK_NOFOLLOW) < 0) return Failure("fstatat");
+  const Place place = PlaceOf(dir, name);
+  if (::fstatat(place.dir, place.name.c_str(), &s, AT_SYMLINK_NOFOLLOW) < 0) return Failure("fstatat");
   FillStat(s, st);
   if (S_ISLNK(s.st_mode)) st.type = HostFileType::Unknown;
   return Ok();
 }
 
 HostStatus PosixFiles::ReadDir(int dir, std::vector<HostDirEntry>& entries) {
+#if LAPSCOPE_HAVE_O_PATH
   const int flags = ::fcntl(dir, F_GETFL);
   if (flags >= 0 && (flags & O_PATH) != 0) return {HostFailure::Refused, "open O_RDONLY"};
+#else
+  if (SearchOnly(dir) != nullptr) return {HostFailure::Refused, "open O_RDONLY"};
+#endif
   // fdopendir takes the descriptor over; the caller keeps its own.
   int own = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
   if (own < 0) return Failure("fcntl F_DUPFD_CLOEXEC");
@@ -261,24 +357,29 @@ HostStatus PosixFiles::Truncate(int fd, std::int64_t length) {
 HostStatus PosixFiles::Close(int fd) {
   // After EINTR the descriptor is gone on Linux: closing again could hit a
   // descriptor opened meanwhile.
+  if (!directories_.empty()) directories_.erase(fd);
   if (::close(fd) < 0 && errno != EINTR) return Failure("close");
   return Ok();
 }
 
 HostStatus PosixFiles::FreeBytes(int fd, std::uint64_t& bytes) {
   struct statvfs v {};
-  if (::fstatvfs(fd, &v) < 0) return Failure("fstatvfs");
+  if (const Directory* d = SearchOnly(fd)) {
+    if (::statvfs(d->path.c_str(), &v) < 0) return Failure("statvfs");
+  } else if (::fstatvfs(fd, &v) < 0) {
+    return Failure("fstatvfs");
+  }
   bytes = static_cast<std::uint64_t>(v.f_bavail) * static_cast<std::uint64_t>(v.f_frsize);
   return Ok();
 }
 
 HostStatus PosixFiles::ProbeLock(int fd, HostAccess access, bool& conflict) {
   conflict = false;
-  // F_OFD_GETLK reports classic fcntl locks and OFD locks of other open
+  // The fcntl probe reports classic fcntl locks and OFD locks of other open
   // files; flock locks live apart and need a probe of their own.
   struct flock lock = WholeFile(access == HostAccess::Read ? F_RDLCK : F_WRLCK);
-  if (::fcntl(fd, F_OFD_GETLK, &lock) < 0) {
-    if (errno != EINVAL && errno != ENOLCK && errno != EOPNOTSUPP) return Failure("fcntl F_OFD_GETLK");
+  if (::fcntl(fd, kGetLock, &lock) < 0) {
+    if (errno != EINVAL && errno != ENOLCK && errno != EOPNOTSUPP) return Failure(kGetLockCall);
   } else if (lock.l_type != F_UNLCK) {
     conflict = true;
     return Ok();
@@ -296,12 +397,24 @@ HostStatus PosixFiles::ProbeLock(int fd, HostAccess access, bool& conflict) {
   return Ok();
 }
 
+namespace {
+
+int TryFlockExclusive(int fd) {
+  int r;
+  do {
+    r = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (r < 0 && errno == EINTR);
+  return r;
+}
+
+}  // namespace
+
 HostStatus PosixFiles::TryLockExclusive(int fd, bool& busy) {
   busy = false;
   struct flock lock = WholeFile(F_WRLCK);
   int r;
   do {
-    r = ::fcntl(fd, F_OFD_SETLK, &lock);
+    r = ::fcntl(fd, kSetLock, &lock);
   } while (r < 0 && errno == EINTR);
   if (r < 0) {
     if (errno == EAGAIN || errno == EACCES) {
@@ -309,19 +422,21 @@ HostStatus PosixFiles::TryLockExclusive(int fd, bool& busy) {
       return Ok();
     }
     // Where the file system has no such locks, the write goes out unlocked.
-    if (errno != EINVAL && errno != ENOLCK && errno != EOPNOTSUPP) return Failure("fcntl F_OFD_SETLK");
+    if (errno != EINVAL && errno != ENOLCK && errno != EOPNOTSUPP) return Failure(kSetLockCall);
   }
   // flock locks live apart from fcntl locks: a program that holds only a
   // flock must be respected as well.
-  do {
-    r = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (r < 0 && errno == EINTR);
-  if (r < 0 && errno == EWOULDBLOCK) {
-    struct flock unlock = WholeFile(F_UNLCK);
-    ::fcntl(fd, F_OFD_SETLK, &unlock);
-    busy = true;
-  }
-  return Ok();  // a file system without flock has no flock holders either
+  if (TryFlockExclusive(fd) == 0 || errno != EWOULDBLOCK) return Ok();  // no flock: no flock holders either
+  struct flock unlock = WholeFile(F_UNLCK);
+  ::fcntl(fd, kSetLock, &unlock);
+#if !LAPSCOPE_HAVE_OFD_LOCKS
+  // Where flock and fcntl locks are one kind (the BSDs, macOS, flock on NFS)
+  // the process's own fcntl lock refuses its flock. The flock alone, which
+  // every other lock there sees, then stands for both.
+  if (TryFlockExclusive(fd) == 0) return Ok();
+#endif
+  busy = true;
+  return Ok();
 }
 
 HostStatus PosixFiles::Unlock(int fd) {
@@ -330,8 +445,8 @@ HostStatus PosixFiles::Unlock(int fd) {
     status = Failure("flock LOCK_UN");
   }
   struct flock lock = WholeFile(F_UNLCK);
-  if (::fcntl(fd, F_OFD_SETLK, &lock) < 0 && errno != EINVAL && errno != ENOLCK && errno != EOPNOTSUPP) {
-    status = Failure("fcntl F_OFD_SETLK");
+  if (::fcntl(fd, kSetLock, &lock) < 0 && errno != EINVAL && errno != ENOLCK && errno != EOPNOTSUPP) {
+    status = Failure(kSetLockCall);
   }
   return status;
 }

@@ -3,6 +3,10 @@
 // failure comes back as the kind its errno value falls in, with the name of
 // the call.
 
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
 #include "host/host_files.h"
 
 namespace lapscope {
@@ -34,6 +38,27 @@ class PosixFiles : public HostFiles {
   HostStatus TryLockExclusive(int fd, bool& busy) override;
   HostStatus Unlock(int fd) override;
   HostTime Now() override;
+
+ private:
+  // Where a call for the entry `name` of the open directory dir goes.
+  struct Place {
+    int dir;
+    std::string name;
+  };
+  // A directory opened on a host without O_PATH: the path it was opened by,
+  // and whether it may only be searched (its descriptor then stands in).
+  struct Directory {
+    std::string path;
+    bool search_only = false;
+  };
+
+  Place PlaceOf(int dir, std::string_view name) const;
+  const Directory* SearchOnly(int fd) const;
+  HostStatus OpenDirectory(const Place& place, std::string path, int& fd);
+  static std::string JoinPath(const std::string& dir, std::string_view name);
+
+  // Filled on hosts without O_PATH only.
+  std::unordered_map<int, Directory> directories_;
 };
 
 }  // namespace lapscope

@@ -9,6 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "host/testing/posix_test_support.h"
 #include "host/testing/scoped_temp_dir.h"
@@ -219,6 +224,78 @@ TEST_F(PosixFilesTest, AFifoOpensAndReadsWithoutWaiting) {
   EXPECT_EQ(files_.ReadAt(fd, 0, buf, sizeof buf, got), HostFailure::None);
   EXPECT_EQ(got, 0u);
   files_.Close(fd);
+}
+
+// A directory that may be searched but not read, as another user sees one
+// of mode 711: it opens for lookups inside it (through O_PATH, or on a host
+// without it by its path), its entries are found, opened and stat'ed, its
+// own stamps and free bytes are its own, a directory below it opens and
+// reads; only a read of its entries is refused. As root the checks run in a
+// child that has become nobody.
+TEST_F(PosixFilesTest, ADirectoryThatMayOnlyBeSearchedOpensForLookups) {
+  const fs::path sealed = root_ / "sealed";
+  fs::create_directories(sealed / "sub");
+  testing::WriteFile((sealed / "t").string(), "\x05");
+  testing::WriteFile((sealed / "sub" / "u").string(), "u");
+  fs::permissions(root_, fs::perms(0755));
+  fs::permissions(sealed, fs::perms(::geteuid() == 0 ? 0711 : 0311));
+  struct stat sealed_st {};
+  ASSERT_EQ(::stat(sealed.c_str(), &sealed_st), 0);
+  const char* const kChecks[] = {
+      "",
+      "OpenDir of the path",
+      "ReadDir is refused",
+      "StatAt of an entry",
+      "EntryAt of an entry",
+      "OpenAt and ReadAt of an entry",
+      "Stat of the directory is its own",
+      "FreeBytes",
+      "OpenDirAt and ReadDir of a directory below",
+      "OpenDirAt from the parent, ReadDir refused",
+      "Close of every descriptor",
+  };
+  const auto checks = [&]() -> int {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
+    PosixFiles files;
+    int fd = -1;
+    if (!files.OpenDir(sealed.string(), fd).ok()) return 1;
+    std::vector<HostDirEntry> entries;
+    if (!(files.ReadDir(fd, entries) == HostFailure::Refused)) return 2;
+    HostStat st;
+    if (!files.StatAt(fd, "t", st).ok() || st.size != 1) return 3;
+    if (!files.EntryAt(fd, "t", st).ok() || st.type != HostFileType::Regular) return 4;
+    int file = -1;
+    char byte = 0;
+    std::size_t got = 0;
+    if (!files.OpenAt(fd, "t", HostAccess::Read, file).ok() || !files.ReadAt(file, 0, &byte, 1, got).ok() ||
+        got != 1 || byte != '\x05' || !files.Close(file).ok())
+      return 5;
+    if (!files.Stat(fd, st).ok() || st.ino != static_cast<std::uint64_t>(sealed_st.st_ino) ||
+        st.type != HostFileType::Directory)
+      return 6;
+    std::uint64_t bytes = 0;
+    if (!files.FreeBytes(fd, bytes).ok() || bytes == 0) return 7;
+    int sub = -1;
+    if (!files.OpenDirAt(fd, "sub", sub).ok() || !files.ReadDir(sub, entries).ok() || entries.size() != 3)
+      return 8;
+    int parent = -1;
+    int again = -1;
+    if (!files.OpenDir(root_.string(), parent).ok() || !files.OpenDirAt(parent, "sealed", again).ok() ||
+        !(files.ReadDir(again, entries) == HostFailure::Refused) || !files.StatAt(again, "t", st).ok())
+      return 9;
+    for (int d : {sub, again, parent, fd})
+      if (!files.Close(d).ok()) return 10;
+    return 0;
+  };
+  int status = 0;
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(checks());
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  fs::permissions(sealed, fs::perms(0755));
+  ASSERT_TRUE(WIFEXITED(status));
+  const int failed = WEXITSTATUS(status);
+  if (failed == 100) GTEST_SKIP() << "cannot become another user";
+  EXPECT_EQ(failed, 0) << "failed: " << (failed < 11 ? kChecks[failed] : "?");
 }
 
 TEST_F(PosixFilesTest, FreeBytesAndTheWorkingDirectory) {

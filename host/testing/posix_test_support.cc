@@ -11,13 +11,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <vector>
 
 #include "host/posix_files.h"
 
 namespace lapscope::testing {
 
-int HoldLock(const std::string& path, HeldLock kind) {
+namespace {
+
+int TakeLock(const std::string& path, HeldLock kind) {
   const bool read_only = kind == HeldLock::OfdRead || kind == HeldLock::FcntlRead;
   int fd = ::open(path.c_str(), read_only ? O_RDONLY : O_RDWR);
   if (fd < 0) return -1;
@@ -41,6 +44,59 @@ int HoldLock(const std::string& path, HeldLock kind) {
   return fd;
 }
 
+// The children that hold a lock, by the descriptor whose close lets go.
+std::map<int, pid_t>& Holders() {
+  static std::map<int, pid_t> holders;
+  return holders;
+}
+
+// A child takes the lock and holds it until the pipe it waits on closes.
+int HoldLockInChild(const std::string& path, HeldLock kind) {
+  int ready[2];
+  int hold[2];
+  if (::pipe(ready) != 0) return -1;
+  if (::pipe(hold) != 0) {
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return -1;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(hold[1]);
+    const char taken = TakeLock(path, kind) >= 0 ? 1 : 0;
+    ssize_t n = ::write(ready[1], &taken, 1);
+    char byte;
+    while (n > 0 && ::read(hold[0], &byte, 1) > 0) {
+    }
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(hold[0]);
+  char taken = 0;
+  const bool ok = pid > 0 && ::read(ready[0], &taken, 1) == 1 && taken == 1;
+  ::close(ready[0]);
+  if (!ok) {
+    ::close(hold[1]);
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  Holders()[hold[1]] = pid;
+  return hold[1];
+}
+
+}  // namespace
+
+int HoldLock(const std::string& path, HeldLock kind) {
+  // Where the host's own locks are the classic ones, those of this process
+  // are its own to the layer: another process holds them.
+  constexpr bool kClassicLocksAreOwn = !LAPSCOPE_HAVE_OFD_LOCKS;
+  if (kClassicLocksAreOwn &&
+      (kind == HeldLock::FcntlRead || kind == HeldLock::FcntlWrite || kind == HeldLock::Lockf)) {
+    return HoldLockInChild(path, kind);
+  }
+  return TakeLock(path, kind);
+}
+
 const char* HeldLockName(HeldLock kind) {
   switch (kind) {
     case HeldLock::OfdRead: return "OfdRead";
@@ -54,7 +110,13 @@ const char* HeldLockName(HeldLock kind) {
   return "?";
 }
 
-void DropLock(int fd) { ::close(fd); }
+void DropLock(int fd) {
+  ::close(fd);
+  const auto holder = Holders().find(fd);
+  if (holder == Holders().end()) return;
+  ::waitpid(holder->second, nullptr, 0);
+  Holders().erase(holder);
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

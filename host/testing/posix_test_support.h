@@ -15,7 +15,9 @@ namespace lapscope::testing {
 // (another open file description than any the layer makes). The classic
 // fcntl locks (lockf takes one too) belong to this process, yet an OFD lock
 // conflicts with them all the same; closing any descriptor of the file in
-// this process drops them.
+// this process drops them. Where the host layer has no OFD locks, a child
+// process holds the classic ones, which this process's own would not
+// refuse. DropLock lets go and returns once the lock is gone.
 enum class HeldLock { OfdRead, OfdWrite, FlockExclusive, FlockShared, FcntlRead, FcntlWrite, Lockf };
 int HoldLock(const std::string& path, HeldLock kind);  // returns the descriptor, -1 on failure
 const char* HeldLockName(HeldLock kind);               // such as "FlockShared", for test names

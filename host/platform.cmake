@@ -1,0 +1,27 @@
+# The host's calls that not every POSIX system has. Each one found here is
+# used, with a POSIX path beside it that LAPSCOPE_PORTABLE_HOST forces, so
+# that the path a port to macOS or a BSD takes is built and tested on Linux.
+option(LAPSCOPE_PORTABLE_HOST "Use only the POSIX paths of the host layer (fcntl and flock locks, no O_PATH, no /proc)" OFF)
+
+add_library(lapscope_host_platform INTERFACE)
+if(NOT LAPSCOPE_PORTABLE_HOST)
+  include(CheckCXXSymbolExists)
+  # Locks owned by the open file, not the process: a close of another
+  # descriptor of the file does not drop them, and the process's own are seen.
+  check_cxx_symbol_exists(F_OFD_SETLK "fcntl.h" LAPSCOPE_HAVE_OFD_LOCKS)
+  # A directory that may be searched but not read, opened for its names.
+  check_cxx_symbol_exists(O_PATH "fcntl.h" LAPSCOPE_HAVE_O_PATH)
+  check_cxx_symbol_exists(pipe2 "unistd.h" LAPSCOPE_HAVE_PIPE2)
+  # A pipe or terminal opened again through /proc/self/fd: a descriptor of
+  # the program's own. Known by the system, not by a file of the build host.
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set(LAPSCOPE_HAVE_PROC_SELF_FD ON)
+  endif()
+endif()
+foreach(feature OFD_LOCKS O_PATH PIPE2 PROC_SELF_FD)
+  if(LAPSCOPE_HAVE_${feature})
+    target_compile_definitions(lapscope_host_platform INTERFACE LAPSCOPE_HAVE_${feature}=1)
+  else()
+    target_compile_definitions(lapscope_host_platform INTERFACE LAPSCOPE_HAVE_${feature}=0)
+  endif()
+endforeach()
