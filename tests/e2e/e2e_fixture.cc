@@ -120,7 +120,9 @@ bool BlockedWithoutDeadline(pid_t pid) {
   unsigned long long fds = 0, count = 0, timeout = 0;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (std::sscanf(text.c_str(), "%ld %llx %llx %llx", &number, &fds, &count, &timeout) != 4) return false;
+#ifdef SYS_poll  // the newer ports (arm64, riscv64) have ppoll alone
   if (number == SYS_poll) return static_cast<int>(timeout & 0xffffffffu) == -1;
+#endif
   if (number == SYS_ppoll) return timeout == 0;
   return false;
 }

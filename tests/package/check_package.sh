@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build tree by the README's own commands
 # and checks it: its control file, its contents, the gzipped manual page,
-# what lintian finds, and that the program inside it runs; and that the
+# what lintian finds, and that the program inside it runs (under the
+# emulator given, for a package of another architecture); and that the
 # README's install command installs the same files, the program stripped.
-#   check_package.sh <build-dir>
+#   check_package.sh <build-dir> [<debian-architecture> <emulator>...]
 set -euo pipefail
 build=$(cd "$1" && pwd)
+architecture=${2:-$(dpkg --print-architecture)}
+shift $(($# < 2 ? $# : 2))
+run=("$@")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 readme=$source_dir/README.md
 out=$(mktemp -d)
@@ -14,7 +18,7 @@ fail() { echo "$@"; exit 1; }
 
 # The README's command of the given start, an indented line of its own, with
 # the tree it names (build/program) as this build, its prefix (/usr/local)
-# under $out and its package as this machine's architecture.
+# under $out and its package as the build's architecture.
 readme_command() {
   local line
   line=$(sed -n "s|^    \\($1.*\\)\$|\\1|p" "$readme")
@@ -22,7 +26,7 @@ readme_command() {
   line=${line//.\/build\/program/$build}
   line=${line//build\/program/$build}
   line=${line//\/usr\/local/$out/prefix}
-  printf '%s\n' "${line//_amd64.deb/_$(dpkg --print-architecture).deb}"
+  printf '%s\n' "${line//_amd64.deb/_$architecture.deb}"
 }
 
 # The package, as the README builds it (its comment gives the file's name).
@@ -36,7 +40,8 @@ mv "$deb" "$out/" && deb=$out/$(basename "$deb")
 apt-get install --simulate "$deb" >/dev/null || fail "apt-get would not install $deb"
 
 info=$(dpkg-deb -I "$deb")
-for field in "Package: lapscope" "Version: " "Maintainer: lapscope developers" "Section: utils"; do
+for field in "Package: lapscope" "Version: " "Architecture: $architecture" "Maintainer: lapscope developers" \
+  "Section: utils"; do
   grep -q "$field" <<<"$info" || fail "control file lacks '$field'"$'\n'"$info"
 done
 # The long description: below the summary, each line indented by one space,
@@ -88,9 +93,9 @@ installed=$(cd "$out/prefix" && find . -type f | sort)
 kind=$(file -b "$out/prefix/bin/lapscope")
 [[ $kind == *", stripped"* ]] || fail "cmake --install --strip left the symbols in: $kind"
 
-screen=$(cd "$out" && "$out/root/usr/bin/lapscope" /? </dev/null)
+screen=$(cd "$out" && "${run[@]}" "$out/root/usr/bin/lapscope" /? </dev/null)
 grep -q "LAPSCOPE <short_filename>" <<<"$screen" || fail "the packaged program did not show the syntax screen"
 version=$(dpkg-deb -f "$deb" Version)
-said=$("$out/root/usr/bin/lapscope" --version)
+said=$("${run[@]}" "$out/root/usr/bin/lapscope" --version)
 [ "$said" = "lapscope $version" ] || fail "the packaged program says '$said' to --version, the package is $version"
 echo "package ok: $(basename "$deb")"
