@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "host/pipe.h"
+
 extern char** environ;
 
 namespace lapscope {
@@ -89,7 +91,7 @@ PrinterState LpPrinter::BeginJob() {
   Reap();
   if (job_) return PrinterState::Ready;
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return PrinterState::NotReady;
+  if (!OpenPipe(fds, 0)) return PrinterState::NotReady;
   lp_ = StartLp(fds[0]);
   close(fds[0]);
   pipe_ = fds[1];

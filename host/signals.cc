@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "host/pipe.h"
+
 namespace lapscope {
 namespace {
 
@@ -91,28 +93,11 @@ void SetAction(int sig, void (*handler)(int), int flags, struct sigaction* old) 
   sigaction(sig, &action, old);
 }
 
-// A pipe whose ends do not block and are not inherited.
-bool OpenWakePipe(int fds[2]) {
-#if LAPSCOPE_HAVE_PIPE2
-  return pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0;
-#else
-  if (pipe(fds) != 0) return false;
-  for (int i = 0; i < 2; ++i) {
-    if (fcntl(fds[i], F_SETFD, FD_CLOEXEC) != 0 || fcntl(fds[i], F_SETFL, O_NONBLOCK) != 0) {
-      close(fds[0]);
-      close(fds[1]);
-      return false;
-    }
-  }
-  return true;
-#endif
-}
-
 }  // namespace
 
 Signals::Signals() {
   int fds[2];
-  if (OpenWakePipe(fds)) {
+  if (OpenPipe(fds, O_NONBLOCK)) {
     wake_read_ = fds[0];
     wake_write_ = fds[1];
   }

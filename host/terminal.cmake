@@ -5,7 +5,7 @@ add_library(lapscope_terminal
   terminal.cc terminal_modes.cc signals.cc posix_clock.cc host_console.cc)
 target_include_directories(lapscope_terminal PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(lapscope_terminal
-  PUBLIC lapscope_host_interfaces lapscope_host_core lapscope_key_decoder PRIVATE lapscope_host_platform lapscope_warnings)
+  PUBLIC lapscope_host_interfaces lapscope_host_core lapscope_key_decoder PRIVATE lapscope_host_platform lapscope_pipe lapscope_warnings)
 
 lapscope_add_test(renderer_test renderer_test.cc LIBS lapscope_terminal)
 lapscope_add_test(tty_mode_test tty_mode_test.cc LIBS lapscope_terminal util)
