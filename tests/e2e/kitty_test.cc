@@ -41,11 +41,12 @@ std::string ReadFile(const fs::path& path) {
 }
 
 // A program in a session of its own, killed with its group at the end.
-// Its descriptor 3 is the writing end of pipe_out, when given.
+// Its descriptor 3 is the writing end of pipe_out, when given; its output
+// goes to log, when given.
 class Background {
  public:
   Background(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-             int* pipe_out = nullptr) {
+             int* pipe_out = nullptr, const fs::path& log = {}) {
     int fds[2] = {-1, -1};
     if (pipe_out != nullptr && ::pipe(fds) != 0) return;
     pid_ = ::fork();
@@ -53,9 +54,10 @@ class Background {
       ::setsid();
       if (fds[1] >= 0) ::dup2(fds[1], 3);
       const int null = ::open("/dev/null", O_RDWR);
+      const int out = log.empty() ? null : ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(null, 0);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
+      ::dup2(out, 1);
+      ::dup2(out, 2);
       std::vector<char*> args;
       std::vector<std::string> a = argv, e = env;
       for (std::string& s : a) args.push_back(s.data());
@@ -80,6 +82,11 @@ class Background {
   Background(const Background&) = delete;
   Background& operator=(const Background&) = delete;
   bool started() const { return pid_ > 0; }
+  // False once it has ended (it is reaped then).
+  bool Running() {
+    if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
+    return pid_ > 0;
+  }
 
  private:
   pid_t pid_ = -1;
@@ -169,9 +176,21 @@ TEST_F(KittyTest, ThePcKeysInKitty) {
                        "unix:" + socket_.string(), "-o", "remember_window_size=no", "-o",
                        "initial_window_width=80c", "-o", "initial_window_height=25c", "/bin/sh", "-c", command},
                       {"PATH=" + bin_dir().string() + ":/usr/bin:/bin", "HOME=" + root.string(),
-                       "DISPLAY=" + display_, "LC_ALL=C.UTF-8", "LP_RECORD=" + record.string()});
+                       "DISPLAY=" + display_, "LC_ALL=C.UTF-8", "LP_RECORD=" + record.string()},
+                      nullptr, root / "kitty.log");
   ASSERT_TRUE(terminal.started());
-  ASSERT_TRUE(ScreenHas(std::string(kPromptLine))) << "kitty did not show the prompt";
+  // A kitty that cannot run here (no OpenGL, no font) ends at once.
+  bool shown = false;
+  PollUntil(
+      [&] {
+        if (!terminal.Running()) return true;
+        for (const std::string& row : Screen()) shown = shown || row == kPromptLine;
+        return shown;
+      },
+      kDefaultWait, std::chrono::milliseconds(50));
+  if (!shown && !terminal.Running())
+    GTEST_SKIP() << "kitty cannot run here: " << ReadFile(root / "kitty.log");
+  ASSERT_TRUE(shown) << "kitty did not show the prompt";
   std::string window;
   ASSERT_TRUE(PollUntil([&] {
     RunOptions options;
