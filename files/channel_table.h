@@ -20,24 +20,22 @@ class ChannelTable {
   // Whether any open channel is one that pred holds.
   template <class Pred>
   bool AnyOpen(const Pred& pred) const {
-    for (int n = 1; n <= highest_; ++n) {
+    for (int n = 1; n <= kMaxChannel; ++n) {
       if (const FileChannel* c = open_[Slot(n)].get(); c != nullptr && pred(*c)) return true;
     }
     return false;
   }
   // The lowest number of an open channel; 0 when none is open.
-  int FirstOpen() {
-    for (int n = 1; n <= highest_; ++n) {
+  int FirstOpen() const {
+    for (int n = 1; n <= kMaxChannel; ++n) {
       if (open_[Slot(n)] != nullptr) return n;
     }
-    highest_ = 0;
     return 0;
   }
   // Opens the record's channel, which is free.
   void Put(std::unique_ptr<FileChannel> record) {
     const int n = record->number;
     open_[Slot(n)] = std::move(record);
-    if (n > highest_) highest_ = n;
   }
   // Frees the open channel and gives its record.
   std::unique_ptr<FileChannel> Take(int number) { return std::move(open_[Slot(number)]); }
@@ -46,9 +44,6 @@ class ChannelTable {
   static std::size_t Slot(int number) { return static_cast<std::size_t>(number); }
 
   std::array<std::unique_ptr<FileChannel>, kMaxChannel + 1> open_;
-  // No channel above this number is open, so that a scan of the open ones
-  // stops there (it only grows until a scan finds none open).
-  int highest_ = 0;
 };
 
 }  // namespace lapscope
