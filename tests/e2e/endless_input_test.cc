@@ -366,8 +366,10 @@ void PrintTo(Route route, std::ostream* out) { *out << (route == Route::Keyboard
 class ReadAheadTest : public EndlessInputTest, public ::testing::WithParamInterface<Route> {};
 
 // The input not yet taken waits in the terminal's or the pipe's own buffer:
-// megabytes of flood (letters typed, /dev/zero read) grow the program's
-// memory by nothing worth a number.
+// a megabyte of flood (letters typed, /dev/zero read) grows the program's
+// memory by nothing worth a number. A read-ahead without a bound grew by
+// about three times what it read; a megabyte keeps a pseudo-terminal's slow
+// flood within the wait on a loaded machine.
 TEST_P(ReadAheadTest, AFloodNeverGrowsTheMemory) {
   FloodedRun run(work_dir(), GetParam(), GetParam() == Route::Keyboard ? 'a' : '\0');
   ASSERT_GT(run.pid(), 0);
@@ -378,10 +380,10 @@ TEST_P(ReadAheadTest, AFloodNeverGrowsTheMemory) {
   ASSERT_TRUE(PollUntil([&] { return read() >= warm; })) << "the flood was not taken in";
   const long peak_at_start = ProcValue(run.pid(), "status", "VmHWM:");
   ASSERT_GT(peak_at_start, 0);
-  const long measured = read() + 3 * 1024 * 1024;
+  const long measured = read() + 1024 * 1024;
   ASSERT_TRUE(PollUntil([&] { return read() >= measured; })) << "the flood was not taken in";
   const long peak = ProcValue(run.pid(), "status", "VmHWM:");
-  EXPECT_LT(peak - peak_at_start, 1024) << "kB more at the peak after 3 MB read";
+  EXPECT_LT(peak - peak_at_start, 1024) << "kB more at the peak after 1 MB read";
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, ReadAheadTest, ::testing::Values(Route::Keyboard, Route::Stream),
