@@ -60,7 +60,8 @@ char ProcessState(pid_t pid) {
 // the stream come from /dev/zero, which no reader ever outruns.
 class FloodedRun {
  public:
-  FloodedRun(const std::filesystem::path& dir, Route route, char fill) : fill_(fill) {
+  FloodedRun(const std::filesystem::path& dir, Route route, char fill)
+      : fill_(fill), keyboard_(route == Route::Keyboard) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
     const std::string slave_name = ::ptsname(master_);
@@ -246,6 +247,19 @@ class FloodedRun {
 
   void Feed() {
     const std::string chunk(64 * 1024, fill_);
+    // A terminal still in its line mode takes a flood with no line end into
+    // a line it throws away as fast as the flood comes, and the kernel's
+    // worker that does so never rests: a poll of the terminal waits on that
+    // worker and never returns (seen here, the program stuck in the kernel
+    // at its first poll). So the keys come once the program has the terminal
+    // in its own mode, as keys typed while it runs.
+    if (keyboard_) {
+      for (int i = 0; i < 2000 && !stop_; ++i) {
+        termios mode{};
+        if (::tcgetattr(master_, &mode) == 0 && (mode.c_lflag & ICANON) == 0) break;
+        ::usleep(10 * 1000);
+      }
+    }
     while (!stop_) {
       ssize_t n;
       {
@@ -261,6 +275,7 @@ class FloodedRun {
   }
 
   char fill_;
+  bool keyboard_;
   int master_ = -1;
   int feed_ = -1;
   pid_t leader_ = 0;
