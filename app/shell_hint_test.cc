@@ -39,8 +39,7 @@ class ShellHintTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(dir_.empty());
-    dos_dir_ = "C:\\TMP\\" + dir_.filename().string();
-    for (char& c : dos_dir_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    dos_dir_ = testing::DosFormBelowTmp(dir_);
     fs::create_directory("Downloads");
     fs::create_directory("HELP");
     for (const char* name : {"V105.TRK", "my track.trk", "Monza.TRK", "monza.trk", "Downloads/V105.TRK",

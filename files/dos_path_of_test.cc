@@ -34,8 +34,7 @@ class DosPathOfTest : public ::testing::Test {
     ASSERT_FALSE(dir_.empty());
     // A name of two letters and six letters or digits, right below /tmp:
     // its DOS form is its own name in upper case.
-    dos_dir_ = "C:\\TMP\\" + dir_.filename().string();
-    for (char& c : dos_dir_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    dos_dir_ = testing::DosFormBelowTmp(dir_);
     // One folder of every kind a path meets: a short name, a long one, a
     // long one inside it, and a link to a folder elsewhere.
     fs::create_directories("Downloads/Old Tracks");

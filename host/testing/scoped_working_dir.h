@@ -4,6 +4,7 @@
 // directory, as the shell's user gives them, stand in it. The working
 // directory before is taken back at the end.
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -33,5 +34,14 @@ class ScopedWorkingDir {
   ScopedTempDir temp_;
   std::filesystem::path saved_;
 };
+
+// The DOS form of a directory right below /tmp whose name is a valid short
+// name (as ScopedTempDir's are, for a short prefix): C:\TMP\ and the name in
+// upper case.
+inline std::string DosFormBelowTmp(const std::filesystem::path& dir) {
+  std::string form = "C:\\TMP\\" + dir.filename().string();
+  for (char& c : form) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return form;
+}
 
 }  // namespace lapscope::testing
