@@ -10,12 +10,17 @@
 namespace lapscope {
 namespace {
 
-// The granularity of the file system's time stamps: the kernel's coarse
-// clock where stamps carry nanoseconds, whole seconds (two on FAT) where
-// they do not.
-std::int64_t TickNanos(const HostStat& st) {
+// The granularity of a file system's stamps, as far as these show it:
+// FAT's two seconds where neither carries a fraction of a second, else the
+// coarsest power of ten of nanoseconds that both are whole multiples of
+// (exFAT stamps by 10 ms, NTFS and SMB by 100 ns, most by 1 ns). A finer
+// stamp is a whole multiple of one ten times coarser once in ten times: the
+// guess errs on the side of keeping less.
+std::int64_t GranularityNanos(const HostStat& st) {
   if (st.mtime.nsec == 0 && st.ctime.nsec == 0) return 2'000'000'000;
-  return 20'000'000;
+  std::int64_t g = 1;
+  while (st.mtime.nsec % (g * 10) == 0 && st.ctime.nsec % (g * 10) == 0) g *= 10;
+  return g;
 }
 
 std::int64_t Nanos(HostTime t) { return t.sec * 1'000'000'000 + t.nsec; }
@@ -23,9 +28,10 @@ std::int64_t Nanos(HostTime t) { return t.sec * 1'000'000'000 + t.nsec; }
 }  // namespace
 
 bool StampsSettled(const HostStat& st, HostTime at) {
-  // Within the tick of the last change, another change in the same tick
-  // would leave the stamps as they are.
-  return Nanos(at) - std::max(Nanos(st.mtime), Nanos(st.ctime)) > TickNanos(st);
+  // A later change is stamped at `at` or after, cut down to the
+  // granularity: past the last stamp by a whole step, it moves the stamps;
+  // short of that, another change may leave them as they are.
+  return Nanos(at) >= std::max(Nanos(st.mtime), Nanos(st.ctime)) + GranularityNanos(st);
 }
 
 DirIndex::DirIndex(std::vector<HostDirEntry> entries, bool utf8)

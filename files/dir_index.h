@@ -48,9 +48,9 @@ class DirIndex {
 };
 
 // Whether what was learnt at the time `at` of a directory with these stamps
-// may be kept for as long as the stamps stay: the directory's last change
-// was more than a clock tick of its file system before `at`, so that any
-// later change moves the stamps. The one place the settled-tick rule of
+// may be kept for as long as the stamps stay: `at`, by HostFiles::Now(), is
+// past the directory's last stamp by a step of its file system's stamps, so
+// that any later change moves them. The one place the settled-tick rule of
 // files/host_names.h is decided.
 bool StampsSettled(const HostStat& st, HostTime at);
 

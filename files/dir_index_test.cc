@@ -15,6 +15,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Stamps settle once the clock that stamps files has passed them by a step
+// of their granularity, which the stamps themselves show.
+TEST(StampsSettledTest, OnceTheClockPassesTheLastStampByAStep) {
+  struct Case {
+    HostTime mtime, ctime, at;
+    bool settled;
+  };
+  const Case cases[] = {
+      {{100, 123'456'789}, {100, 123'456'789}, {100, 123'456'789}, false},  // the change's own tick
+      {{100, 123'456'789}, {100, 123'456'789}, {100, 123'456'790}, true},   // the next tick
+      {{100, 123'456'789}, {100, 200'000'000}, {100, 150'000'000}, false},  // the later of the two counts
+      {{100, 120'000'000}, {100, 120'000'000}, {100, 129'999'999}, false},  // exFAT's 10 ms
+      {{100, 120'000'000}, {100, 120'000'000}, {100, 130'000'000}, true},
+      {{100, 0}, {100, 0}, {101, 999'999'999}, false},  // FAT's two seconds
+      {{100, 0}, {100, 0}, {102, 0}, true},
+      {{100, 0}, {100, 5}, {100, 6}, true},  // one fraction shows a fine clock
+  };
+  for (const Case& c : cases) {
+    HostStat st;
+    st.mtime = c.mtime;
+    st.ctime = c.ctime;
+    EXPECT_EQ(StampsSettled(st, c.at), c.settled)
+        << c.mtime.sec << "." << c.mtime.nsec << " / " << c.ctime.sec << "." << c.ctime.nsec << " at "
+        << c.at.sec << "." << c.at.nsec;
+  }
+}
+
 class DirIndexTest : public ::testing::Test {
  protected:
   void SetUp() override {

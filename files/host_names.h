@@ -26,9 +26,11 @@
 //   not kept: a spelling found at once is confirmed by a stat of another
 //   every time (one stat a check, which no figure feels).
 // - The settled-tick rule, decided by StampsSettled alone: what is learnt of
-//   a directory within a clock tick of its file system after its last
-//   change is not kept, since another change in that tick would leave the
-//   stamps as they are; it serves the call that learnt it alone.
+//   a directory before the clock that stamps files (HostFiles::Now) has
+//   passed its last stamp by a step of the stamps' granularity (on Linux,
+//   the next tick of the kernel's coarse clock) is not kept, since another
+//   change in that tick would leave the stamps as they are; it serves the
+//   call that learnt it alone.
 // - Cost: the stats that lookups spend on spellings in one directory while
 //   its stamps stand never pass what one read and index of it costs
 //   (DirIndexCache::ReadCost); past that it is read once and its index

@@ -134,7 +134,8 @@ class HostFiles {
   virtual HostStatus TryLockExclusive(int fd, bool& busy) = 0;
   // Gives both back; closing the descriptor does as well.
   virtual HostStatus Unlock(int fd) = 0;
-  // The clock that stamps the host's files.
+  // The clock that stamps the host's files, as far behind as it may lag:
+  // no change made after this call is stamped before the time it gives.
   virtual HostTime Now() = 0;
 };
 

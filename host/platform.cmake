@@ -12,13 +12,15 @@ if(NOT LAPSCOPE_PORTABLE_HOST)
   # A directory that may be searched but not read, opened for its names.
   check_cxx_symbol_exists(O_PATH "fcntl.h" LAPSCOPE_HAVE_O_PATH)
   check_cxx_symbol_exists(pipe2 "unistd.h" LAPSCOPE_HAVE_PIPE2)
+  # The clock that the kernel stamps files by, read as it is.
+  check_cxx_symbol_exists(CLOCK_REALTIME_COARSE "time.h" LAPSCOPE_HAVE_COARSE_CLOCK)
   # A pipe or terminal opened again through /proc/self/fd: a descriptor of
   # the program's own. Known by the system, not by a file of the build host.
   if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(LAPSCOPE_HAVE_PROC_SELF_FD ON)
   endif()
 endif()
-foreach(feature OFD_LOCKS O_PATH PIPE2 PROC_SELF_FD)
+foreach(feature OFD_LOCKS O_PATH PIPE2 PROC_SELF_FD COARSE_CLOCK)
   if(LAPSCOPE_HAVE_${feature})
     target_compile_definitions(lapscope_host_platform INTERFACE LAPSCOPE_HAVE_${feature}=1)
   else()

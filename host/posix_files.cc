@@ -453,8 +453,21 @@ HostStatus PosixFiles::Unlock(int fd) {
 
 HostTime PosixFiles::Now() {
   struct timespec ts {};
-  ::clock_gettime(CLOCK_REALTIME, &ts);
+#if LAPSCOPE_HAVE_COARSE_CLOCK
+  // The kernel stamps a change by this clock as it stood at the last tick,
+  // or later where a file system takes a finer stamp: read now, it is never
+  // ahead of a later change's stamp, so that a folder's stamps settle one
+  // tick (4 ms at 250 Hz) after its change instead of a guessed margin.
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &ts);
   return {static_cast<std::int64_t>(ts.tv_sec), static_cast<std::int64_t>(ts.tv_nsec)};
+#else
+  // A file system may stamp by a clock that lags the real time by up to a
+  // tick of its own.
+  constexpr std::int64_t kStampLag = 20'000'000;
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  std::int64_t nanos = static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec - kStampLag;
+  return {nanos / 1'000'000'000, nanos % 1'000'000'000};
+#endif
 }
 
 }  // namespace lapscope

@@ -309,5 +309,18 @@ TEST_F(PosixFilesTest, FreeBytesAndTheWorkingDirectory) {
   EXPECT_GT(now.sec, 1'600'000'000);
 }
 
+// What is learnt of a folder is kept by this: a change made after Now() is
+// never stamped before it, or a change within the tick would go unseen.
+TEST_F(PosixFilesTest, NoChangeAfterNowIsStampedBeforeIt) {
+  for (int i = 0; i < 2000; ++i) {
+    const HostTime before = files_.Now();
+    const std::string name = "t" + std::to_string(i);
+    ASSERT_EQ(files_.CreateAt(dir_, name), HostFailure::None);
+    HostStat st;
+    ASSERT_EQ(files_.Stat(dir_, st), HostFailure::None);
+    ASSERT_GE(std::max(st.mtime, st.ctime), before) << "change " << i;
+  }
+}
+
 }  // namespace
 }  // namespace lapscope
