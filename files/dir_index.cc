@@ -196,11 +196,14 @@ std::optional<bool> EarlierSpellingExists(HostFiles& host, int dir, std::string_
   if (!affordable(at + 1)) return std::nullopt;
   HostStat self;
   bool have_self = false;
+  const HostFiles::NameOf name = [&spellings](std::size_t i) { return spellings.At(i); };
   for (std::size_t i = 0; i < at; ++i) {
     HostStat st;
-    ++calls;
-    HostStatus r = host.EntryAt(dir, spellings.At(i), st);
-    if (r == HostFailure::Missing) continue;
+    HostStatus r;
+    const std::size_t next = host.FirstEntryAt(dir, i, at, name, st, r);
+    calls += (next < at ? next + 1 : at) - i;
+    if (next == at) break;
+    i = next;
     if (!r.ok()) {
       status = r;
       return std::nullopt;

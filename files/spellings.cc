@@ -57,23 +57,19 @@ ProbeResult ProbeOwner(HostFiles& host, int dir, std::string_view dos_name, bool
   const Spellings spellings(dos_name);
   const std::size_t count = spellings.Count();
   const std::size_t tries = all ? count : 1;
-  bool some_missing = false;
-  for (std::size_t i = 0; i < tries; ++i) {
-    std::string name = spellings.At(i);
-    HostStat st;
-    ++r.calls;
-    HostStatus status = host.EntryAt(dir, name, st);
-    if (status == HostFailure::Missing) {
-      some_missing = true;
-      continue;
-    }
-    if (!status.ok()) {
-      r.status = status;
+  HostStat st;
+  HostStatus asked;
+  const std::size_t at = host.FirstEntryAt(
+      dir, 0, tries, [&spellings](std::size_t i) { return spellings.At(i); }, st, asked);
+  r.calls = at < tries ? at + 1 : tries;
+  const bool some_missing = at > 0;
+  if (at < tries) {
+    if (!asked.ok()) {
+      r.status = asked;
       return r;
     }
-    r.host_name = std::move(name);
+    r.host_name = spellings.At(at);
     r.st = st;
-    break;
   }
   if (r.host_name.empty()) {
     r.kind = tries == count ? ProbeResult::Kind::NoOwner : ProbeResult::Kind::NeedRead;

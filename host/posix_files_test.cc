@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <vector>
 
@@ -307,6 +308,50 @@ TEST_F(PosixFilesTest, FreeBytesAndTheWorkingDirectory) {
   EXPECT_EQ(fs::path(cwd), fs::current_path());
   HostTime now = files_.Now();
   EXPECT_GT(now.sec, 1'600'000'000);
+}
+
+// Many names are asked several at once; the answer is still the one that
+// asking them in order gives, whichever share of them holds it.
+TEST_F(PosixFilesTest, FirstEntryAtAnswersAsAskingInOrderWould) {
+  struct Case {
+    const char* what;
+    std::vector<std::size_t> entries;
+    std::size_t too_long;  // a name the host refuses, not a missing one
+    std::size_t from, to;
+  };
+  constexpr std::size_t kNone = SIZE_MAX;
+  const Case cases[] = {
+      {"none", {}, kNone, 0, 2048},
+      {"the first", {0}, kNone, 0, 2048},
+      {"the last", {2047}, kNone, 0, 2048},
+      {"two, at a share's end and the next's start", {256, 255}, kNone, 0, 2048},
+      {"two, the later one found first", {1500, 300}, kNone, 0, 2048},
+      {"a refusal before an entry", {900}, 700, 0, 2048},
+      {"an entry before a refusal", {100}, 1900, 0, 2048},
+      {"from the middle", {500, 1500}, kNone, 1000, 2048},
+      {"a few names, asked in order", {7}, kNone, 0, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ScopedTempDir temp("first_entry_");
+    for (std::size_t i : c.entries) std::ofstream(temp.path() / ("n" + std::to_string(i))).put('x');
+    int dir = -1;
+    ASSERT_EQ(files_.OpenDir(temp.path().string(), dir), HostFailure::None);
+    const HostFiles::NameOf name = [&c](std::size_t i) {
+      return i == c.too_long ? std::string(300, 'x') : "n" + std::to_string(i);
+    };
+    HostStat st;
+    HostStatus status;
+    HostStat in_order_st;
+    HostStatus in_order;
+    const std::size_t at = files_.FirstEntryAt(dir, c.from, c.to, name, st, status);
+    EXPECT_EQ(at, files_.HostFiles::FirstEntryAt(dir, c.from, c.to, name, in_order_st, in_order));
+    EXPECT_EQ(status.failure, in_order.failure);
+    if (at < c.to && status.ok()) {
+      EXPECT_EQ(st.ino, in_order_st.ino);
+    }
+    files_.Close(dir);
+  }
 }
 
 // What is learnt of a folder is kept by this: a change made after Now() is
