@@ -86,6 +86,11 @@ class DirIndexCache {
   // changed since. The pointer stays valid until the next call.
   HostStatus Get(int dir, const DirIndex*& index);
 
+  // The program has changed dir (created an entry): what was learnt of it
+  // goes with its stamps, but not how much its lookups have asked of it, so
+  // that a directory asked often enough to be read is read again at once.
+  void OwnChange(int dir);
+
   // Directory reads so far, for tests of when a read is spared.
   std::size_t reads() const { return reads_; }
 
@@ -116,9 +121,10 @@ class DirIndexCache {
   // Whether what is learnt now of the directory may be kept.
   bool Settled(const HostStat& st) { return StampsSettled(st, host_.Now()); }
   // Whether lookups may spend `cost` more stats in the directory: never
-  // more than one read costs, while what they learn is kept; a lookup
-  // within the tick of a change, which keeps nothing, compares its own
-  // cost alone.
+  // more than one read costs, while what they learn is kept. Lookups of few
+  // spellings each stop at an eighth of it: a directory asked that often is
+  // asked again. A lookup within the tick of a change, which keeps nothing,
+  // compares its own cost alone.
   static bool Affordable(const Known& k, std::size_t cost, bool settled);
   HostStatus Read(int dir, Known& k, bool settled, const DirIndex*& index);
   void Keep(Known& k, std::string_view dos_name, const Found& found);

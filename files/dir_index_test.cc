@@ -194,12 +194,37 @@ TEST_F(DirIndexTest, TheStatsOfADirectoryNeverPassTheCostOfOneRead) {
     std::snprintf(name, sizeof name, "T%04d.TRK", i);
     ASSERT_EQ(cache.Find(dir_, name, found), HostFailure::None);
     ASSERT_TRUE(found.found) << name;
-    EXPECT_LE(static_cast<std::size_t>(Probes(files_)), read_cost) << name;
+    EXPECT_LE(static_cast<std::size_t>(Probes(files_)), read_cost / 8 + 16)
+        << name << ": names of few spellings stop at an eighth of a read";
   }
   ASSERT_EQ(cache.Find(dir_, "MONZARNG.TRK", found), HostFailure::None);
   EXPECT_EQ(found.host_name, "monzarng.trk");
   EXPECT_LE(static_cast<std::size_t>(Probes(files_)), read_cost);
   EXPECT_EQ(Reads(), 1) << "read once, its index kept";
+}
+
+// The program's own change of a directory (the log created) ends what was
+// learnt of it, not how often it is asked: a directory asked often enough
+// to be read is read again at once, not after its stats again.
+TEST_F(DirIndexTest, TheProgramsOwnChangeKeepsTheDemandOfItsDirectory) {
+  for (int i = 0; i < 1500; ++i) std::ofstream(dir_path_ / ("t" + std::to_string(i) + ".trk")).put('x');
+  SettleDirectory();
+  DirIndexCache cache(files_, true);
+  DirIndexCache::Found found;
+  for (int i = 0; Reads() == 0; ++i) {
+    ASSERT_LT(i, 1500);
+    ASSERT_EQ(cache.Find(dir_, "T" + std::to_string(i) + ".TRK", found), HostFailure::None);
+  }
+  ASSERT_EQ(files_.CreateAt(dir_, "RESULTS.TXT"), HostFailure::None);
+  cache.OwnChange(dir_);
+  HostStat st;
+  ASSERT_EQ(posix_.Stat(dir_, st), HostFailure::None);
+  files_.now = {std::max(st.mtime, st.ctime).sec + 5, 0};
+  const int asked = Probes(files_);
+  ASSERT_EQ(cache.Find(dir_, "T7.TRK", found), HostFailure::None);
+  EXPECT_EQ(found.host_name, "t7.trk");
+  EXPECT_EQ(Reads(), 2);
+  EXPECT_LE(Probes(files_) - asked, 1) << "the all-upper spelling alone, then the read";
 }
 
 // A name whose spellings cost more than a read is not asked so: the

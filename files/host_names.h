@@ -34,7 +34,11 @@
 // - Cost: the stats that lookups spend on spellings in one directory while
 //   its stamps stand never pass what one read and index of it costs
 //   (DirIndexCache::ReadCost); past that it is read once and its index
-//   kept. Within the tick of a change, when nothing learnt is kept, each
+//   kept. Lookups of few spellings each stop sooner, at an eighth of it: a
+//   directory asked that often is asked again. The program's own change of
+//   a directory (the log it creates) ends what was learnt of it but not the
+//   stats spent, so that one read often enough is read again at once.
+//   Within the tick of a change, when nothing learnt is kept, each
 //   lookup takes the cheaper of the two ways on its own. A directory that
 //   may be searched but not read is asked by the spellings whatever the
 //   cost; an alias is then nobody's to tell.
@@ -92,6 +96,8 @@ class HostNames {
   HostStatus Find(int dir, std::string_view dos_name, DirIndexCache::Found& found) {
     return cache_.Find(dir, dos_name, found);
   }
+  // The program has created an entry of dir (DirIndexCache::OwnChange).
+  void OwnChange(int dir) { cache_.OwnChange(dir); }
   // The index of the open directory dir; valid until the next call.
   HostStatus Get(int dir, const DirIndex*& index) { return cache_.Get(dir, index); }
 
