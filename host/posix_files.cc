@@ -285,12 +285,14 @@ std::size_t PosixFiles::FirstEntryAt(int dir, std::size_t from, std::size_t to, 
   // The 2,048 spellings of an eight-letter name before its all-lower-case
   // one cost a one-shot check in a big folder 4 ms asked in order, twice
   // the rest of the check; asked by eight threads at once, a third of that.
-  // The first names, where most answers are (the program's own names are in
-  // upper case, spelling 0), are asked in order first: fewer names than a
-  // thread's share are not worth a thread.
+  // The first 32, where most answers are (the program's own names are in
+  // upper case, spelling 0; a name of five letters has 32 spellings), are
+  // asked in order first; fewer names than a thread's share of 128 are not
+  // worth a thread.
   constexpr std::size_t kMaxThreads = 8;
   constexpr std::size_t kNamesAThread = 128;
-  const std::size_t alone = std::min(to, from + kNamesAThread);
+  constexpr std::size_t kInOrder = 32;
+  const std::size_t alone = std::min(to, from + kInOrder);
   if (const std::size_t at = HostFiles::FirstEntryAt(dir, from, alone, name, st, status);
       at < alone || alone == to)
     return at;
