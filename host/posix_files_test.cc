@@ -324,7 +324,7 @@ TEST_F(PosixFilesTest, FirstEntryAtAnswersAsAskingInOrderWould) {
       {"none", {}, kNone, 0, 2048},
       {"the first", {0}, kNone, 0, 2048},
       {"the last", {2047}, kNone, 0, 2048},
-      {"two, at a share's end and the next's start", {256, 255}, kNone, 0, 2048},
+      {"two side by side", {1001, 1000}, kNone, 0, 2048},
       {"two, the later one found first", {1500, 300}, kNone, 0, 2048},
       {"a refusal before an entry", {900}, 700, 0, 2048},
       {"an entry before a refusal", {100}, 1900, 0, 2048},
@@ -352,6 +352,22 @@ TEST_F(PosixFilesTest, FirstEntryAtAnswersAsAskingInOrderWould) {
     }
     files_.Close(dir);
   }
+  // Wherever the shares begin and end: an entry at each place, one after
+  // another.
+  testing::ScopedTempDir temp("first_entry_");
+  int dir = -1;
+  ASSERT_EQ(files_.OpenDir(temp.path().string(), dir), HostFailure::None);
+  const HostFiles::NameOf name = [](std::size_t i) { return "n" + std::to_string(i); };
+  constexpr std::size_t kNames = 1056;  // eight threads' shares after those asked in order
+  for (std::size_t k = 0; k < kNames; ++k) {
+    const fs::path entry = temp.path() / name(k);
+    std::ofstream(entry).put('x');
+    HostStat st;
+    HostStatus status;
+    ASSERT_EQ(files_.FirstEntryAt(dir, 0, kNames, name, st, status), k);
+    fs::remove(entry);
+  }
+  files_.Close(dir);
 }
 
 // What is learnt of a folder is kept by this: a change made after Now() is
