@@ -5,6 +5,9 @@
 //   lookup_floor stats DIR NAME   a stat of every spelling of NAME that
 //                                 sorts before it in byte order, then of
 //                                 NAME itself (all upper case comes first)
+//   lookup_floor threads DIR NAME the same stats shared by eight threads
+//                                 (the first 32 asked before they start), as
+//                                 the program asks many spellings
 //   lookup_floor read DIR NAME    one read of the folder, every entry
 //                                 compared with NAME but for the case of a to z
 //   lookup_floor none DIR NAME    the folder opened only: what the two above
@@ -15,9 +18,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -33,23 +39,55 @@ std::string UpperOf(const std::string& s) {
 
 // Spellings of NAME in byte order: the leftmost letter is the most
 // significant bit, upper case (0) before lower case (1).
-int Stats(int dir, const std::string& name) {
-  std::vector<std::size_t> letters;
-  for (std::size_t k = 0; k < name.size(); ++k) {
-    if (IsLetter(name[k])) letters.push_back(k);
+struct Spellings {
+  explicit Spellings(const std::string& name) : upper(UpperOf(name)) {
+    for (std::size_t k = 0; k < name.size(); ++k) {
+      if (IsLetter(name[k])) letters.push_back(k);
+    }
+    for (std::size_t k : letters) own = (own << 1) | (name[k] >= 'a' ? 1U : 0U);
   }
-  std::size_t own = 0;
-  for (std::size_t k : letters) own = (own << 1) | (name[k] >= 'a' ? 1U : 0U);
-  const std::string upper = UpperOf(name);
-  int found = 0;
-  for (std::size_t i = 0; i <= own; ++i) {
+  std::string At(std::size_t i) const {
     std::string s = upper;
     for (std::size_t b = 0; b < letters.size(); ++b) {
       if ((i >> (letters.size() - 1 - b)) & 1U) s[letters[b]] = static_cast<char>(s[letters[b]] - 'A' + 'a');
     }
-    struct stat st;
-    if (fstatat(dir, s.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) ++found;
+    return s;
   }
+  std::string upper;
+  std::vector<std::size_t> letters;
+  std::size_t own = 0;  // the index of NAME itself
+};
+
+int StatRange(int dir, const Spellings& spellings, std::size_t from, std::size_t to) {
+  int found = 0;
+  for (std::size_t i = from; i < to; ++i) {
+    struct stat st;
+    if (fstatat(dir, spellings.At(i).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) ++found;
+  }
+  return found;
+}
+
+int Stats(int dir, const std::string& name) {
+  const Spellings spellings(name);
+  return StatRange(dir, spellings, 0, spellings.own + 1);
+}
+
+int Threads(int dir, const std::string& name) {
+  constexpr std::size_t kThreads = 8;
+  constexpr std::size_t kInOrder = 32;
+  const Spellings spellings(name);
+  const std::size_t to = spellings.own + 1;
+  const std::size_t alone = std::min(to, kInOrder);
+  std::atomic<int> found{StatRange(dir, spellings, 0, alone)};
+  const std::size_t count = to - alone;
+  std::vector<std::thread> threads;
+  for (std::size_t t = 1; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      found += StatRange(dir, spellings, alone + count * t / kThreads, alone + count * (t + 1) / kThreads);
+    });
+  }
+  found += StatRange(dir, spellings, alone, alone + count / kThreads);
+  for (std::thread& t : threads) t.join();
   return found;
 }
 
@@ -69,7 +107,7 @@ int Read(int dir, const std::string& name) {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: lookup_floor stats|read|none DIR NAME\n");
+    std::fprintf(stderr, "usage: lookup_floor stats|threads|read|none DIR NAME\n");
     return 2;
   }
   const std::string way = argv[1];
@@ -80,6 +118,7 @@ int main(int argc, char** argv) {
   }
   int found = 1;
   if (way == "stats") found = Stats(dir, argv[3]);
+  if (way == "threads") found = Threads(dir, argv[3]);
   if (way == "read") found = Read(dir, argv[3]);
   close(dir);
   return found > 0 ? 0 : 1;

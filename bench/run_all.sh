@@ -25,6 +25,9 @@ trap 'rm -rf "$work"' EXIT
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "n/a"; else printf "%.2f", a / b }'; }
 # The mean of command number $2 (0-based) in hyperfine's JSON export $1, in seconds.
 mean_of() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]["mean"])' "$1" "$2"; }
+# Its median: one run that the machine delays moves a mean of a few runs of
+# 100 ms by more than the gap being measured.
+median_of() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]["median"])' "$1" "$2"; }
 # The median of five peak memory figures (KiB) of CMD with standard input from
 # INPUT: the peak moves by a few pages from run to run.
 median_peak() {  # median_peak INPUT CMD...
@@ -76,7 +79,7 @@ PY
 mkdir -p "$work/small" && printf '\005track' > "$work/small/TRACK.TRK"
 printf ' ' > "$work/key"
 
-# One comparison of hyperfine: the means of the commands, in the order
+# One comparison of hyperfine: the medians of the commands, in the order
 # given, on one line. Each command runs through the shell, whose start
 # hyperfine subtracts, so that each gets the same redirection. Runs of about
 # a millisecond drift with the machine by more than the gap between two
@@ -94,7 +97,7 @@ compare() {  # compare ROUND RUNS PREPARE CMD...
     "${args[@]}" >/dev/null 2>&1
   for ((k = 0; k < n; k++)); do
     for ((i = 0; i < n; i++)); do
-      if [ "${order[$i]}" = "$k" ]; then means+=("$(mean_of "$work/cmp.json" "$i")"); fi
+      if [ "${order[$i]}" = "$k" ]; then means+=("$(median_of "$work/cmp.json" "$i")"); fi
     done
   done
   echo "${means[*]}"
@@ -124,9 +127,11 @@ echo "   F: the system calls of the 2,000 checks made alone (bench/check_calls_a
 echo "   O: one-shot check, small folder, redirected streams, / head -c 1"
 echo "   C: one-shot check of one track among 10,000 and among 100,000, each name shape / head -c 1"
 echo "   G: per check in one stream run, 10,000-entry / 10-entry folder, each name shape"
+echo "   G floor: the upper-case stream run among 10,000, whose lookups read no folder, plus one read of the"
+echo "      shape's folder (bench/lookup_floor), / the 10-entry run: what a shape whose folder must be read costs"
 echo "   floor: the all-letters C with the cheaper way to the owner of its name (bench/lookup_floor) in place of its own"
-declare -A C CH G
-B=(); O=(); F=(); FLOOR=(); LETTERS=(); ABOVE=(); WAY_S=(); WAY_R=()
+declare -A C CH G GF
+B=(); O=(); F=(); FLOOR=(); LETTERS=(); ABOVE=(); WAY_S=(); WAY_T=(); WAY_R=()
 for round in 1 2 3 4 5 6 7; do
   read -r b fb < <(compare "$round" 5 "$clean" "$(stream big_upper)" "cd $big && xargs -a $big.list file -b")
   read -r fl ff < <(compare "$round" 5 "$clean" "cd $big && $calls_alone $big.list" "cd $big && xargs -a $big.list file -b")
@@ -141,30 +146,33 @@ for round in 1 2 3 4 5 6 7; do
       "$(head1 "$work/big_$shape" "$name")")
     read -r ch hh < <(compare "$round" 150 "$none" "$(oneshot "$work/huge_$shape" "${hname^^}")" \
       "$(head1 "$work/huge_$shape" "$hname")")
-    read -r gb gt < <(compare "$round" 5 "$clean" "$(stream "big_$shape")" "$(stream "ten_$shape")")
+    read -r gb gt gu gr gn < <(compare "$round" 10 "$clean" "$(stream "big_$shape")" "$(stream "ten_$shape")" \
+      "$(stream big_upper)" "$floor read $work/big_$shape $name" "$floor none $work/big_$shape $name")
     C[$shape]+=" $(ratio "$c" "$hc")"
     CH[$shape]+=" $(ratio "$ch" "$hh")"
     G[$shape]+=" $(ratio "$gb" "$gt")"
-    line+=$(printf '\n  %s: C %s (%.2f / %.2f ms)  100,000 %s (%.2f / %.2f ms)  G %s (%.0f / %.0f ms)' "$shape" \
-      "$(ratio "$c" "$hc")" "$(ms "$c")" "$(ms "$hc")" "$(ratio "$ch" "$hh")" "$(ms "$ch")" "$(ms "$hh")" \
-      "$(ratio "$gb" "$gt")" "$(ms "$gb")" "$(ms "$gt")")
+    GF[$shape]+=" $(awk -v u="$gu" -v r="$gr" -v n="$gn" -v t="$gt" 'BEGIN { printf "%.2f", (u + r - n) / t }')"
+    line+=$(printf '\n  %s: C %s (%.2f / %.2f ms)  100,000 %s (%.2f / %.2f ms)  G %s (%.0f / %.0f ms), floor %s' \
+      "$shape" "$(ratio "$c" "$hc")" "$(ms "$c")" "$(ms "$hc")" "$(ratio "$ch" "$hh")" "$(ms "$ch")" "$(ms "$hh")" \
+      "$(ratio "$gb" "$gt")" "$(ms "$gb")" "$(ms "$gt")" "${GF[$shape]##* }")
   done
   # The floor of the all-letters check: the upper-case check of a folder of
-  # the same size, whose lookup is one stat, plus the cheaper of the two ways
+  # the same size, whose lookup is one stat, plus the cheapest of the ways
   # (each less the folder's open alone); all in one run with the check.
   lf=$work/big_letters
   name=$(cat "$lf.name")
-  read -r c hc cu ws wr wn < <(compare "$round" 200 "$none" "$(oneshot "$lf" "${name^^}")" \
-    "$(head1 "$lf" "$name")" "$(oneshot "$big" T05000.TRK)" \
-    "$floor stats $lf $name" "$floor read $lf $name" "$floor none $lf $name")
-  way=$(awk -v s="$ws" -v r="$wr" 'BEGIN { print (s < r ? s : r) }')
+  read -r c hc cu ws wt wr wn < <(compare "$round" 200 "$none" "$(oneshot "$lf" "${name^^}")" \
+    "$(head1 "$lf" "$name")" "$(oneshot "$big" T05000.TRK)" "$floor stats $lf $name" \
+    "$floor threads $lf $name" "$floor read $lf $name" "$floor none $lf $name")
+  way=$(awk -v s="$ws" -v t="$wt" -v r="$wr" 'BEGIN { w = s < r ? s : r; print (t < w ? t : w) }')
   FLOOR+=("$(awk -v cu="$cu" -v w="$way" -v n="$wn" -v h="$hc" 'BEGIN { printf "%.2f", (cu + w - n) / h }')")
   LETTERS+=("$(ratio "$c" "$hc")")
   ABOVE+=("$(ratio "${LETTERS[-1]}" "${FLOOR[-1]}")")
   WAY_S+=("$(awk -v a="$ws" -v n="$wn" 'BEGIN { printf "%.2f", (a - n) * 1000 }')")
+  WAY_T+=("$(awk -v a="$wt" -v n="$wn" 'BEGIN { printf "%.2f", (a - n) * 1000 }')")
   WAY_R+=("$(awk -v a="$wr" -v n="$wn" 'BEGIN { printf "%.2f", (a - n) * 1000 }')")
-  line+=$(printf '\n  floor %s, the check %s in the same run (the ways alone: stats %s ms, read %s ms)' \
-    "${FLOOR[-1]}" "${LETTERS[-1]}" "${WAY_S[-1]}" "${WAY_R[-1]}")
+  line+=$(printf '\n  floor %s, the check %s in the same run (the ways alone: stats %s ms, by threads %s ms, read %s ms)' \
+    "${FLOOR[-1]}" "${LETTERS[-1]}" "${WAY_S[-1]}" "${WAY_T[-1]}" "${WAY_R[-1]}")
   echo "$line"
 done
 echo "B  stream run / one xargs file -b:        median $(median "${B[@]}") ($(spread "${B[@]}"))   (reported, no goal)"
@@ -176,11 +184,12 @@ for shape in "${shapes[@]}"; do
     echo "C  $shape, among 10,000 / head -c 1:    median $(median ${C[$shape]}) ($(spread ${C[$shape]}))"
     echo "C  $shape, among 100,000 / head -c 1:   median $(median ${CH[$shape]}) ($(spread ${CH[$shape]}))"
     echo "G  $shape, 10,000 / 10 entries a check: median $(median ${G[$shape]}) ($(spread ${G[$shape]}))   (goal: at most 1.1)"
+    echo "   its floor with one read of the folder: median $(median ${GF[$shape]}) ($(spread ${GF[$shape]}))"
   }
 done
 echo "C  letters, in the floor's run:           median $(median "${LETTERS[@]}") ($(spread "${LETTERS[@]}")), floor $(median "${FLOOR[@]}") ($(spread "${FLOOR[@]}"))"
 echo "   the check / its floor, each round:     median $(median "${ABOVE[@]}") ($(spread "${ABOVE[@]}"))   (goal: at most 1.1)"
-echo "   the two ways alone: stats of the earlier spellings $(median "${WAY_S[@]}") ms, one read of the folder $(median "${WAY_R[@]}") ms"
+echo "   the ways alone: stats of the earlier spellings $(median "${WAY_S[@]}") ms, by eight threads $(median "${WAY_T[@]}") ms, one read of the folder $(median "${WAY_R[@]}") ms"
 
 # The per-file figure: file once per name, as a user without lapscope would.
 read -r b fp < <(compare 1 1 "$clean" "$(stream big_upper)" "cd $big && xargs -a $big.list -n 1 file -b")
