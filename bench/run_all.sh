@@ -127,8 +127,9 @@ echo "   F: the system calls of the 2,000 checks made alone (bench/check_calls_a
 echo "   O: one-shot check, small folder, redirected streams, / head -c 1"
 echo "   C: one-shot check of one track among 10,000 and among 100,000, each name shape / head -c 1"
 echo "   G: per check in one stream run, 10,000-entry / 10-entry folder, each name shape"
-echo "   G floor: the upper-case stream run among 10,000, whose lookups read no folder, plus one read of the"
-echo "      shape's folder (bench/lookup_floor), / the 10-entry run: what a shape whose folder must be read costs"
+echo "   G floor: the 10-entry run, plus what 2,000 distinct tracks cost more than ten (the upper-case runs,"
+echo "      whose lookups read no folder), plus one read of the shape's folder (bench/lookup_floor), / the"
+echo "      10-entry run: what a check of a shape whose folder must be read costs at least"
 echo "   floor: the all-letters C with the cheaper way to the owner of its name (bench/lookup_floor) in place of its own"
 declare -A C CH G GF
 B=(); O=(); F=(); FLOOR=(); LETTERS=(); ABOVE=(); WAY_S=(); WAY_T=(); WAY_R=()
@@ -146,12 +147,14 @@ for round in 1 2 3 4 5 6 7; do
       "$(head1 "$work/big_$shape" "$name")")
     read -r ch hh < <(compare "$round" 150 "$none" "$(oneshot "$work/huge_$shape" "${hname^^}")" \
       "$(head1 "$work/huge_$shape" "$hname")")
-    read -r gb gt gu gr gn < <(compare "$round" 10 "$clean" "$(stream "big_$shape")" "$(stream "ten_$shape")" \
-      "$(stream big_upper)" "$floor read $work/big_$shape $name" "$floor none $work/big_$shape $name")
+    read -r gb gt gu gtu gr gn < <(compare "$round" 10 "$clean" "$(stream "big_$shape")" "$(stream "ten_$shape")" \
+      "$(stream big_upper)" "$(stream ten_upper)" "$floor read $work/big_$shape $name" \
+      "$floor none $work/big_$shape $name")
     C[$shape]+=" $(ratio "$c" "$hc")"
     CH[$shape]+=" $(ratio "$ch" "$hh")"
     G[$shape]+=" $(ratio "$gb" "$gt")"
-    GF[$shape]+=" $(awk -v u="$gu" -v r="$gr" -v n="$gn" -v t="$gt" 'BEGIN { printf "%.2f", (u + r - n) / t }')"
+    GF[$shape]+=" $(awk -v u="$gu" -v tu="$gtu" -v r="$gr" -v n="$gn" -v t="$gt" \
+      'BEGIN { printf "%.2f", (t + u - tu + r - n) / t }')"
     line+=$(printf '\n  %s: C %s (%.2f / %.2f ms)  100,000 %s (%.2f / %.2f ms)  G %s (%.0f / %.0f ms), floor %s' \
       "$shape" "$(ratio "$c" "$hc")" "$(ms "$c")" "$(ms "$hc")" "$(ratio "$ch" "$hh")" "$(ms "$ch")" "$(ms "$hh")" \
       "$(ratio "$gb" "$gt")" "$(ms "$gb")" "$(ms "$gt")" "${GF[$shape]##* }")
