@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -368,6 +369,41 @@ TEST_F(PosixFilesTest, FirstEntryAtAnswersAsAskingInOrderWould) {
     fs::remove(entry);
   }
   files_.Close(dir);
+}
+
+// Where no thread can be had (here: no room for a thread's stack), the
+// names are all asked on the caller's thread, and the answer is the same.
+TEST_F(PosixFilesTest, FirstEntryAtWithoutThreadsAsksThemAll) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory needs more room than the limit leaves";
+#else
+  for (int i : {1500, 2047}) std::ofstream(root_ / ("n" + std::to_string(i))).put('x');
+  auto checks = [this]() -> int {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    long size_kib = -1;
+    while (std::getline(status, line)) {
+      if (line.rfind("VmSize:", 0) == 0) size_kib = std::strtol(line.c_str() + 7, nullptr, 10);
+    }
+    if (size_kib < 0) return 100;
+    // A few pages more than the process has: no thread's stack of 8 MiB.
+    const rlim_t limit = static_cast<rlim_t>(size_kib + 2048) * 1024;
+    const struct rlimit room = {limit, limit};
+    if (::setrlimit(RLIMIT_AS, &room) != 0) return 100;
+    const HostFiles::NameOf name = [](std::size_t i) { return "n" + std::to_string(i); };
+    HostStat st;
+    HostStatus status_of;
+    if (files_.FirstEntryAt(dir_, 0, 2048, name, st, status_of) != 1500 || !status_of.ok()) return 1;
+    return 0;
+  };
+  int status = 0;
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(checks());
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by a signal";
+  if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "no address space limit to set";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 // What is learnt of a folder is kept by this: a change made after Now() is
