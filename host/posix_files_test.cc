@@ -373,9 +373,17 @@ TEST_F(PosixFilesTest, FirstEntryAtAnswersAsAskingInOrderWould) {
 
 // Where no thread can be had (here: no room for a thread's stack), the
 // names are all asked on the caller's thread, and the answer is the same.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LAPSCOPE_SANITIZER_MEMORY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define LAPSCOPE_SANITIZER_MEMORY 1
+#endif
+#endif
+
 TEST_F(PosixFilesTest, FirstEntryAtWithoutThreadsAsksThemAll) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer's shadow memory needs more room than the limit leaves";
+#if defined(LAPSCOPE_SANITIZER_MEMORY)
+  GTEST_SKIP() << "a sanitizer's shadow memory needs more room than the limit leaves";
 #else
   for (int i : {1500, 2047}) std::ofstream(root_ / ("n" + std::to_string(i))).put('x');
   auto checks = [this]() -> int {
