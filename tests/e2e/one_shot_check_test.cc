@@ -73,6 +73,31 @@ TEST_F(OneShotCheckTest, MissingFileGetsNotFoundScreenAndNoRecord) {
   EXPECT_FALSE(WorkFileExists("nosuch.trk"));
 }
 
+// Among 10,000 all-letters names, where asking the 2,048 spellings of a
+// name costs less than reading the folder, a name typed in upper case is
+// owned by the first of them in byte order that exists: MONZArng.trk
+// (spelling 63) before the user's own monzarng.trk (2,047), however many
+// of them are asked at once.
+TEST_F(OneShotCheckTest, AmongThousandsOfNamesTheFirstSpellingOwnsTheName) {
+  std::string name = "aaaaaaaa.trk";
+  for (int i = 0; i < 10000; ++i) {
+    for (int k = 7, n = i; k >= 0; --k, n /= 26)
+      name[static_cast<std::size_t>(k)] = static_cast<char>('a' + n % 26);
+    WriteWorkFile(name, "\x02");
+  }
+  WriteWorkFile("monzarng.trk", "\x05");
+  RunResult run = RunLapscope({"monzarng.trk"}, "x");
+  EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), Record("MONZARNG.TRK", "Version: 1.05"));
+  WriteWorkFile("MONZArng.trk", "\x03");
+  run = RunLapscope({"MONZARNG.TRK"}, "x");
+  std::string notice = NoticeOf(run.stdout_bytes);
+  EXPECT_EQ(LastScreen(run.stdout_bytes),
+            StreamBytes(Concat(VerdictScreenLines(notice, "MONZARNG.TRK", kSentence103), FarewellLines())));
+  EXPECT_EQ(ReadWorkFile("RESULTS.TXT"),
+            Record("MONZARNG.TRK", "Version: 1.05") + Record("MONZARNG.TRK", "Version: 1.03"));
+  EXPECT_EQ(run.Describe(), "exit 0");
+}
+
 using OneShotInTerminalTest = TerminalRowsTest;
 
 TEST_P(OneShotInTerminalTest, VerdictScreen) {
