@@ -37,7 +37,8 @@
 //   kept. Lookups of few spellings each stop sooner, at an eighth of it: a
 //   directory asked that often is asked again. The program's own change of
 //   a directory (the log it creates) ends what was learnt of it but not the
-//   stats spent, so that one read often enough is read again at once.
+//   stats spent, so that a directory asked often enough to be read is read
+//   again at once.
 //   Within the tick of a change, when nothing learnt is kept, each
 //   lookup takes the cheaper of the two ways on its own. A directory that
 //   may be searched but not read is asked by the spellings whatever the
