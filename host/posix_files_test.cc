@@ -371,8 +371,6 @@ TEST_F(PosixFilesTest, FirstEntryAtAnswersAsAskingInOrderWould) {
   files_.Close(dir);
 }
 
-// Where no thread can be had (here: no room for a thread's stack), the
-// names are all asked on the caller's thread, and the answer is the same.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define LAPSCOPE_SANITIZER_MEMORY 1
 #elif defined(__has_feature)
@@ -381,6 +379,8 @@ TEST_F(PosixFilesTest, FirstEntryAtAnswersAsAskingInOrderWould) {
 #endif
 #endif
 
+// Where no thread can be had (here: no room for a thread's stack), the
+// names are all asked on the caller's thread, and the answer is the same.
 TEST_F(PosixFilesTest, FirstEntryAtWithoutThreadsAsksThemAll) {
 #if defined(LAPSCOPE_SANITIZER_MEMORY)
   GTEST_SKIP() << "a sanitizer's shadow memory needs more room than the limit leaves";
