@@ -27,3 +27,8 @@ foreach(feature OFD_LOCKS O_PATH PIPE2 PROC_SELF_FD COARSE_CLOCK)
     target_compile_definitions(lapscope_host_platform INTERFACE LAPSCOPE_HAVE_${feature}=0)
   endif()
 endforeach()
+
+# The rooms that build the host's implementations, each a subfolder of
+# host/ with targets of its own: the POSIX platform and the xterm-style
+# terminal on it. A host of another kind names its own room here instead.
+set(LAPSCOPE_HOST_ROOMS posix tty)
