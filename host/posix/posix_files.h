@@ -54,7 +54,11 @@ class PosixFiles : public HostFiles {
     bool search_only = false;
   };
 
+  // The ways to a directory, a file of their own for each host
+  // (directories_o_path.cc, directories_by_path.cc).
   Place PlaceOf(int dir, std::string_view name) const;
+  // Whether the open directory may be searched but not read.
+  bool ReadRefused(int dir) const;
   const Directory* SearchOnly(int fd) const;
   HostStatus OpenDirectory(const Place& place, std::string path, int& fd);
   static std::string JoinPath(const std::string& dir, std::string_view name);

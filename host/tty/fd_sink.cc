@@ -10,28 +10,9 @@
 #include <unistd.h>
 
 #include "host/posix/write_all.h"
+#include "host/tty/own_descriptor.h"
 
 namespace lapscope {
-namespace {
-
-// Another open of the same pipe or terminal: its O_NONBLOCK is the
-// program's alone, where setting it on the descriptor it was given would
-// change it for every other program that shares that descriptor (the
-// shell's terminal). -1 where it cannot be had: the writes are then paced
-// instead (FdSink::WriteSome).
-int OwnDescriptor(int fd, const struct stat& st) {
-#if LAPSCOPE_HAVE_PROC_SELF_FD
-  (void)st;
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  return open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-#else
-  // POSIX names a terminal's file; a pipe has none.
-  const char* path = S_ISCHR(st.st_mode) ? ttyname(fd) : nullptr;
-  return path == nullptr ? -1 : open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-#endif
-}
-
-}  // namespace
 
 FdSink::FdSink(int fd, const Signals* signals) : fd_(fd), signals_(signals) {
   buffer_.reserve(kCapacity);

@@ -1,14 +1,13 @@
-#include "host/posix/pipe.h"
+// The pipe where the host has no pipe2: pipe, then fcntl on each end.
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "host/posix/pipe.h"
+
 namespace lapscope {
 
 bool OpenPipe(int fds[2], int status_flags) {
-#if LAPSCOPE_HAVE_PIPE2
-  return pipe2(fds, O_CLOEXEC | status_flags) == 0;
-#else
   // No pipe2: another thread's exec in between could inherit the ends; the
   // program runs one thread.
   if (pipe(fds) != 0) return false;
@@ -21,7 +20,6 @@ bool OpenPipe(int fds[2], int status_flags) {
     }
   }
   return true;
-#endif
 }
 
 }  // namespace lapscope
