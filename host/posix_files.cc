@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <system_error>
 #include <thread>
@@ -54,8 +55,8 @@ namespace {
 HostStatus Ok() { return {}; }
 
 // The failure of `call` as errno tells it; read right after the call.
-HostStatus Failure(const char* call) { return {FailureOfErrno(errno), call}; }
-HostStatus Failure(const char* call, int err) { return {FailureOfErrno(err), call}; }
+HostStatus Failure(const char* call, int err) { return {FailureOfErrno(err), call, err}; }
+HostStatus Failure(const char* call) { return Failure(call, errno); }
 
 // The names the layer above hands down are byte strings without a NUL.
 std::string Terminated(std::string_view s) { return std::string(s); }
@@ -529,6 +530,23 @@ HostStatus PosixFiles::Unlock(int fd) {
     status = Failure(kSetLockCall);
   }
   return status;
+}
+
+HostStatus PosixFiles::RealDirectory(std::string_view path, std::string& real) {
+  char* resolved = ::realpath(Terminated(path).c_str(), nullptr);
+  if (resolved == nullptr) return Failure("realpath");
+  real = resolved;
+  std::free(resolved);
+  struct stat s {};
+  if (::stat(real.c_str(), &s) < 0) return Failure("stat");
+  if (!S_ISDIR(s.st_mode)) return {HostFailure::MissingDirectory, "realpath", ENOTDIR};
+  return Ok();
+}
+
+// The C library's words, as strerror gives them (thread-safe here).
+std::string PosixFiles::FailureText(int code) {
+  if (code == 0) return {};
+  return std::system_category().message(code);
 }
 
 HostTime PosixFiles::Now() {
