@@ -1,11 +1,13 @@
 // lapscope: tells which release of the Sprintava racing game a track file
 // was made for.
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/command_tail.h"
 #include "app/console_listing.h"
@@ -54,9 +56,12 @@ int main(int argc, char** argv) {
       {console, files, errors, std::ref(check_break), host->control(), host->signals(), host->clock()},
       command_tail);
   flow.Run();
-  // The terminal is the shell's again: the line goes below what it shows.
-  if (const std::optional<std::string> hint = ShellHint(files, arguments, command_tail, start.utf8)) {
-    std::fwrite(hint->data(), 1, hint->size(), stderr);
+  // The terminal is the shell's again: the lines go below what it shows.
+  const std::vector<std::string> each_argument(argv + std::min(argc, 1), argv + argc);
+  for (const std::optional<std::string>& hint :
+       {LogHint(files, command_tail, start.utf8), ShellHint(files, arguments, command_tail, start.utf8),
+        SeveralFilesHint(files, each_argument, command_tail)}) {
+    if (hint) std::fwrite(hint->data(), 1, hint->size(), stderr);
   }
   return 0;
 }

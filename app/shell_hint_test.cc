@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/command_tail.h"
+#include "errors/run_time_error.h"
 #include "host/posix/posix_files.h"
 #include "host/testing/fake_clock.h"
 #include "host/testing/posix_test_support.h"
@@ -42,19 +43,28 @@ class ShellHintTest : public ::testing::Test {
     dos_dir_ = testing::DosFormBelowTmp(dir_);
     fs::create_directory("Downloads");
     fs::create_directory("HELP");
-    for (const char* name : {"V105.TRK", "my track.trk", "Monza.TRK", "monza.trk", "Downloads/V105.TRK",
-                             "help", "\x1b[31mred.trk", "\xc3\xa9 long.trk", "\302\233c1.trk"}) {
+    fs::create_directory("Downloads/sub");
+    fs::create_directory_symlink("Downloads/sub", "link");
+    for (const char* name :
+         {"V105.TRK", "my track.trk", "Monza.TRK", "monza.trk", "Downloads/V105.TRK", "help",
+          "\x1b[31mred.trk", "\xc3\xa9 long.trk", "\302\233c1.trk", ".secret.trk", "Downloads/.secret.trk"}) {
       testing::WriteFile(name, "\x05");
     }
+  }
+
+  static std::string TailOf(const std::vector<std::string>& arguments, bool utf8) {
+    std::vector<const char*> argv = {"lapscope"};
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    const std::string joined = JoinArguments(static_cast<int>(argv.size()), argv.data());
+    return NormaliseCommandTail(CommandTailText(joined, utf8));
   }
 
   std::string HintOf(const HintCase& c) {
     std::vector<const char*> argv = {"lapscope"};
     for (const std::string& argument : c.arguments) argv.push_back(argument.c_str());
     const std::string joined = JoinArguments(static_cast<int>(argv.size()), argv.data());
-    const std::string tail = NormaliseCommandTail(CommandTailText(joined, c.utf8));
     FileLayer files(posix_, clock_, out_, c.utf8);
-    return ShellHint(files, joined, tail, c.utf8).value_or("");
+    return ShellHint(files, joined, TailOf(c.arguments, c.utf8), c.utf8).value_or("");
   }
 
   std::string Expected(const HintCase& c) const {
@@ -86,7 +96,17 @@ TEST_F(ShellHintTest, NamesTheDosPathWhereTheCheckedNameMissedTheFile) {
       {{"\x1b[31mred.trk"}, true, "?[31mred.trk is @\\__31MR~1.TRK"},
       {{"\302\233c1.trk"}, true, "??c1.trk is @\\_C1~1.TRK"},  // a C1 control, CSI
       {{"\xc3\xa9 long.trk"}, true, "\xc3\xa9 long.trk is @\\\xc3\xa9LONG~1.TRK"},
-      {{"\xc3\xa9 long.trk"}, false, "?? long.trk is @\\??LONG~1.TRK"},
+      // Where the DOS path cannot be shown as it is ("?" is a wildcard),
+      // none: typed back, it would not be the path.
+      {{"\xc3\xa9 long.trk"}, false, ""},
+      // A hidden file, which no search lists: no DOS path reaches it.
+      {{".secret.trk"}, true, ".secret.trk is hidden: lapscope finds no file whose name begins with a dot"},
+      {{"Downloads/.secret.trk"},
+       false,
+       "Downloads/.secret.trk is hidden: lapscope finds no file whose name begins with a dot"},
+      // ".." after a linked folder leads up from where the link leads.
+      {{"link/../V105.TRK"}, true, "link/../V105.TRK is @\\DOWNLO~1\\V105.TRK"},
+      {{"Downloads/../link/../V105.TRK"}, true, "Downloads/../link/../V105.TRK is @\\DOWNLO~1\\V105.TRK"},
   };
   for (const HintCase& c : cases) {
     SCOPED_TRACE(c.arguments.front());
@@ -108,6 +128,45 @@ TEST_F(ShellHintTest, NoneWhereTheCheckedNameIsTheFileOrNoFileIsNamed) {
     SCOPED_TRACE(arguments.empty() ? "(none)" : arguments.front());
     EXPECT_EQ(HintOf({arguments, true, ""}), "");
   }
+}
+
+TEST_F(ShellHintTest, SeveralFilesWhereEachArgumentNamesAFile) {
+  const std::string loop =
+      "lapscope: 2 files were named, and lapscope checks one track at a time: for f in *.TRK; do lapscope "
+      "\"$f\"; done\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string hint;
+  } cases[] = {
+      {{"V105.TRK", "Monza.TRK"}, loop},
+      {{"V105.TRK", "missing.trk"}, ""},
+      {{"V105.TRK", "Downloads"}, ""},
+      {{"my", "track.trk"}, ""},  // one name, whose hint is the other line
+      {{"V105.TRK"}, ""},
+      {{"/?", "V105.TRK"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
+    FileLayer files(posix_, clock_, out_, true);
+    EXPECT_EQ(SeveralFilesHint(files, c.arguments, TailOf(c.arguments, true)).value_or(""), c.hint);
+  }
+}
+
+TEST_F(ShellHintTest, TheLogThatFailedWithTheHostsReason) {
+  fs::create_directory("RESULTS.TXT");
+  FileLayer files(posix_, clock_, out_, true);
+  EXPECT_EQ(LogHint(files, "V105.TRK", true).value_or(""), "");
+  EXPECT_THROW(files.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend), RunTimeError);
+  EXPECT_EQ(LogHint(files, "V105.TRK", true).value_or(""), "lapscope: the results log " +
+                                                               (dir_ / "RESULTS.TXT").string() +
+                                                               " could not be written: Is a directory\n");
+  // Not after the interactive mode or the syntax screen, nor for another
+  // channel's failure.
+  EXPECT_EQ(LogHint(files, "", true).value_or(""), "");
+  EXPECT_EQ(LogHint(files, "/?", true).value_or(""), "");
+  FileLayer other(posix_, clock_, out_, true);
+  EXPECT_THROW(other.OpenFile("RESULTS.TXT", 1, OpenMode::ByteRead), RunTimeError);
+  EXPECT_EQ(LogHint(other, "V105.TRK", true).value_or(""), "");
 }
 
 }  // namespace

@@ -36,17 +36,21 @@ class RunTimeError : public std::exception {
  public:
   // host_call: the host's system call whose failure this is ("openat"), a
   // string literal; empty when the failure is the program's own finding.
-  RunTimeError(std::uint16_t number, FailureLocation location, const char* host_call = "")
-      : number_(number), location_(location), host_call_(host_call) {}
+  // host_code: the host's own number of that failure, for its words; 0
+  // where there is none.
+  RunTimeError(std::uint16_t number, FailureLocation location, const char* host_call = "", int host_code = 0)
+      : number_(number), location_(location), host_call_(host_call), host_code_(host_code) {}
   std::uint16_t number() const { return number_; }
   FailureLocation location() const { return location_; }
   const char* host_call() const { return host_call_; }
+  int host_code() const { return host_code_; }
   const char* what() const noexcept override;
 
  private:
   std::uint16_t number_;
   FailureLocation location_;
   const char* host_call_;
+  int host_code_;
 };
 
 [[noreturn]] void RaiseError(ErrorCode code, const RaisePlace& where = RaisePlace::Here());

@@ -24,6 +24,7 @@ struct FileChannel {
   OpenMode mode = OpenMode::ByteRead;
   int fd = -1;
   std::string path;       // the resolved path, for the one-appender-per-file check
+  std::string shown;      // the file as FileLayer::FailureOf names it
   std::uint64_t dev = 0;  // the file itself, for the same check where two
   std::uint64_t ino = 0;  // resolutions of one name came out differently
   bool regular = true;    // a regular file, not a FIFO, socket or device

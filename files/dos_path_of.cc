@@ -28,8 +28,8 @@ std::vector<std::string_view> Components(std::string_view path) {
 }
 
 // The components of the host path from the host's root, "." and ".." taken
-// as the words of the path say. The host takes ".." after a linked folder
-// elsewhere: the path found is checked against the file before it is given.
+// as the words of the path say: the caller has resolved every ".." that the
+// host takes elsewhere (after a linked folder) already.
 std::vector<std::string_view> RootedComponents(std::string_view host_path, std::string_view working_dir) {
   std::vector<std::string_view> parts;
   if (!IsAbsolute(host_path)) parts = Components(working_dir);
@@ -92,7 +92,42 @@ std::optional<std::string> NamedDownFrom(FileLayer::Impl& s, ScopedFd dir, int k
   return dos;
 }
 
+// The host path with the folders before its last ".." as the host takes
+// them: a ".." after a linked folder leads up from where the link leads,
+// not back to the folder that holds the link. A path without ".." stays as
+// it is (a linked folder on the way is named by the link's own DOS name,
+// which leads where the link does); nothing where the host finds no such
+// folder.
+std::optional<std::string> AsTheHostTakesIt(FileLayer::Impl& s, std::string_view host_path) {
+  const std::vector<std::string_view> parts = Components(host_path);
+  std::size_t last_up = parts.size();
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i] == "..") last_up = i;
+  }
+  if (last_up == parts.size()) return std::string(host_path);
+  std::string head = IsAbsolute(host_path) ? "" : ".";
+  for (std::size_t i = 0; i <= last_up; ++i) head += "/" + std::string(parts[i]);
+  std::string real;
+  if (!s.host.RealDirectory(head, real).ok()) return std::nullopt;
+  for (std::size_t i = last_up + 1; i < parts.size(); ++i) {
+    if (!real.ends_with('/')) real += '/';
+    real += parts[i];
+  }
+  return real;
+}
+
 }  // namespace
+
+bool FileLayer::NamesHostFile(std::string_view host_path) {
+  Impl& s = *impl_;
+  try {
+    TakeWorkingDirectory(s);
+    HostStat st;
+    return NamesAFile(s, host_path, st);
+  } catch (const RunTimeError&) {
+    return false;
+  }
+}
 
 std::optional<std::string> FileLayer::DosPathOf(std::string_view host_path) {
   Impl& s = *impl_;
@@ -103,7 +138,9 @@ std::optional<std::string> FileLayer::DosPathOf(std::string_view host_path) {
     if (!NamesAFile(s, host_path, st)) return std::nullopt;
     const std::optional<std::string>& current = s.drive.CurrentDirectory();
     if (!current) return std::nullopt;
-    const std::vector<std::string_view> parts = RootedComponents(host_path, s.names.CurrentHost());
+    const std::optional<std::string> taken = AsTheHostTakesIt(s, host_path);
+    if (!taken) return std::nullopt;
+    const std::vector<std::string_view> parts = RootedComponents(*taken, s.names.CurrentHost());
     const std::string drive(1, kCurrentDrive);
     // Within the working directory the way starts there, as a name typed
     // in it resolves: its DOS form is known, and its folder is open.
@@ -138,7 +175,7 @@ bool FileLayer::Reaches(std::string_view name, std::string_view host_path) {
     std::string entry_name = ShortPattern(parent.last).ExactName();
     if (entry_name.empty()) entry_name = parent.last;
     DirIndexCache::Found found;
-    if (!s.names.Find(parent.fd(), entry_name, found).ok() || !found.found) return false;
+    if (!s.names.Find(parent.fd(), entry_name, found).ok() || !found.found || found.hidden) return false;
     HostStat got;
     if (!s.host.StatAt(parent.fd(), found.host_name, got).ok()) return false;
     return got.dev == want.dev && got.ino == want.ino;

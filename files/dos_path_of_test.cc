@@ -73,13 +73,14 @@ TEST_F(DosPathOfTest, NamesTheFileByTheDosNamesOfEveryComponent) {
       {"Downloads//Old Tracks/Spa.trk", "\\DOWNLO~1\\OLDTRA~1\\SPA.TRK"},
       {"./Downloads/../my track.trk", "\\MYTRAC~1.TRK"},
       {"Link/INNER.TRK", "\\LINK\\INNER.TRK"},
-      {".hidden.trk", "\\HIDDEN~1.TRK"},
+      {".hidden.trk", nullptr},  // HIDDEN~1.TRK, which no search lists
       {"/V105.TRK", "\\V105.TRK"},
       {"/Downloads/Old Tracks/Spa.trk", "\\DOWNLO~1\\OLDTRA~1\\SPA.TRK"},
       // The host takes ".." after a link in the folder the link leads to:
-      // SUB/INNER.TRK, which the words' INNER.TRK is not. No path is made
-      // up from the words.
-      {"Deep/../INNER.TRK", nullptr},
+      // SUB/INNER.TRK, which the words' INNER.TRK is not.
+      {"Deep/../INNER.TRK", "\\SUB\\INNER.TRK"},
+      {"Deep/../../INNER.TRK", "\\INNER.TRK"},
+      {"Link/../Deep/../INNER.TRK", "\\SUB\\INNER.TRK"},
       {"missing.trk", nullptr},
       {"Downloads", nullptr},  // a directory is no track
       {"Downloads/", nullptr},
@@ -123,6 +124,7 @@ TEST_F(DosPathOfTest, ReachesOnlyTheFileTheHostPathNames) {
       {"D:V105.TRK", "V105.TRK", false},
       {"MISSING.TRK", "missing.trk", false},
       {"DOWNLO~1", "Downloads", false},
+      {"HIDDEN~1.TRK", ".hidden.trk", false},  // the search lists no hidden file
   };
   for (const ReachCase& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " / " + c.host_path);

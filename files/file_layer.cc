@@ -54,12 +54,13 @@ std::string EntryName(std::string_view last) {
 
 // Opens the last component of the path in its directory, creating it empty
 // when it does not exist.
-ScopedFd OpenEntry(FileLayer::Impl& s, const Drive::Parent& parent, HostAccess access) {
+// host_name: the entry's host name, once known.
+ScopedFd OpenEntry(FileLayer::Impl& s, const Drive::Parent& parent, HostAccess access, std::string& host_name) {
   const std::string name = EntryName(parent.last);
   DirIndexCache::Found found;
   if (HostStatus r = s.names.Find(parent.fd(), name, found); !r.ok()) RaiseHostError(HostStep::OpenPath, r);
   const bool entry = found.found;
-  std::string host_name = entry ? std::move(found.host_name) : DosNameToHost(name, s.utf8);
+  host_name = entry ? std::move(found.host_name) : DosNameToHost(name, s.utf8);
   bool created = false;
   HoldWait wait(s.clock, s.lock_wait);
   for (;;) {
@@ -98,6 +99,49 @@ void RefuseIfLocked(HostFiles& host, HostClock& clock, int fd, HostAccess access
   }
 }
 
+// The file as FailureOf names it.
+std::string ShownFile(const FileLayer::Impl& s, std::string_view name, const std::string& resolved,
+                      const std::string& host_name) {
+  if (!IsPlainName(name) || host_name.empty()) return resolved;
+  const std::string& here = s.names.CurrentHost();
+  return here + (here.ends_with('/') ? "" : "/") + host_name;
+}
+
+void OpenOnChannel(FileLayer::Impl& s, std::string_view name, const ResolvedPath& resolved, OpenMode mode,
+                   FileChannel& record, std::string& host_name) {
+  if (resolved.text[0] != kCurrentDrive) RaiseError(ErrorCode::DeviceUnavailable);
+  Drive::Parent parent = s.drive.OpenParent(resolved.text);
+  if (parent.missing) RaiseError(ErrorCode::PathNotFound);
+  if (!parent.status.ok()) RaiseHostError(HostStep::OpenPath, parent.status);
+  if (parent.last.empty()) RaiseError(ErrorCode::PathFileAccessError);  // a directory named as the file
+
+  HostAccess access = AccessOf(mode);
+  ScopedFd file = OpenEntry(s, parent, access, host_name);
+  HostStat st;
+  if (HostStatus r = s.host.Stat(file.get(), st); !r.ok()) RaiseHostError(HostStep::OpenFile, r);
+  if (st.type == HostFileType::Directory) RaiseError(ErrorCode::PathFileAccessError);
+  // The same file under any name is already open: a hard link, a symbolic
+  // link or a path through a linked folder would otherwise let a record be
+  // appended to the log that is being read as the track.
+  if (mode == OpenMode::TextAppend) {
+    if (s.channels.AnyOpen([&](const FileChannel& open) { return open.dev == st.dev && open.ino == st.ino; }))
+      RaiseError(ErrorCode::FileAlreadyOpen);
+  }
+  record.regular = st.type == HostFileType::Regular;
+  // Only a special file stays non-blocking: it gives what it holds at once.
+  if (record.regular) {
+    if (HostStatus r = s.host.SetBlocking(file.get()); !r.ok()) RaiseHostError(HostStep::OpenFile, r);
+  }
+  RefuseIfLocked(s.host, s.clock, file.get(), access, s.lock_wait);
+  if (mode == OpenMode::TextAppend && record.regular) {
+    record.write_position = AppendPosition(s.host, file.get(), st.size);
+  }
+  record.shown = ShownFile(s, name, resolved.text, host_name);
+  record.dev = st.dev;
+  record.ino = st.ino;
+  record.fd = file.release();
+}
+
 }  // namespace
 
 FileLayer::FileLayer(HostFiles& host, HostClock& clock, ListingOutput& out, bool utf8)
@@ -134,41 +178,39 @@ void FileLayer::OpenFile(std::string_view name, int channel, OpenMode mode) {
   } catch (const std::bad_alloc&) {
     RaiseError(ErrorCode::OutOfMemory);
   }
-  if (resolved.text[0] != kCurrentDrive) RaiseError(ErrorCode::DeviceUnavailable);
-  Drive::Parent parent = s.drive.OpenParent(resolved.text);
-  if (parent.missing) RaiseError(ErrorCode::PathNotFound);
-  if (!parent.status.ok()) RaiseHostError(HostStep::OpenPath, parent.status);
-  if (parent.last.empty()) RaiseError(ErrorCode::PathFileAccessError);  // a directory named as the file
-
-  HostAccess access = AccessOf(mode);
-  ScopedFd file = OpenEntry(s, parent, access);
-  HostStat st;
-  if (HostStatus r = s.host.Stat(file.get(), st); !r.ok()) RaiseHostError(HostStep::OpenFile, r);
-  if (st.type == HostFileType::Directory) RaiseError(ErrorCode::PathFileAccessError);
-  // The same file under any name is already open: a hard link, a symbolic
-  // link or a path through a linked folder would otherwise let a record be
-  // appended to the log that is being read as the track.
-  if (mode == OpenMode::TextAppend) {
-    if (s.channels.AnyOpen([&](const FileChannel& open) { return open.dev == st.dev && open.ino == st.ino; }))
-      RaiseError(ErrorCode::FileAlreadyOpen);
+  std::string host_name;
+  try {
+    OpenOnChannel(s, name, resolved, mode, *record, host_name);
+  } catch (const RunTimeError& failure) {
+    NoteFailure(
+        s, channel, [&] { return ShownFile(s, name, resolved.text, host_name); }, failure);
+    throw;
   }
-  record->regular = st.type == HostFileType::Regular;
-  // Only a special file stays non-blocking: it gives what it holds at once.
-  if (record->regular) {
-    if (HostStatus r = s.host.SetBlocking(file.get()); !r.ok()) RaiseHostError(HostStep::OpenFile, r);
-  }
-  RefuseIfLocked(s.host, s.clock, file.get(), access, s.lock_wait);
-  if (mode == OpenMode::TextAppend && record->regular) {
-    record->write_position = AppendPosition(s.host, file.get(), st.size);
-  }
-
   record->number = channel;
   record->mode = mode;
   record->path = std::move(resolved.text);
-  record->dev = st.dev;
-  record->ino = st.ino;
-  record->fd = file.release();
   s.channels.Put(std::move(record));
+}
+
+void NoteFailure(FileLayer::Impl& s, int channel, const std::function<std::string()>& file,
+                 const RunTimeError& failure) {
+  try {
+    std::string reason;
+    if (failure.host_code() != 0) reason = s.host.FailureText(failure.host_code());
+    // The layer's own refusal after a wait: another program's lock stayed.
+    if (reason.empty() && failure.number() == Number(ErrorCode::PermissionDenied) &&
+        *failure.host_call() == '\0')
+      reason = "locked by another program";
+    if (reason.empty()) reason = ErrorText(failure.number());
+    s.failures[channel] = {file(), std::move(reason), failure.number()};
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+std::optional<FileLayer::Failure> FileLayer::FailureOf(int channel) const {
+  const auto it = impl_->failures.find(channel);
+  if (it == impl_->failures.end()) return std::nullopt;
+  return it->second;
 }
 
 void FileLayer::ReadAt(int channel, std::int32_t position, std::string& buffer) {
@@ -200,6 +242,8 @@ void Put(FileLayer::Impl& s, FileChannel& c, std::string_view bytes) {
     try {
       WriteOut(s.host, s.clock, c, AfterWriteOut::KeepOpen, s.lock_wait);
     } catch (const RunTimeError& e) {
+      NoteFailure(
+          s, c.number, [&c] { return c.shown; }, e);
       // A full disk frees the channel; other failures leave it open.
       if (e.number() == Number(ErrorCode::DiskFull)) Free(s, c.number);
       throw;
@@ -231,7 +275,9 @@ void FileLayer::CloseFile(int channel) {
     if (record->mode == OpenMode::TextAppend) {
       WriteOut(s.host, s.clock, *record, AfterWriteOut::Close, s.lock_wait);
     }
-  } catch (const RunTimeError&) {
+  } catch (const RunTimeError& e) {
+    NoteFailure(
+        s, channel, [&record] { return record->shown; }, e);
     s.host.Close(record->fd);
     throw;
   }

@@ -61,8 +61,23 @@ class FileLayer {
   // the file the host path names; nothing when it names no file, a
   // directory, or a file that no DOS path reaches.
   std::optional<std::string> DosPathOf(std::string_view host_path);
-  // Whether the DOS name reaches the file that the host path names.
+  // Whether the DOS name reaches the file that the host path names, as a
+  // check finds it: a hidden file is listed by no search, so none does.
   bool Reaches(std::string_view name, std::string_view host_path);
+  // Whether the host path names a file that is no directory.
+  bool NamesHostFile(std::string_view host_path);
+
+  // Why the last open or write-out on a channel number failed, for the
+  // shell's user: the file, by its host path where it is an entry of the
+  // working directory named by a plain name, else by its DOS path; and the
+  // host's words for the failure ("Is a directory"), or the layer's own
+  // where the host gave none ("locked by another program").
+  struct Failure {
+    std::string file;
+    std::string reason;
+    std::uint16_t number = 0;  // the run-time error raised
+  };
+  std::optional<Failure> FailureOf(int channel) const;
 
   // Called once before each wait for another program's lock (up to a few
   // seconds), so that what was printed before it is on the screen meanwhile.

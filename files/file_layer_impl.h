@@ -5,7 +5,9 @@
 // (files/channel_table.h); the rest is what the layer was given.
 
 #include <functional>
+#include <map>
 
+#include "errors/run_time_error.h"
 #include "files/channel_table.h"
 #include "files/drive.h"
 #include "files/file_layer.h"
@@ -25,6 +27,13 @@ struct FileLayer::Impl {
   Drive drive;
   ChannelTable channels;
   LockWaitHooks lock_wait;
+  std::map<int, FileLayer::Failure> failures;  // FailureOf, by channel number
 };
+
+// Notes why an open or a write-out on the channel failed (FileLayer::
+// FailureOf); raises nothing, so that the failure itself goes on.
+// file: the file as FailureOf names it.
+void NoteFailure(FileLayer::Impl& s, int channel, const std::function<std::string()>& file,
+                 const RunTimeError& failure);
 
 }  // namespace lapscope

@@ -33,7 +33,8 @@ ErrorCode ErrorForHostFailure(HostStep step, HostFailure failure) {
 }
 
 void RaiseHostError(HostStep step, const HostStatus& failed, const RaisePlace& where) {
-  throw RunTimeError(Number(ErrorForHostFailure(step, failed.failure)), LocationOf(where), failed.call);
+  throw RunTimeError(Number(ErrorForHostFailure(step, failed.failure)), LocationOf(where), failed.call,
+                     failed.code);
 }
 
 }  // namespace lapscope

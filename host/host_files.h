@@ -39,6 +39,9 @@ struct HostStatus {
   // The system call that failed, such as "openat"; empty on success. A
   // string literal: it outlives every copy.
   const char* call = "";
+  // The host's own number of the failure, which only the host reads: for
+  // its words (HostFiles::FailureText); 0 where the host gave none.
+  int code = 0;
 
   bool ok() const { return failure == HostFailure::None; }
   friend bool operator==(const HostStatus& s, HostFailure f) { return s.failure == f; }
@@ -104,6 +107,14 @@ class HostFiles {
   virtual HostStatus StatAt(int dir, std::string_view name, HostStat& st) = 0;
   // The same by an absolute path.
   virtual HostStatus StatPath(std::string_view path, HostStat& st) = 0;
+  // The absolute path without links, "." or "..", of the directory that a
+  // path (absolute, or from the working directory) names, each ".." taken
+  // as the host takes it: from where the link before it leads.
+  virtual HostStatus RealDirectory(std::string_view path, std::string& real) {
+    (void)path;
+    (void)real;
+    return {HostFailure::Failed, "realpath"};
+  }
   // The status of the entry itself: a symbolic link is not followed and
   // comes back as Unknown. Tells whether a name is an entry of dir without
   // reading the directory.
@@ -148,6 +159,12 @@ class HostFiles {
   virtual HostStatus TryLockExclusive(int fd, bool& busy) = 0;
   // Gives both back; closing the descriptor does as well.
   virtual HostStatus Unlock(int fd) = 0;
+  // The host's own words for a failure that it numbered (HostStatus::code),
+  // such as "Is a directory"; empty where it has none.
+  virtual std::string FailureText(int code) {
+    (void)code;
+    return {};
+  }
   // The clock that stamps the host's files, as far behind as it may lag:
   // no change made after this call is stamped before the time it gives.
   virtual HostTime Now() = 0;

@@ -17,7 +17,7 @@ namespace lapscope::posix {
 inline HostStatus Ok() { return {}; }
 
 // The failure of `call` as errno tells it; read right after the call.
-inline HostStatus Failure(const char* call, int err) { return {FailureOfErrno(err), call}; }
+inline HostStatus Failure(const char* call, int err) { return {FailureOfErrno(err), call, err}; }
 inline HostStatus Failure(const char* call) { return Failure(call, errno); }
 
 // The names the layer above hands down are byte strings without a NUL.

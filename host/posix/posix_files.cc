@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <system_error>
 
 #include "host/posix/file_calls.h"
 
@@ -186,6 +188,24 @@ HostStatus PosixFiles::FreeBytes(int fd, std::uint64_t& bytes) {
   }
   bytes = static_cast<std::uint64_t>(v.f_bavail) * static_cast<std::uint64_t>(v.f_frsize);
   return Ok();
+}
+
+
+HostStatus PosixFiles::RealDirectory(std::string_view path, std::string& real) {
+  char* resolved = ::realpath(Terminated(path).c_str(), nullptr);
+  if (resolved == nullptr) return Failure("realpath");
+  real = resolved;
+  std::free(resolved);
+  struct stat s {};
+  if (::stat(real.c_str(), &s) < 0) return Failure("stat");
+  if (!S_ISDIR(s.st_mode)) return {HostFailure::MissingDirectory, "realpath", ENOTDIR};
+  return Ok();
+}
+
+// The C library's words, as strerror gives them (thread-safe here).
+std::string PosixFiles::FailureText(int code) {
+  if (code == 0) return {};
+  return std::system_category().message(code);
 }
 
 }  // namespace lapscope

@@ -27,6 +27,7 @@ class PosixFiles : public HostFiles {
   HostStatus Stat(int fd, HostStat& st) override;
   HostStatus StatAt(int dir, std::string_view name, HostStat& st) override;
   HostStatus StatPath(std::string_view path, HostStat& st) override;
+  HostStatus RealDirectory(std::string_view path, std::string& real) override;
   HostStatus EntryAt(int dir, std::string_view name, HostStat& st) override;
   std::size_t FirstEntryAt(int dir, std::size_t from, std::size_t to, const NameOf& name, HostStat& st,
                            HostStatus& status) override;
@@ -39,6 +40,7 @@ class PosixFiles : public HostFiles {
   HostStatus ProbeLock(int fd, HostAccess access, bool& conflict) override;
   HostStatus TryLockExclusive(int fd, bool& busy) override;
   HostStatus Unlock(int fd) override;
+  std::string FailureText(int code) override;
   HostTime Now() override;
 
  private:

@@ -308,6 +308,9 @@ struct NotFoundCase {
   // listing line and the notice; "" when nothing is printed before it.
   std::function<std::string(const std::string&, const std::string&)> before_screen;
   bool keep_log = true;  // a RESULTS.TXT of kOldLog is there and must stay
+  // Why the log could not be written, as the line on standard error says;
+  // nullptr where the track failed, and nothing goes there.
+  const char* log_reason = nullptr;
 };
 
 std::string DirLineOnly(const std::string& dir_line, const std::string&) { return dir_line + "\r\n"; }
@@ -354,7 +357,8 @@ TEST_F(LogAndTrapTest, EveryFailedCheckGetsNotFoundScreenAndLeavesLogAsItWas) {
        [](const std::string& dir_line, const std::string& notice) {
          return dir_line + "\r\n" + ListingCells({Cell("HARD.TXT")}) +
                 VerdictUpToSentence(notice, "HARD.TXT", kSentenceNotValid);
-       }},
+       },
+       true, "it is the track file itself"},
       {"a symbolic link to RESULTS.TXT", "soft.txt", "SOFT.TXT",
        [](const std::filesystem::path& dir) {
          std::filesystem::create_symlink("RESULTS.TXT", dir / "SOFT.TXT");
@@ -362,20 +366,22 @@ TEST_F(LogAndTrapTest, EveryFailedCheckGetsNotFoundScreenAndLeavesLogAsItWas) {
        [](const std::string& dir_line, const std::string& notice) {
          return dir_line + "\r\n" + ListingCells({Cell("SOFT.TXT")}) +
                 VerdictUpToSentence(notice, "SOFT.TXT", kSentenceNotValid);
-       }},
+       },
+       true, "it is the track file itself"},
       {"RESULTS.TXT through a linked folder", "lnk\\results.txt", "LNK\\RESULTS.TXT",
        [](const std::filesystem::path& dir) { std::filesystem::create_directory_symlink(".", dir / "LNK"); },
        [](const std::string& dir_line, const std::string& notice) {
          return dir_line + "\r\n" + ListingCells({Cell("RESULTS.TXT")}) +
                 VerdictUpToSentence(notice, "LNK\\RESULTS.TXT", kSentenceNotValid);
-       }},
+       },
+       true, "it is the track file itself"},
       {"a RESULTS.TXT that is a directory", "v105.trk", "V105.TRK",
        [](const std::filesystem::path& dir) { std::filesystem::create_directory(dir / "RESULTS.TXT"); },
        [](const std::string& dir_line, const std::string& notice) {
          return dir_line + "\r\n" + ListingCells({Cell("V105.TRK")}) +
                 VerdictUpToSentence(notice, "V105.TRK", kSentence105);
        },
-       false},
+       false, "Is a directory"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.label) + ": lapscope " + c.argument);
@@ -391,7 +397,10 @@ TEST_F(LogAndTrapTest, EveryFailedCheckGetsNotFoundScreenAndLeavesLogAsItWas) {
                            StreamBytes(Concat(NotFoundScreenLines(notice, c.shown), FarewellLines()));
     EXPECT_EQ(SortCells(MaskFreeBytes(run.stdout_bytes)), expected);
     EXPECT_EQ(run.Describe(), "exit 0");
-    EXPECT_EQ(run.stderr_bytes, "");
+    EXPECT_EQ(run.stderr_bytes, c.log_reason == nullptr
+                                    ? ""
+                                    : "lapscope: the results log " + (work_dir() / "RESULTS.TXT").string() +
+                                          " could not be written: " + c.log_reason + "\n");
     auto after = DirectoryState(work_dir());
     EXPECT_TRUE(after == before) << "before:\n" << Dump(before) << "after:\n" << Dump(after);
 
@@ -435,6 +444,10 @@ TEST_F(LogAndTrapTest, LockedFilesGetNotFoundScreen) {
         StreamBytes(Concat(NotFoundScreenLines(notice, "LOCKED.TRK"), FarewellLines()));
     EXPECT_EQ(MaskFreeBytes(run.stdout_bytes), expected);
     EXPECT_EQ(run.Describe(), "exit 0");
+    EXPECT_EQ(run.stderr_bytes, c.verdict_sentence_first
+                                    ? "lapscope: the results log " + (work_dir() / "RESULTS.TXT").string() +
+                                          " could not be written: locked by another program\n"
+                                    : "");
     auto after = DirectoryState(work_dir());
     EXPECT_TRUE(after == before) << "before:\n" << Dump(before) << "after:\n" << Dump(after);
   }
@@ -492,7 +505,13 @@ TEST_F(LogAndTrapTest, ALockTakenAfterTheOpenAndKeptRefusesTheWriteOut) {
   EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), kOldLog) << "written under another's lock";
   ASSERT_TRUE(PressAtKeyWait(*tmux, "x")) << tmux->last_snapshot().Dump();
   ASSERT_TRUE(WaitForStatus(*tmux)) << tmux->last_snapshot().Dump();
-  EXPECT_EQ(tmux->last_snapshot().Row(17), "rc=0") << tmux->last_snapshot().Dump();
+  // Below the report, the line on the log (two rows of the pane), then the
+  // shell.
+  const PaneSnapshot& after = tmux->last_snapshot();
+  const std::string hint = "lapscope: the results log " + (work_dir() / "RESULTS.TXT").string() +
+                           " could not be written: locked by another program";
+  EXPECT_EQ(hint.size() > 80 ? after.Row(17) + after.Row(18) : after.Row(17), hint) << after.Dump();
+  EXPECT_EQ(after.Row(hint.size() > 80 ? 19 : 18), "rc=0") << after.Dump();
   EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), kOldLog);
 }
 
@@ -554,7 +573,10 @@ TEST_F(LogAndTrapTest, DiskFullAtCloseInTerminal) {
                                           << tmux->last_snapshot().Dump();
   ASSERT_TRUE(WaitForStatus(*tmux)) << tmux->last_snapshot().Dump();
   PaneSnapshot after = tmux->last_snapshot();
-  EXPECT_EQ(after.Row(17), "rc=0") << after.Dump();
+  const std::string hint = "lapscope: the results log " + (work_dir() / "RESULTS.TXT").string() +
+                           " could not be written: Disk full";
+  EXPECT_EQ(hint.size() > 80 ? after.Row(17) + after.Row(18) : after.Row(17), hint) << after.Dump();
+  EXPECT_EQ(after.Row(hint.size() > 80 ? 19 : 18), "rc=0") << after.Dump();
   EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), "") << "the unwritten record reached the disk";
 }
 

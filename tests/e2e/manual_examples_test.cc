@@ -260,6 +260,24 @@ class ManualExamplesTest : public LapscopeE2eTest {
     }
     EXPECT_EQ(transcript.find("Redo from start"), std::string::npos) << transcript;
 
+    // A recipe that checks in a folder of its own (mktemp) leaves no record
+    // here; it prints "name: version" for each track it names, whatever
+    // its host name (each a copy of V105.TRK).
+    if (script.find("mktemp") != std::string::npos) {
+      std::multiset<std::string> printed, wanted;
+      std::istringstream lines(run.stdout_bytes);
+      for (std::string line; std::getline(lines, line);) printed.insert(line);
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        for (const auto& pattern : ShellPatterns(script)) {
+          if (::fnmatch(pattern.c_str(), name.c_str(), 0) == 0) wanted.insert(name + ": 1.05");
+        }
+      }
+      EXPECT_FALSE(wanted.empty());
+      EXPECT_EQ(printed, wanted) << run.stdout_bytes;
+      expected.clear();
+    }
+
     std::ifstream log_file(folder / "RESULTS.TXT", std::ios::binary);
     const std::string log{std::istreambuf_iterator<char>(log_file), std::istreambuf_iterator<char>()};
     EXPECT_EQ(RecordedTracks(log), expected) << "RESULTS.TXT:\n" << log;
@@ -290,8 +308,8 @@ TEST_F(ManualExamplesTest, EveryCommandLineChecksTheTracksItNames) {
   }
 }
 
-// The README's recipes for a folder are the manual page's, line for line,
-// so the run above proves them too.
+// The README's usage examples are the manual page's, line for line, so the
+// run above proves them too.
 TEST_F(ManualExamplesTest, TheReadmesFolderRecipesAreTheManualPagesAsWritten) {
   const std::string page = ReadAll(ManualPage());
   const std::string readme = ReadAll(Readme());
@@ -310,10 +328,10 @@ TEST_F(ManualExamplesTest, TheReadmesFolderRecipesAreTheManualPagesAsWritten) {
   std::string line;
   bool in_section = false;
   while (std::getline(in, line)) {
-    if (line.rfind("## ", 0) == 0) in_section = line == "## Checking a folder in one run";
+    if (line.rfind("## ", 0) == 0) in_section = line == "## Usage";
     if (in_section && line.rfind("    ", 0) == 0) recipes.push_back(line.substr(4));
   }
-  ASSERT_GE(recipes.size(), 2u) << "README.md: no recipes under \"## Checking a folder in one run\"";
+  ASSERT_GE(recipes.size(), 2u) << "README.md: no recipes under \"## Usage\"";
   for (const auto& recipe : recipes) {
     EXPECT_EQ(examples.count(recipe), 1u)
         << "README.md recipe not among the manual page's EXAMPLES: " << recipe;

@@ -1,10 +1,11 @@
-// Every command the README shows (an indented line outside a fenced block)
-// is run by a test, as a reader would copy it: the quick start's build and
-// the fuzzing example here, in a copy of the source tree; the redirected
-// examples here, in a folder of samples; the folder recipes by the manual
-// page's examples, which hold them; the install and package commands by the
-// package test; the test command by the CI job. A command that none of
-// them runs fails here.
+// Every command the README and the guides beside the manual page show (an
+// indented line outside a fenced block) is run by a test, as a reader would
+// copy it: the quick start's build and the fuzzing example here, in a copy
+// of the source tree; the usage examples by the manual page's examples,
+// which hold them (ManualExamplesTest), and the redirected examples there
+// here, in a folder of samples; the install and package commands by the
+// package test; the test command by the CI job. A command that none of them
+// runs fails here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,22 +33,27 @@ std::string ReadAll(const fs::path& path) {
 
 struct ReadmeCommand {
   int line = 0;
-  std::string section;  // the "## " heading it stands under
+  std::string section;  // the document and the "## " heading it stands under
   std::string text;
 };
 
+// The documents whose indented lines are commands.
+const char* const kDocuments[] = {"README.md", "docs/DEVELOPMENT.md", "docs/TERMINALS.md", "docs/PLATFORMS.md"};
+
 std::vector<ReadmeCommand> ReadmeCommands() {
   std::vector<ReadmeCommand> commands;
-  std::istringstream in(ReadAll(SourceDir() / "README.md"));
-  std::string line;
-  std::string section;
-  bool fenced = false;
-  for (int number = 1; std::getline(in, line); ++number) {
-    if (line.find("```") != std::string::npos) fenced = !fenced;
-    if (fenced) continue;
-    if (line.rfind("## ", 0) == 0) section = line.substr(3);
-    if (line.rfind("    ", 0) == 0 && line.size() > 4 && line[4] != ' ') {
-      commands.push_back({number, section, line.substr(4)});
+  for (const char* document : kDocuments) {
+    std::istringstream in(ReadAll(SourceDir() / document));
+    std::string line;
+    std::string section;
+    bool fenced = false;
+    for (int number = 1; std::getline(in, line); ++number) {
+      if (line.find("```") != std::string::npos) fenced = !fenced;
+      if (fenced) continue;
+      if (line.rfind("## ", 0) == 0) section = line.substr(3);
+      if (line.rfind("    ", 0) == 0 && line.size() > 4 && line[4] != ' ') {
+        commands.push_back({number, std::string(document) + ": " + section, line.substr(4)});
+      }
     }
   }
   return commands;
@@ -55,16 +61,28 @@ std::vector<ReadmeCommand> ReadmeCommands() {
 
 bool StartsWith(const std::string& text, std::string_view start) { return text.rfind(start, 0) == 0; }
 
-// The README's one command that begins so.
+// The documents' one command that begins so.
 std::string CommandStarting(std::string_view start) {
   std::string found;
   for (const ReadmeCommand& command : ReadmeCommands()) {
     if (StartsWith(command.text, start)) {
-      EXPECT_EQ(found, "") << "README.md has two commands beginning '" << start << "'";
+      EXPECT_EQ(found, "") << "two commands begin '" << start << "'";
       found = command.text;
     }
   }
-  EXPECT_NE(found, "") << "README.md has no command beginning '" << start << "'";
+  EXPECT_NE(found, "") << "no command begins '" << start << "'";
+  return found;
+}
+
+// The manual page's one example command line that is exactly this, as the
+// reader sees it (these need no roff escape).
+std::string ManualExample(std::string_view command) {
+  std::istringstream in(ReadAll(SourceDir() / "docs/lapscope.1"));
+  std::string found;
+  for (std::string line; std::getline(in, line);) {
+    if (line == ".B " + std::string(command)) found = line.substr(3);
+  }
+  EXPECT_EQ(found, command) << "docs/lapscope.1 has no example '.B " << command << "'";
   return found;
 }
 
@@ -76,20 +94,21 @@ struct RunElsewhere {
 };
 
 const RunElsewhere kRunElsewhere[] = {
-    {"scripts/install-packages test ", ".ci/run", "s/^    \\(scripts\\/install-packages test .*\\)$/\\1/p"},
     {"cmake --install ", "tests/package/check_package.sh", "readme_command 'cmake --install '"},
     {"scripts/install-packages deb ", "tests/package/check_package.sh",
      "readme_command 'scripts/install-packages deb '"},
-    {"sudo apt-get install ", "tests/package/check_package.sh", "readme_command 'sudo apt-get install '"},
+    {"apt-get install ", "tests/package/check_package.sh", "readme_command 'apt-get install '"},
 };
+
+// The test command, which runs every test, this one among them: the CI
+// job runs it.
+constexpr std::string_view kTestCommand = "scripts/test";
 
 // Run by the tests below.
 const std::string_view kRunHere[] = {
     "scripts/install-packages build ",
     "cmake --preset fuzz ",
     "mkdir -p build/seeds ",
-    "lapscope /? < /dev/null > out",
-    "printf x | lapscope V105.TRK > out",
 };
 
 TEST(ReadmeCommandsTest, EveryCommandIsRunByATest) {
@@ -99,7 +118,8 @@ TEST(ReadmeCommandsTest, EveryCommandIsRunByATest) {
     SCOPED_TRACE("README.md line " + std::to_string(command.line) + ": " + command.text);
     // The manual page's examples hold these and run them
     // (ManualExamplesTest).
-    if (command.section == "Checking a folder in one run") continue;
+    if (command.section == "README.md: Usage") continue;
+    if (command.text == kTestCommand) continue;
     const auto elsewhere =
         std::find_if(std::begin(kRunElsewhere), std::end(kRunElsewhere),
                      [&](const RunElsewhere& r) { return StartsWith(command.text, r.start); });
@@ -127,13 +147,13 @@ RunResult RunScript(const std::string& script, const fs::path& dir, const fs::pa
   return RunRedirected({"/bin/sh", "-c", script}, options);
 }
 
-TEST_F(ReadmeExamplesTest, TheRedirectedExamplesLeaveWhatTheReadmeSays) {
-  const RunResult syntax = RunScript(CommandStarting("lapscope /? "), work_dir(), bin_dir());
+TEST_F(ReadmeExamplesTest, TheRedirectedExamplesLeaveWhatTheManualSays) {
+  const RunResult syntax = RunScript(ManualExample("lapscope /? < /dev/null > out"), work_dir(), bin_dir());
   EXPECT_EQ(syntax.Describe(), "exit 0") << syntax.stderr_bytes;
   const std::string out = ReadWorkFile("out");
   EXPECT_EQ(out, StreamBytes(SyntaxScreenLines(NoticeOf(out))));
 
-  const RunResult check = RunScript(CommandStarting("printf x | lapscope "), work_dir(), bin_dir());
+  const RunResult check = RunScript(ManualExample("printf x | lapscope V105.TRK > out"), work_dir(), bin_dir());
   EXPECT_EQ(check.Describe(), "exit 0") << check.stderr_bytes;
   const std::string checked = ReadWorkFile("out");
   // The listing of the existence test: the folder, the cell, the free bytes.

@@ -32,7 +32,7 @@ readme_command() {
 # The package, as the README builds it (its comment gives the file's name).
 build_command=$(readme_command 'scripts/install-packages deb ')
 (cd "$source_dir" && eval "${build_command%%#*}" >/dev/null)
-install_command=$(readme_command 'sudo apt-get install ')
+install_command=$(readme_command 'apt-get install ')
 deb=${install_command##* }
 [ -f "$deb" ] || fail "the package is not where the README says: $deb"
 mv "$deb" "$out/" && deb=$out/$(basename "$deb")
