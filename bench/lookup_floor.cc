@@ -1,13 +1,11 @@
 // The floor of a one-shot check of a name with many spellings in a big
-// folder: the cheaper of the two ways to find the owner of its DOS name,
-// each made alone, without any of the program's own work.
+// folder: the two ways to find the owner of its DOS name, each made alone,
+// without any of the program's own work (the program reads the folder for a
+// name of more than 64 spellings).
 //
 //   lookup_floor stats DIR NAME   a stat of every spelling of NAME that
 //                                 sorts before it in byte order, then of
 //                                 NAME itself (all upper case comes first)
-//   lookup_floor threads DIR NAME the same stats shared by eight threads
-//                                 (the first 32 asked before they start), as
-//                                 the program asks many spellings
 //   lookup_floor read DIR NAME    one read of the folder, every entry
 //                                 compared with NAME but for the case of a to z
 //   lookup_floor none DIR NAME    the folder opened only: what the two above
@@ -18,12 +16,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -72,25 +67,6 @@ int Stats(int dir, const std::string& name) {
   return StatRange(dir, spellings, 0, spellings.own + 1);
 }
 
-int Threads(int dir, const std::string& name) {
-  constexpr std::size_t kThreads = 8;
-  constexpr std::size_t kInOrder = 32;
-  const Spellings spellings(name);
-  const std::size_t to = spellings.own + 1;
-  const std::size_t alone = std::min(to, kInOrder);
-  std::atomic<int> found{StatRange(dir, spellings, 0, alone)};
-  const std::size_t count = to - alone;
-  std::vector<std::thread> threads;
-  for (std::size_t t = 1; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      found += StatRange(dir, spellings, alone + count * t / kThreads, alone + count * (t + 1) / kThreads);
-    });
-  }
-  found += StatRange(dir, spellings, alone, alone + count / kThreads);
-  for (std::thread& t : threads) t.join();
-  return found;
-}
-
 int Read(int dir, const std::string& name) {
   DIR* d = fdopendir(dup(dir));
   if (d == nullptr) return 0;
@@ -107,7 +83,7 @@ int Read(int dir, const std::string& name) {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: lookup_floor stats|threads|read|none DIR NAME\n");
+    std::fprintf(stderr, "usage: lookup_floor stats|read|none DIR NAME\n");
     return 2;
   }
   const std::string way = argv[1];
@@ -118,7 +94,6 @@ int main(int argc, char** argv) {
   }
   int found = 1;
   if (way == "stats") found = Stats(dir, argv[3]);
-  if (way == "threads") found = Threads(dir, argv[3]);
   if (way == "read") found = Read(dir, argv[3]);
   close(dir);
   return found > 0 ? 0 : 1;

@@ -113,7 +113,7 @@ head1() { echo "cd $1 && head -c 1 $2 < $work/key"; }
 stream() { echo "cd $work/$1 && $lapscope < $work/$1.in"; }
 # The stream runs start from no log; a one-shot check finds the log that
 # the checks before it left, as in a folder where one checks one track after
-# another (a missing log costs a stat of each of its 1,024 spellings).
+# another (a missing log, of 1,024 spellings, costs one read of the folder).
 clean="rm -f $work/big_upper/RESULTS.TXT $work/big_lower/RESULTS.TXT $work/big_letters/RESULTS.TXT"
 clean+=" $work/ten_upper/RESULTS.TXT $work/ten_lower/RESULTS.TXT $work/ten_letters/RESULTS.TXT"
 none=true
@@ -130,9 +130,10 @@ echo "   G: per check in one stream run, 10,000-entry / 10-entry folder, each na
 echo "   G floor: the 10-entry run, plus what 2,000 distinct tracks cost more than ten (the upper-case runs,"
 echo "      whose lookups read no folder), plus one read of the shape's folder (bench/lookup_floor), / the"
 echo "      10-entry run: what a check of a shape whose folder must be read costs at least"
-echo "   floor: the all-letters C with the cheaper way to the owner of its name (bench/lookup_floor) in place of its own"
+echo "   floor: the all-letters C with one read of the folder alone (bench/lookup_floor), the way the program takes"
+echo "      for a name of more than 64 spellings, in place of its own"
 declare -A C CH G GF
-B=(); O=(); F=(); FLOOR=(); LETTERS=(); ABOVE=(); WAY_S=(); WAY_T=(); WAY_R=()
+B=(); O=(); F=(); FLOOR=(); LETTERS=(); ABOVE=(); WAY_S=(); WAY_R=()
 for round in 1 2 3 4 5 6 7; do
   read -r b fb < <(compare "$round" 5 "$clean" "$(stream big_upper)" "cd $big && xargs -a $big.list file -b")
   read -r fl ff < <(compare "$round" 5 "$clean" "cd $big && $calls_alone $big.list" "cd $big && xargs -a $big.list file -b")
@@ -160,22 +161,21 @@ for round in 1 2 3 4 5 6 7; do
       "$(ratio "$gb" "$gt")" "$(ms "$gb")" "$(ms "$gt")" "${GF[$shape]##* }")
   done
   # The floor of the all-letters check: the upper-case check of a folder of
-  # the same size, whose lookup is one stat, plus the cheapest of the ways
-  # (each less the folder's open alone); all in one run with the check.
+  # the same size, whose lookup is one stat, plus one read of the folder
+  # (less the folder's open alone), the way the program takes for a name of
+  # so many spellings; all in one run with the check, the stats beside it.
   lf=$work/big_letters
   name=$(cat "$lf.name")
-  read -r c hc cu ws wt wr wn < <(compare "$round" 200 "$none" "$(oneshot "$lf" "${name^^}")" \
+  read -r c hc cu ws wr wn < <(compare "$round" 200 "$none" "$(oneshot "$lf" "${name^^}")" \
     "$(head1 "$lf" "$name")" "$(oneshot "$big" T05000.TRK)" "$floor stats $lf $name" \
-    "$floor threads $lf $name" "$floor read $lf $name" "$floor none $lf $name")
-  way=$(awk -v s="$ws" -v t="$wt" -v r="$wr" 'BEGIN { w = s < r ? s : r; print (t < w ? t : w) }')
-  FLOOR+=("$(awk -v cu="$cu" -v w="$way" -v n="$wn" -v h="$hc" 'BEGIN { printf "%.2f", (cu + w - n) / h }')")
+    "$floor read $lf $name" "$floor none $lf $name")
+  FLOOR+=("$(awk -v cu="$cu" -v w="$wr" -v n="$wn" -v h="$hc" 'BEGIN { printf "%.2f", (cu + w - n) / h }')")
   LETTERS+=("$(ratio "$c" "$hc")")
   ABOVE+=("$(ratio "${LETTERS[-1]}" "${FLOOR[-1]}")")
   WAY_S+=("$(awk -v a="$ws" -v n="$wn" 'BEGIN { printf "%.2f", (a - n) * 1000 }')")
-  WAY_T+=("$(awk -v a="$wt" -v n="$wn" 'BEGIN { printf "%.2f", (a - n) * 1000 }')")
   WAY_R+=("$(awk -v a="$wr" -v n="$wn" 'BEGIN { printf "%.2f", (a - n) * 1000 }')")
-  line+=$(printf '\n  floor %s, the check %s in the same run (the ways alone: stats %s ms, by threads %s ms, read %s ms)' \
-    "${FLOOR[-1]}" "${LETTERS[-1]}" "${WAY_S[-1]}" "${WAY_T[-1]}" "${WAY_R[-1]}")
+  line+=$(printf '\n  floor %s, the check %s in the same run (the ways alone: stats %s ms, read %s ms)' \
+    "${FLOOR[-1]}" "${LETTERS[-1]}" "${WAY_S[-1]}" "${WAY_R[-1]}")
   echo "$line"
 done
 echo "B  stream run / one xargs file -b:        median $(median "${B[@]}") ($(spread "${B[@]}"))   (reported, no goal)"
@@ -192,7 +192,7 @@ for shape in "${shapes[@]}"; do
 done
 echo "C  letters, in the floor's run:           median $(median "${LETTERS[@]}") ($(spread "${LETTERS[@]}")), floor $(median "${FLOOR[@]}") ($(spread "${FLOOR[@]}"))"
 echo "   the check / its floor, each round:     median $(median "${ABOVE[@]}") ($(spread "${ABOVE[@]}"))   (goal: at most 1.1)"
-echo "   the ways alone: stats of the earlier spellings $(median "${WAY_S[@]}") ms, by eight threads $(median "${WAY_T[@]}") ms, one read of the folder $(median "${WAY_R[@]}") ms"
+echo "   the ways alone: stats of the earlier spellings $(median "${WAY_S[@]}") ms, one read of the folder $(median "${WAY_R[@]}") ms"
 
 # The per-file figure: file once per name, as a user without lapscope would.
 read -r b fp < <(compare 1 1 "$clean" "$(stream big_upper)" "cd $big && xargs -a $big.list -n 1 file -b")
@@ -216,7 +216,7 @@ for d in big_upper big_lower big_letters huge_upper huge_lower huge_letters; do
   name=$(cat "$work/$d.name")
   echo "system calls of a one-shot check ($d): $(calls "$work/$d" "$work/key" "${name^^}")"
 done
-# A log that is not there yet is proved missing by a stat of each of its spellings.
+# A log that is not there yet, of 1,024 spellings, is proved missing by one read of the folder.
 rm -f "$big/RESULTS.TXT"
 echo "system calls of a one-shot check (big_upper) that makes the log: $(calls "$big" "$work/key" T05000.TRK)"
 mem_one=$(cd "$work/small" && median_peak "$work/key" "$lapscope" TRACK.TRK)

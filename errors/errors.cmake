@@ -4,4 +4,3 @@ target_include_directories(lapscope_errors PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(lapscope_errors PUBLIC lapscope_error_codes lapscope_host_interfaces PRIVATE lapscope_warnings)
 
 lapscope_add_test(error_state_test error_state_test.cc LIBS lapscope_errors)
-lapscope_add_test(end_program_test end_program_test.cc LIBS lapscope_errors lapscope_console lapscope_host_fakes)

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "files/file_layer.h"
+#include "files/open_mode.h"
 #include "host/host_clock.h"
 #include "host/host_files.h"
 

@@ -1,7 +1,6 @@
 #include "files/dir_index.h"
 
 #include <algorithm>
-#include <functional>
 #include <optional>
 
 #include "files/dos_names.h"
@@ -24,6 +23,15 @@ std::int64_t GranularityNanos(const HostStat& st) {
 }
 
 std::int64_t Nanos(HostTime t) { return t.sec * 1'000'000'000 + t.nsec; }
+
+// The way to a plain name's owner, by one fixed rule: a name of at most
+// this many spellings (six letters) is found by a stat of each spelling up
+// to the owner; any other by one read of its directory, whose index is then
+// kept while the directory's stamps stand. The all-upper spelling, as the
+// program's own names are, is asked first whatever the count. Either way
+// gives the same answer (files/host_names.h); a check in a folder of any
+// size costs a few stats or one read.
+constexpr std::size_t kMaxStatSpellings = 64;
 
 }  // namespace
 
@@ -75,13 +83,6 @@ const DirEntry* DirIndex::FindHost(std::string_view host_name) const {
   return k == NameTable::kNone ? nullptr : &entries_[k];
 }
 
-std::size_t DirIndexCache::ReadCost(const HostStat& dir_stat) {
-  constexpr std::int64_t kBytesPerEntry = 32;
-  constexpr std::int64_t kSmallDirectory = 4096;
-  if (dir_stat.size <= kSmallDirectory) return kSmallReadCost;
-  return static_cast<std::size_t>(dir_stat.size / kBytesPerEntry * 2 / 5);
-}
-
 DirIndexCache::Known& DirIndexCache::KnownOf(const HostStat& st) {
   auto key = std::make_pair(st.dev, st.ino);
   auto it = known_.find(key);
@@ -99,25 +100,6 @@ DirIndexCache::Known& DirIndexCache::KnownOf(const HostStat& st) {
   }
   it->second.used = ++uses_;
   return it->second;
-}
-
-bool DirIndexCache::Affordable(const Known& k, std::size_t cost, bool settled) {
-  const std::size_t read = ReadCost(k.st);
-  if (!settled) return cost <= read;
-  // A run of checks of lower-case names among 10,000 tracks spent 3,400
-  // stats before its read, 7 ms over a run of 80 (G); an eighth leaves 430,
-  // and a name of many spellings (an all-letters track's 2,048, the missing
-  // log's 1,024) its stats all the same.
-  return k.spent + cost <= read && (k.spent < read / 8 || cost > read / 8);
-}
-
-void DirIndexCache::OwnChange(int dir) {
-  HostStat st;
-  if (!host_.Stat(dir, st).ok()) return;
-  auto it = known_.find(std::make_pair(st.dev, st.ino));
-  if (it == known_.end() || SameStamps(it->second.st, st)) return;
-  const std::size_t spent = it->second.spent;
-  KnownOf(st).spent = spent;
 }
 
 HostStatus DirIndexCache::Read(int dir, Known& k, bool settled, const DirIndex*& index) {
@@ -165,11 +147,8 @@ HostStatus DirIndexCache::Find(int dir, std::string_view dos_name, Found& found)
     }
     const bool settled = Settled(st);
     if (Spellings::Probeable(dos_name)) {
-      // The all-upper spelling first, whatever the cost: the program's own
-      // names are so.
-      const bool all = Affordable(k, Spellings(dos_name).Count(), settled);
+      const bool all = Spellings(dos_name).Count() <= kMaxStatSpellings;
       ProbeResult probe = ProbeOwner(host_, dir, dos_name, all);
-      k.spent += probe.calls;
       if (!probe.status.ok()) return probe.status;
       if (probe.kind != ProbeResult::Kind::NeedRead) {
         if (probe.kind == ProbeResult::Kind::Owner)
@@ -180,7 +159,7 @@ HostStatus DirIndexCache::Find(int dir, std::string_view dos_name, Found& found)
     }
     HostStatus r = Read(dir, k, settled, index);
     if (r == HostFailure::Refused && Spellings::Probeable(dos_name)) {
-      // Searched but not read: the spellings tell whatever they cost; where
+      // Searched but not read: the spellings tell, however many; where
       // every spelling is one file, the one that exists is taken.
       ProbeResult probe = ProbeOwner(host_, dir, dos_name, true);
       if (!probe.status.ok()) return probe.status;
@@ -198,23 +177,16 @@ HostStatus DirIndexCache::Find(int dir, std::string_view dos_name, Found& found)
 namespace {
 
 // Whether a spelling before host_name in byte order exists as another file,
-// which would then keep the DOS name; nothing when it cannot tell (or
-// `affordable` says no to the stats it would take). calls counts its stats.
+// which would then keep the DOS name; nothing when it cannot tell.
 std::optional<bool> EarlierSpellingExists(HostFiles& host, int dir, std::string_view host_name,
-                                          std::string_view own,
-                                          const std::function<bool(std::size_t)>& affordable,
-                                          std::size_t& calls, HostStatus& status) {
-  const Spellings spellings(own);
+                                          const Spellings& spellings, HostStatus& status) {
   const std::size_t at = spellings.IndexOf(host_name);
-  if (!affordable(at + 1)) return std::nullopt;
   HostStat self;
   bool have_self = false;
-  const HostFiles::NameOf name = [&spellings](std::size_t i) { return spellings.At(i); };
   for (std::size_t i = 0; i < at; ++i) {
     HostStat st;
     HostStatus r;
-    const std::size_t next = host.FirstEntryAt(dir, i, at, name, st, r);
-    calls += (next < at ? next + 1 : at) - i;
+    const std::size_t next = FirstSpellingThatExists(host, dir, spellings, i, at, st, r);
     if (next == at) break;
     i = next;
     if (!r.ok()) {
@@ -223,7 +195,6 @@ std::optional<bool> EarlierSpellingExists(HostFiles& host, int dir, std::string_
     }
     // A file system that folds case finds the entry itself by every spelling.
     if (!have_self) {
-      ++calls;
       if (HostStatus s = host.EntryAt(dir, host_name, self); !s.ok()) {
         status = s;
         return std::nullopt;
@@ -251,16 +222,17 @@ HostStatus DirIndexCache::DosNameOf(int dir, std::string_view host_name, std::st
   if (index == nullptr) {
     const bool settled = Settled(st);
     if (probeable) {
-      HostStatus status;
-      std::size_t calls = 0;
-      std::optional<bool> earlier = EarlierSpellingExists(
-          host_, dir, host_name, own, [&](std::size_t cost) { return Affordable(k, cost, settled); }, calls,
-          status);
-      k.spent += calls;
-      if (!status.ok()) return status;
-      if (earlier && !*earlier) {
-        dos = own;
-        return {};
+      // The spellings before the host's own in byte order: none for the
+      // all-upper one.
+      const Spellings spellings(own);
+      if (spellings.IndexOf(host_name) == 0 || spellings.Count() <= kMaxStatSpellings) {
+        HostStatus status;
+        std::optional<bool> earlier = EarlierSpellingExists(host_, dir, host_name, spellings, status);
+        if (!status.ok()) return status;
+        if (earlier && !*earlier) {
+          dos = own;
+          return {};
+        }
       }
     }
     HostStatus r = Read(dir, k, settled, index);
@@ -268,9 +240,7 @@ HostStatus DirIndexCache::DosNameOf(int dir, std::string_view host_name, std::st
       // Searched but not read: the name is known where the spellings tell it.
       if (!probeable) return {};
       HostStatus status;
-      std::size_t calls = 0;
-      std::optional<bool> earlier = EarlierSpellingExists(
-          host_, dir, host_name, own, [](std::size_t) { return true; }, calls, status);
+      std::optional<bool> earlier = EarlierSpellingExists(host_, dir, host_name, Spellings(own), status);
       if (!status.ok()) return status;
       if (earlier && !*earlier) dos = own;
       return {};

@@ -61,9 +61,6 @@ class DirIndexCache {
  public:
   static constexpr std::size_t kMaxCached = 64;  // directories with a record
   static constexpr std::size_t kMaxProbed = 8;   // kept answers of one directory
-  // A directory of one block (or one that tells no size) costs about as
-  // much to read as a few stats.
-  static constexpr std::size_t kSmallReadCost = 8;
 
   DirIndexCache(HostFiles& host, bool utf8) : host_(host), utf8_(utf8) {}
 
@@ -86,46 +83,27 @@ class DirIndexCache {
   // changed since. The pointer stays valid until the next call.
   HostStatus Get(int dir, const DirIndex*& index);
 
-  // The program has changed dir (created an entry): what was learnt of it
-  // goes with its stamps, but not how much its lookups have asked of it, so
-  // that a directory asked often enough to be read is read again at once.
-  void OwnChange(int dir);
-
   // Directory reads so far, for tests of when a read is spared.
   std::size_t reads() const { return reads_; }
-
-  // What a read of a directory of this status costs, in stats of names
-  // that are not there: a read and the index it builds cost about two
-  // fifths of such a stat per entry, and an entry takes some 32 bytes of
-  // the directory's size (bench/run_all.sh: the two ways alone, in the
-  // floor of the all-letters one-shot check).
-  static std::size_t ReadCost(const HostStat& dir_stat);
 
  private:
   struct Answer {
     std::string dos_name;  // empty: a free slot
     Found found;
   };
-  // What is known of one directory while its stamps stand. Everything but
-  // `spent` is only kept when it was learnt after the stamps had settled.
+  // What is known of one directory while its stamps stand, kept only when
+  // it was learnt after the stamps had settled.
   struct Known {
     HostStat st;
     std::uint64_t used = 0;
     std::optional<DirIndex> index;
     std::array<Answer, kMaxProbed> answers;
     std::size_t next_answer = 0;
-    std::size_t spent = 0;  // the stats of its lookups so far
   };
   // The record of the directory of these stamps: a new one when they moved.
   Known& KnownOf(const HostStat& st);
   // Whether what is learnt now of the directory may be kept.
   bool Settled(const HostStat& st) { return StampsSettled(st, host_.Now()); }
-  // Whether lookups may spend `cost` more stats in the directory: never
-  // more than one read costs, while what they learn is kept. Lookups of few
-  // spellings each stop at an eighth of it: a directory asked that often is
-  // asked again. A lookup within the tick of a change, which keeps nothing,
-  // compares its own cost alone.
-  static bool Affordable(const Known& k, std::size_t cost, bool settled);
   HostStatus Read(int dir, Known& k, bool settled, const DirIndex*& index);
   void Keep(Known& k, std::string_view dos_name, const Found& found);
 

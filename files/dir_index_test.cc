@@ -135,7 +135,7 @@ int ProbesOfALookupPair(DirIndexCache& cache, FaultyFiles& files, int dir) {
 }
 
 // What the spellings of a name (here of three letters, few enough to be
-// asked in a folder of one block) told is kept by the index's rule: asked
+// asked) told is kept by the index's rule: asked
 // within the tick of the directory's last change, it is asked again, so that
 // a change in that same tick, which leaves the stamps as they were, is seen.
 TEST_F(DirIndexTest, AProbeAskedWithinATickOfTheLastChangeIsAskedAgain) {
@@ -173,78 +173,64 @@ TEST_F(DirIndexTest, ASettledProbeIsKeptUntilTheDirectoryChanges) {
 namespace lapscope {
 namespace {
 
-// The stats that lookups spend in one directory while its stamps stand never
-// pass what one read of it costs; from then on it is read once and its index
-// kept. A folder of lower-case names, each found after 15 stats of the
-// spellings before it, and one all-letters name, which would cost 2,048.
-TEST_F(DirIndexTest, TheStatsOfADirectoryNeverPassTheCostOfOneRead) {
-  for (int i = 0; i < 1500; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "t%04d.trk", i);
+// The way to a plain name's owner, by the number of its spellings alone,
+// whatever the size of the folder: at most 64 (six letters) by a stat of
+// each up to the owner, more by one read of the folder, its all-upper
+// spelling asked first.
+TEST_F(DirIndexTest, APlainNameOfFewSpellingsIsFoundByStatsAnyOtherByARead) {
+  for (int i = 0; i < 1500; ++i) std::ofstream(dir_path_ / ("t" + std::to_string(i) + ".trk")).put('x');
+  for (const char* name : {"abcd.ef", "abcd.efg", "monzarng.trk", "MYTRACK.TRK"}) {
     std::ofstream(dir_path_ / name).put('x');
   }
-  std::ofstream(dir_path_ / "monzarng.trk").put('x');
   SettleDirectory();
-  const std::size_t read_cost = DirIndexCache::ReadCost(st_);
-  ASSERT_GT(read_cost, 64u) << "a folder of more than one block";
-  DirIndexCache cache(files_, true);
-  DirIndexCache::Found found;
-  for (int i = 0; i < 1500; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "T%04d.TRK", i);
-    ASSERT_EQ(cache.Find(dir_, name, found), HostFailure::None);
-    ASSERT_TRUE(found.found) << name;
-    EXPECT_LE(static_cast<std::size_t>(Probes(files_)), read_cost / 8 + 16)
-        << name << ": names of few spellings stop at an eighth of a read";
+  struct Case {
+    const char* typed;
+    const char* owner;  // "": nobody's
+    int probes;         // the stats of its spellings
+    int reads;
+  };
+  const Case cases[] = {
+      {"T7.TRK", "t7.trk", 16, 0},             // the last of 16 spellings
+      {"ABCD.EF", "abcd.ef", 64, 0},           // the last of 64
+      {"NONE.EF", "", 64, 0},                  // 64 missing spellings: nobody's
+      {"ABCD.EFG", "abcd.efg", 1, 1},          // 128: the all-upper one, then the read
+      {"MONZARNG.TRK", "monzarng.trk", 1, 1},  // 2,048
+      {"MYTRACK.TRK", "MYTRACK.TRK", 2, 0},    // the all-upper one found, confirmed by another
+  };
+  for (const Case& c : cases) {
+    DirIndexCache cache(files_, true);
+    const int probes = Probes(files_);
+    const int reads = Reads();
+    DirIndexCache::Found found;
+    ASSERT_EQ(cache.Find(dir_, c.typed, found), HostFailure::None) << c.typed;
+    EXPECT_EQ(found.host_name, c.owner) << c.typed;
+    EXPECT_EQ(Probes(files_) - probes, c.probes) << c.typed;
+    EXPECT_EQ(Reads() - reads, c.reads) << c.typed;
   }
-  ASSERT_EQ(cache.Find(dir_, "MONZARNG.TRK", found), HostFailure::None);
-  EXPECT_EQ(found.host_name, "monzarng.trk");
-  EXPECT_LE(static_cast<std::size_t>(Probes(files_)), read_cost);
-  EXPECT_EQ(Reads(), 1) << "read once, its index kept";
 }
 
-// The program's own change of a directory (the log created) ends what was
-// learnt of it, not how often it is asked: a directory asked often enough
-// to be read is read again at once, not after its stats again.
-TEST_F(DirIndexTest, TheProgramsOwnChangeKeepsTheDemandOfItsDirectory) {
+// A folder read once for a name of many spellings keeps its index while its
+// stamps stand: every later name is found in it.
+TEST_F(DirIndexTest, TheIndexOfAReadServesEveryLaterLookup) {
   for (int i = 0; i < 1500; ++i) std::ofstream(dir_path_ / ("t" + std::to_string(i) + ".trk")).put('x');
-  SettleDirectory();
-  DirIndexCache cache(files_, true);
-  DirIndexCache::Found found;
-  for (int i = 0; Reads() == 0; ++i) {
-    ASSERT_LT(i, 1500);
-    ASSERT_EQ(cache.Find(dir_, "T" + std::to_string(i) + ".TRK", found), HostFailure::None);
-  }
-  ASSERT_EQ(files_.CreateAt(dir_, "RESULTS.TXT"), HostFailure::None);
-  cache.OwnChange(dir_);
-  HostStat st;
-  ASSERT_EQ(posix_.Stat(dir_, st), HostFailure::None);
-  files_.now = {std::max(st.mtime, st.ctime).sec + 5, 0};
-  const int asked = Probes(files_);
-  ASSERT_EQ(cache.Find(dir_, "T7.TRK", found), HostFailure::None);
-  EXPECT_EQ(found.host_name, "t7.trk");
-  EXPECT_EQ(Reads(), 2);
-  EXPECT_LE(Probes(files_) - asked, 1) << "the all-upper spelling alone, then the read";
-}
-
-// A name whose spellings cost more than a read is not asked so: the
-// directory is read at once.
-TEST_F(DirIndexTest, ANameOfMoreSpellingsThanAReadCostsIsFoundByARead) {
-  for (int i = 0; i < 300; ++i) std::ofstream(dir_path_ / ("t" + std::to_string(i) + ".trk")).put('x');
   std::ofstream(dir_path_ / "monzarng.trk").put('x');
   SettleDirectory();
-  ASSERT_LT(DirIndexCache::ReadCost(st_), 2048u);
   DirIndexCache cache(files_, true);
   DirIndexCache::Found found;
   ASSERT_EQ(cache.Find(dir_, "MONZARNG.TRK", found), HostFailure::None);
   EXPECT_EQ(found.host_name, "monzarng.trk");
-  EXPECT_LE(Probes(files_), 2) << "the all-upper spelling and its confirmation at most";
+  const int asked = Probes(files_);
+  for (int i = 0; i < 1500; i += 7) {
+    ASSERT_EQ(cache.Find(dir_, "T" + std::to_string(i) + ".TRK", found), HostFailure::None);
+    EXPECT_EQ(found.host_name, "t" + std::to_string(i) + ".trk");
+  }
+  EXPECT_EQ(Probes(files_), asked);
   EXPECT_EQ(Reads(), 1);
 }
 
-// Within the tick of a change nothing is kept: each lookup takes the cheaper
-// way on its own, so that a name of few spellings is still asked by them.
-TEST_F(DirIndexTest, WithinTheTickOfAChangeEachLookupTakesTheCheaperWay) {
+// Within the tick of a change nothing is kept: each lookup of a name of few
+// spellings asks them again, and no read is made for it.
+TEST_F(DirIndexTest, WithinTheTickOfAChangeANameOfFewSpellingsIsAskedEachTime) {
   for (int i = 0; i < 1500; ++i) std::ofstream(dir_path_ / ("t" + std::to_string(i) + ".trk")).put('x');
   ASSERT_EQ(posix_.Stat(dir_, st_), HostFailure::None);
   files_.now = std::max(st_.mtime, st_.ctime);

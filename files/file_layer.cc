@@ -67,7 +67,6 @@ ScopedFd OpenEntry(FileLayer::Impl& s, const Drive::Parent& parent, HostAccess a
     if (!entry || created) {
       HostStatus r = s.host.CreateAt(parent.fd(), host_name);
       if (!r.ok() && r.failure != HostFailure::Exists) RaiseHostError(HostStep::CreateFile, r);
-      if (r.ok()) s.names.OwnChange(parent.fd());
       created = true;
     }
     int fd = -1;

@@ -11,20 +11,12 @@
 #include <string_view>
 
 #include "files/listing_output.h"
+#include "files/open_mode.h"
 
 namespace lapscope {
 
 class HostClock;
 class HostFiles;
-
-enum class OpenMode { ByteRead, TextAppend };
-
-// What a wait for another program's lock does besides waiting: show before
-// its first sleep, check before every sleep.
-struct LockWaitHooks {
-  std::function<void()> show;
-  std::function<void()> check;
-};
 
 class FileLayer {
  public:

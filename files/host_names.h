@@ -20,29 +20,23 @@
 // - One record per directory, valid while one fstat of the directory finds
 //   the device, inode, modification and change times it was learnt with:
 //   every change of its entries moves them. The record holds the index of
-//   one read (the DOS names of all its entries, one read, one sort), the
-//   answers of the stats of plain names' spellings (an owner, or none)
-//   and the stats its lookups have spent. Whether a folder folds case is
-//   not kept: a spelling found at once is confirmed by a stat of another
-//   every time (one stat a check, which no figure feels).
+//   one read (the DOS names of all its entries, one read, one sort) and the
+//   answers of the stats of plain names' spellings (an owner, or none).
 // - The settled-tick rule, decided by StampsSettled alone: what is learnt of
 //   a directory before the clock that stamps files (HostFiles::Now) has
 //   passed its last stamp by a step of the stamps' granularity (on Linux,
 //   the next tick of the kernel's coarse clock) is not kept, since another
 //   change in that tick would leave the stamps as they are; it serves the
 //   call that learnt it alone.
-// - Cost: the stats that lookups spend on spellings in one directory while
-//   its stamps stand never pass what one read and index of it costs
-//   (DirIndexCache::ReadCost); past that it is read once and its index
-//   kept. Lookups of few spellings each stop sooner, at an eighth of it: a
-//   directory asked that often is asked again. The program's own change of
-//   a directory (the log it creates) ends what was learnt of it but not the
-//   stats spent, so that a directory asked often enough to be read is read
-//   again at once.
-//   Within the tick of a change, when nothing learnt is kept, each
-//   lookup takes the cheaper of the two ways on its own. A directory that
-//   may be searched but not read is asked by the spellings whatever the
-//   cost; an alias is then nobody's to tell.
+// - A spelling found by a stat is the owner only where the directory tells
+//   it apart from its other spellings: found at once, it is confirmed by a
+//   stat of another spelling every time (a folder that folds case finds
+//   every spelling as one file; whether it folds is not kept); else the
+//   directory is read.
+// - A directory that may be searched but not read is asked by the
+//   spellings, however many; an alias is then nobody's to tell.
+// - Which way a lookup takes, the stats of the spellings or one read,
+//   changes no answer: dir_index.cc chooses it by the number of spellings.
 //
 // When the walk to the working directory is kept (HostNames):
 // - The working directory's DOS form (its components' DOS names, the root
@@ -97,8 +91,6 @@ class HostNames {
   HostStatus Find(int dir, std::string_view dos_name, DirIndexCache::Found& found) {
     return cache_.Find(dir, dos_name, found);
   }
-  // The program has created an entry of dir (DirIndexCache::OwnChange).
-  void OwnChange(int dir) { cache_.OwnChange(dir); }
   // The index of the open directory dir; valid until the next call.
   HostStatus Get(int dir, const DirIndex*& index) { return cache_.Get(dir, index); }
 

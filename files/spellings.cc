@@ -52,6 +52,15 @@ std::size_t Spellings::IndexOf(std::string_view host_name) const {
   return i;
 }
 
+std::size_t FirstSpellingThatExists(HostFiles& host, int dir, const Spellings& spellings, std::size_t from,
+                                    std::size_t to, HostStat& st, HostStatus& status) {
+  for (std::size_t i = from; i < to; ++i) {
+    status = host.EntryAt(dir, spellings.At(i), st);
+    if (!(status == HostFailure::Missing)) return i;
+  }
+  return to;
+}
+
 ProbeResult ProbeOwner(HostFiles& host, int dir, std::string_view dos_name, bool all) {
   ProbeResult r;
   const Spellings spellings(dos_name);
@@ -59,9 +68,7 @@ ProbeResult ProbeOwner(HostFiles& host, int dir, std::string_view dos_name, bool
   const std::size_t tries = all ? count : 1;
   HostStat st;
   HostStatus asked;
-  const std::size_t at = host.FirstEntryAt(
-      dir, 0, tries, [&spellings](std::size_t i) { return spellings.At(i); }, st, asked);
-  r.calls = at < tries ? at + 1 : tries;
+  const std::size_t at = FirstSpellingThatExists(host, dir, spellings, 0, tries, st, asked);
   const bool some_missing = at > 0;
   if (at < tries) {
     if (!asked.ok()) {
@@ -79,7 +86,6 @@ ProbeResult ProbeOwner(HostFiles& host, int dir, std::string_view dos_name, bool
   // one other spelling must be missing, or be another file.
   if (!some_missing && count > 1) {
     HostStat other;
-    ++r.calls;
     HostStatus status = host.EntryAt(dir, spellings.At(count - 1), other);
     if (status.ok() && other.dev == r.st.dev && other.ino == r.st.ino) return r;  // NeedRead
     if (!status.ok() && !(status == HostFailure::Missing)) {

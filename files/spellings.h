@@ -46,9 +46,14 @@ struct ProbeResult {
   Kind kind = Kind::NeedRead;
   std::string host_name;
   HostStat st;
-  HostStatus status;      // a failure other than a missing entry ends the probe
-  std::size_t calls = 0;  // the stats it made
+  HostStatus status;  // a failure other than a missing entry ends the probe
 };
+
+// The first i from `from` up to `to` whose spelling EntryAt does not find
+// missing, asked in order, with what EntryAt gave for it in st and status;
+// `to` when every one is missing.
+std::size_t FirstSpellingThatExists(HostFiles& host, int dir, const Spellings& spellings, std::size_t from,
+                                    std::size_t to, HostStat& st, HostStatus& status);
 
 // Looks for the owner of dos_name among the entries of dir: with `all`, by
 // a stat of each spelling in byte order up to the first that exists (and

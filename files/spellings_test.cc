@@ -199,10 +199,11 @@ TEST_F(TwoWaysTest, AnUpperCaseNameInALargeFolderIsFoundWithoutAReadOfIt) {
   File("t5.trk");
   Open();
   DirIndexCache cache(posix_, false);
-  for (const char* name : {"T17.TRK", "T1999.TRK", "T5.TRK", "NOPE.TRK"}) {
+  // A missing name of 64 spellings, the most that are asked.
+  for (const char* name : {"T17.TRK", "T1999.TRK", "T5.TRK", "NOPE.TK"}) {
     DirIndexCache::Found found;
     ASSERT_EQ(cache.Find(dir_, name, found), HostFailure::None);
-    EXPECT_EQ(found.found, std::string(name) != "NOPE.TRK") << name;
+    EXPECT_EQ(found.found, std::string(name) != "NOPE.TK") << name;
     if (found.found) {
       EXPECT_EQ(found.host_name, name);
     }

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,19 +118,6 @@ class HostFiles {
   // comes back as Unknown. Tells whether a name is an entry of dir without
   // reading the directory.
   virtual HostStatus EntryAt(int dir, std::string_view name, HostStat& st) = 0;
-  // The first i from `from` up to `to` whose name(i) EntryAt does not find
-  // missing, with what EntryAt gave for it in st and status; `to` where
-  // every one is missing. The answer is that of asking in order; a host may
-  // ask several at once, calling name from several threads.
-  using NameOf = std::function<std::string(std::size_t)>;
-  virtual std::size_t FirstEntryAt(int dir, std::size_t from, std::size_t to, const NameOf& name,
-                                   HostStat& st, HostStatus& status) {
-    for (std::size_t i = from; i < to; ++i) {
-      status = EntryAt(dir, name(i), st);
-      if (!(status == HostFailure::Missing)) return i;
-    }
-    return to;
-  }
   // Every entry of the directory, "." and ".." included, in the order the
   // directory yields them.
   virtual HostStatus ReadDir(int dir, std::vector<HostDirEntry>& entries) = 0;

@@ -87,7 +87,8 @@ class LpPrinterTest : public ::testing::Test {
     return found;
   }
   bool JobsRecorded(std::size_t count) const {
-    return testing::PollUntil([&] { return Records("job").size() >= count; });
+    return testing::PollUntil([&] { return Records("job").size() >= count; }, testing::kGenerousWait,
+                              testing::kCheapLook);
   }
 
   testing::ScopedTempDir dir_{"lp"};
@@ -168,7 +169,8 @@ TEST_F(LpPrinterTest, AnLpThatTakesNothingInTimeIsNotReadyAndStopped) {
   // The time of the wait moves once lp runs (and takes nothing).
   FakeClock clock;
   clock.on_sleep = [&] {
-    EXPECT_TRUE(testing::PollUntil([&] { return !Records("pid").empty(); }));
+    EXPECT_TRUE(testing::PollUntil([&] { return !Records("pid").empty(); }, testing::kGenerousWait,
+                                   testing::kCheapLook));
     return false;
   };
   LpPrinter lp(clock);
@@ -179,7 +181,7 @@ TEST_F(LpPrinterTest, AnLpThatTakesNothingInTimeIsNotReadyAndStopped) {
   // The stalled lp was told to stop: it never prints the job late.
   ASSERT_FALSE(Records("pid").empty());
   const pid_t stalled = std::stoi(Records("pid").front());
-  EXPECT_TRUE(testing::PollUntil([&] { return Ended(stalled); }));
+  EXPECT_TRUE(testing::PollUntil([&] { return Ended(stalled); }, testing::kGenerousWait, testing::kCheapLook));
 }
 
 TEST_F(LpPrinterTest, AnLpThatFailsOrFallsBehindOnceBegunIsAFault) {

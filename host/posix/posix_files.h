@@ -29,8 +29,6 @@ class PosixFiles : public HostFiles {
   HostStatus StatPath(std::string_view path, HostStat& st) override;
   HostStatus RealDirectory(std::string_view path, std::string& real) override;
   HostStatus EntryAt(int dir, std::string_view name, HostStat& st) override;
-  std::size_t FirstEntryAt(int dir, std::size_t from, std::size_t to, const NameOf& name, HostStat& st,
-                           HostStatus& status) override;
   HostStatus ReadDir(int dir, std::vector<HostDirEntry>& entries) override;
   HostStatus ReadAt(int fd, std::int64_t offset, char* buf, std::size_t len, std::size_t& got) override;
   HostStatus WriteAt(int fd, std::int64_t offset, const char* buf, std::size_t len, std::size_t& put) override;

@@ -12,7 +12,6 @@
 #include <map>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -309,109 +308,6 @@ TEST_F(PosixFilesTest, FreeBytesAndTheWorkingDirectory) {
   EXPECT_EQ(fs::path(cwd), fs::current_path());
   HostTime now = files_.Now();
   EXPECT_GT(now.sec, 1'600'000'000);
-}
-
-// Many names are asked several at once; the answer is still the one that
-// asking them in order gives, whichever share of them holds it.
-TEST_F(PosixFilesTest, FirstEntryAtAnswersAsAskingInOrderWould) {
-  struct Case {
-    const char* what;
-    std::vector<std::size_t> entries;
-    std::size_t too_long;  // a name the host refuses, not a missing one
-    std::size_t from, to;
-  };
-  constexpr std::size_t kNone = SIZE_MAX;
-  const Case cases[] = {
-      {"none", {}, kNone, 0, 2048},
-      {"the first", {0}, kNone, 0, 2048},
-      {"the last", {2047}, kNone, 0, 2048},
-      {"two side by side", {1001, 1000}, kNone, 0, 2048},
-      {"two, the later one found first", {1500, 300}, kNone, 0, 2048},
-      {"a refusal before an entry", {900}, 700, 0, 2048},
-      {"an entry before a refusal", {100}, 1900, 0, 2048},
-      {"from the middle", {500, 1500}, kNone, 1000, 2048},
-      {"a few names, asked in order", {7}, kNone, 0, 10},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    testing::ScopedTempDir temp("first_entry_");
-    for (std::size_t i : c.entries) std::ofstream(temp.path() / ("n" + std::to_string(i))).put('x');
-    int dir = -1;
-    ASSERT_EQ(files_.OpenDir(temp.path().string(), dir), HostFailure::None);
-    const HostFiles::NameOf name = [&c](std::size_t i) {
-      return i == c.too_long ? std::string(300, 'x') : "n" + std::to_string(i);
-    };
-    HostStat st;
-    HostStatus status;
-    HostStat in_order_st;
-    HostStatus in_order;
-    const std::size_t at = files_.FirstEntryAt(dir, c.from, c.to, name, st, status);
-    EXPECT_EQ(at, files_.HostFiles::FirstEntryAt(dir, c.from, c.to, name, in_order_st, in_order));
-    EXPECT_EQ(status.failure, in_order.failure);
-    if (at < c.to && status.ok()) {
-      EXPECT_EQ(st.ino, in_order_st.ino);
-    }
-    files_.Close(dir);
-  }
-  // Wherever the shares begin and end: an entry at each place, one after
-  // another.
-  testing::ScopedTempDir temp("first_entry_");
-  int dir = -1;
-  ASSERT_EQ(files_.OpenDir(temp.path().string(), dir), HostFailure::None);
-  const HostFiles::NameOf name = [](std::size_t i) { return "n" + std::to_string(i); };
-  constexpr std::size_t kNames = 1056;  // eight threads' shares after those asked in order
-  for (std::size_t k = 0; k < kNames; ++k) {
-    const fs::path entry = temp.path() / name(k);
-    std::ofstream(entry).put('x');
-    HostStat st;
-    HostStatus status;
-    ASSERT_EQ(files_.FirstEntryAt(dir, 0, kNames, name, st, status), k);
-    fs::remove(entry);
-  }
-  files_.Close(dir);
-}
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define LAPSCOPE_SANITIZER_MEMORY 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define LAPSCOPE_SANITIZER_MEMORY 1
-#endif
-#endif
-
-// Where no thread can be had (here: no room for a thread's stack), the
-// names are all asked on the caller's thread, and the answer is the same.
-TEST_F(PosixFilesTest, FirstEntryAtWithoutThreadsAsksThemAll) {
-#if defined(LAPSCOPE_SANITIZER_MEMORY)
-  GTEST_SKIP() << "a sanitizer's shadow memory needs more room than the limit leaves";
-#else
-  for (int i : {1500, 2047}) std::ofstream(root_ / ("n" + std::to_string(i))).put('x');
-  auto checks = [this]() -> int {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    long size_kib = -1;
-    while (std::getline(status, line)) {
-      if (line.rfind("VmSize:", 0) == 0) size_kib = std::strtol(line.c_str() + 7, nullptr, 10);
-    }
-    if (size_kib < 0) return 100;
-    // A few pages more than the process has: no thread's stack of 8 MiB.
-    const rlim_t limit = static_cast<rlim_t>(size_kib + 2048) * 1024;
-    const struct rlimit room = {limit, limit};
-    if (::setrlimit(RLIMIT_AS, &room) != 0) return 100;
-    const HostFiles::NameOf name = [](std::size_t i) { return "n" + std::to_string(i); };
-    HostStat st;
-    HostStatus status_of;
-    if (files_.FirstEntryAt(dir_, 0, 2048, name, st, status_of) != 1500 || !status_of.ok()) return 1;
-    return 0;
-  };
-  int status = 0;
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(checks());
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by a signal";
-  if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "no address space limit to set";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-#endif
 }
 
 // What is learnt of a folder is kept by this: a change made after Now() is

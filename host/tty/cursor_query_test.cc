@@ -31,7 +31,8 @@ void AnswerAtEachWait(FakeClock& clock, int master, int slave, std::vector<std::
     if (*next == replies.size()) return false;
     const std::string& reply = replies[(*next)++];
     WriteAll(master, reply);
-    EXPECT_TRUE(testing::PollUntil([&] { return testing::Waiting(slave) >= static_cast<int>(reply.size()); }))
+    EXPECT_TRUE(testing::PollUntil([&] { return testing::Waiting(slave) >= static_cast<int>(reply.size()); },
+                                   testing::kGenerousWait, testing::kCheapLook))
         << "the reply did not arrive";
     return true;
   };

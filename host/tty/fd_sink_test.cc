@@ -77,7 +77,8 @@ TEST(FdSinkTest, APipeNobodyReadsIsGivenUpOnceABreakIsPending) {
   const std::string data(300 * 1024, 'q');
   std::thread breaker([&] {
     // The pipe is full and the sink waits for room: then the Break comes.
-    testing::PollUntil([&] { return testing::Waiting(fds[0]) >= 60000; });
+    testing::PollUntil([&] { return testing::Waiting(fds[0]) >= 60000; }, testing::kGenerousWait,
+                       testing::kCheapLook);
     signals.Raise(Request::Break);
   });
   {

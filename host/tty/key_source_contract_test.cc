@@ -22,6 +22,7 @@
 #include "host/testing/fake_clock.h"
 #include "host/testing/fakes.h"
 #include "host/testing/poll_until.h"
+#include "host/testing/pty.h"
 #include "host/tty/key_decoder.h"
 #include "host/tty/terminal.h"
 
@@ -83,10 +84,7 @@ class FakeRig : public KeySourceRig {
 class TerminalRig : public KeySourceRig {
  public:
   TerminalRig() {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+    if (!testing::OpenPty(25, 80, master_, slave_)) {
       ADD_FAILURE() << "no pseudo-terminal";
       return;
     }
@@ -113,16 +111,20 @@ class TerminalRig : public KeySourceRig {
   void Type(std::string_view bytes) override {
     WriteAll(master_, bytes);
     // The bytes cross the pseudo-terminal on their own time.
-    EXPECT_TRUE(testing::PollUntil([&] { return testing::Waiting(slave_) >= static_cast<int>(bytes.size()); }))
+    EXPECT_TRUE(testing::PollUntil([&] { return testing::Waiting(slave_) >= static_cast<int>(bytes.size()); },
+                                   testing::kGenerousWait, testing::kCheapLook))
         << "the typed bytes did not arrive";
   }
   void HangUp() override {
     close(master_);
     master_ = -1;
-    EXPECT_TRUE(testing::PollUntil([&] {
-      pollfd p{slave_, POLLIN, 0};
-      return poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
-    })) << "the hang-up did not arrive";
+    EXPECT_TRUE(testing::PollUntil(
+        [&] {
+          pollfd p{slave_, POLLIN, 0};
+          return poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
+        },
+        testing::kGenerousWait, testing::kCheapLook))
+        << "the hang-up did not arrive";
   }
 
  private:

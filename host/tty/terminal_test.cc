@@ -39,10 +39,7 @@ using testing::SameSettings;
 // Forks a child on a new pseudo-terminal of rows x cols, as a UTF-8 xterm;
 // master receives the other side. Returns 0 in the child, as forkpty does.
 pid_t ForkInXterm(unsigned short rows, unsigned short cols, int& master) {
-  winsize size{};
-  size.ws_row = rows;
-  size.ws_col = cols;
-  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  const pid_t child = testing::ForkOnPty(rows, cols, master);
   if (child == 0) {
     setenv("LC_ALL", "C.UTF-8", 1);
     setenv("TERM", "xterm", 1);
@@ -219,7 +216,8 @@ TEST(HostConsoleTest, ATerminalThatTakesNothingMoreDoesNotHoldOffABreak) {
   }
   ASSERT_EQ(kill(child, SIGTERM), 0);
   int status = -1;
-  const bool ended = testing::PollUntil([&] { return waitpid(child, &status, WNOHANG) == child; });
+  const bool ended = testing::PollUntil([&] { return waitpid(child, &status, WNOHANG) == child; },
+                                        testing::kGenerousWait, testing::kCheapLook);
   if (!ended) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
@@ -241,10 +239,7 @@ TEST(HostConsoleTest, OutputOnAnotherTerminalAsksTheKeyboardsTerminalNothing) {
   if (child == 0) {
     int out_master = -1;
     int out_slave = -1;
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    if (openpty(&out_master, &out_slave, nullptr, nullptr, &size) != 0) _exit(1);
+    if (!testing::OpenPty(25, 80, out_master, out_slave)) _exit(1);
     dup2(out_slave, STDOUT_FILENO);
     close(out_slave);
     // The key typed before the start is waiting (without a line end: the
@@ -253,7 +248,8 @@ TEST(HostConsoleTest, OutputOnAnotherTerminalAsksTheKeyboardsTerminalNothing) {
     tcgetattr(STDIN_FILENO, &shell);
     shell.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     tcsetattr(STDIN_FILENO, TCSANOW, &shell);
-    testing::PollUntil([] { return testing::Waiting(STDIN_FILENO) > 0; });
+    testing::PollUntil([] { return testing::Waiting(STDIN_FILENO) > 0; }, testing::kGenerousWait,
+                       testing::kCheapLook);
     PacedClock* clock = nullptr;
     auto host = StartPaced(false, &clock);
     clock->held = true;

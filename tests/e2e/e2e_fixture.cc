@@ -14,7 +14,7 @@
 #include <random>
 #include <system_error>
 
-#include "poll_until.h"
+#include "host/testing/poll_until.h"
 
 namespace lapscope_e2e {
 

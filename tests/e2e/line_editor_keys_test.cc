@@ -17,7 +17,7 @@
 
 #include "e2e_fixture.h"
 #include "expected_screens.h"
-#include "poll_until.h"
+#include "host/testing/poll_until.h"
 #include "prompt_screen_waits.h"
 
 namespace lapscope_e2e {

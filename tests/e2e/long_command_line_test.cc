@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "e2e_fixture.h"
-#include "poll_until.h"
+#include "host/testing/poll_until.h"
 
 namespace lapscope_e2e {
 namespace {

@@ -73,11 +73,10 @@ TEST_F(OneShotCheckTest, MissingFileGetsNotFoundScreenAndNoRecord) {
   EXPECT_FALSE(WorkFileExists("nosuch.trk"));
 }
 
-// Among 10,000 all-letters names, where asking the 2,048 spellings of a
-// name costs less than reading the folder, a name typed in upper case is
-// owned by the first of them in byte order that exists: MONZArng.trk
-// (spelling 63) before the user's own monzarng.trk (2,047), however many
-// of them are asked at once.
+// Among 10,000 all-letters names, a name typed in upper case is owned by
+// the first of its 2,048 spellings in byte order that exists: MONZArng.trk
+// (spelling 63) before the user's own monzarng.trk (2,047), as the one read
+// of the folder that a name of so many spellings takes tells.
 TEST_F(OneShotCheckTest, AmongThousandsOfNamesTheFirstSpellingOwnsTheName) {
   std::string name = "aaaaaaaa.trk";
   for (int i = 0; i < 10000; ++i) {

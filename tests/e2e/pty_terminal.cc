@@ -11,33 +11,24 @@
 
 #include <cerrno>
 
+#include "host/posix/write_all.h"
+#include "host/testing/pty.h"
+
 namespace lapscope_e2e {
 namespace {
 
 // The fence of lapscope's start query: the question is all out.
 constexpr std::string_view kQueryFence = "\x1b[c";
 
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 }  // namespace
 
 PtyTerminal::PtyTerminal(const PtyOptions& options) : keyboard_protocol_(options.keyboard_protocol) {
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(options.rows);
-  size.ws_col = static_cast<unsigned short>(options.columns);
   std::vector<std::string> argv = {options.binary.string()};
   argv.insert(argv.end(), options.args.begin(), options.args.end());
   std::vector<char*> args;
   for (std::string& arg : argv) args.push_back(arg.data());
   args.push_back(nullptr);
-  const pid_t child = ::forkpty(&master_, nullptr, nullptr, &size);
+  const pid_t child = lapscope::testing::ForkOnPty(options.rows, options.columns, master_);
   if (child == 0) {
     if (::chdir(options.working_dir.c_str()) != 0) ::_exit(126);
     ::clearenv();
@@ -63,19 +54,14 @@ PtyTerminal::~PtyTerminal() {
 }
 
 bool PtyTerminal::Read(int timeout_ms) {
-  pollfd p{master_, POLLIN, 0};
-  if (::poll(&p, 1, timeout_ms) <= 0) return true;
-  char bytes[4096];
-  const ssize_t n = ::read(master_, bytes, sizeof bytes);
-  if (n <= 0) return false;
-  output_.append(bytes, static_cast<std::size_t>(n));
+  if (!lapscope::testing::ReadSome(master_, timeout_ms, output_)) return false;
   if (!answered_ && output_.find(kQueryFence) != std::string::npos) {
     answered_ = true;
     // Row 25, as a terminal whose cursor stood at the bottom.
     std::string answer = "\x1b[25;1R";
     if (keyboard_protocol_) answer += "\x1b[?0u";
     answer += "\x1b[?62c";
-    WriteAll(master_, answer);
+    lapscope::WriteAll(master_, answer);
   }
   return true;
 }
@@ -92,7 +78,7 @@ bool PtyTerminal::TypedAllRead(std::chrono::milliseconds timeout) {
 
 void PtyTerminal::Type(std::string_view bytes) {
   TypedAllRead();
-  WriteAll(master_, bytes);
+  lapscope::WriteAll(master_, bytes);
 }
 
 bool PtyTerminal::WaitForOutput(std::string_view text, std::size_t from, std::chrono::milliseconds timeout) {

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "poll_until.h"
+#include "host/testing/poll_until.h"
 
 namespace lapscope_e2e {
 

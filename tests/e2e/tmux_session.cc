@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "poll_until.h"
+#include "host/testing/poll_until.h"
 #include "redirected_run.h"
 
 namespace lapscope_e2e {

@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view kPage = "docs/ARCHITECTURE.md";
 constexpr std::string_view kTableHeading = "## Allowed arrows";
 constexpr std::string_view kHostLinksHeading = "## Links into host";
+constexpr std::string_view kTargetsHeading = "## Build targets";
 constexpr std::string_view kArrow = "\u2192";
 
 // Folder to the folders it may include, as the page's table says.
@@ -682,6 +683,77 @@ TEST(Layers, AboveTheHostOnlyTheTargetsNamedIncludeItsImplementations) {
     if (FolderOf(file) == "host") continue;
     const std::vector<std::string> w =
         WrongHostIncludes(host_links, sources, file, Slurp(fs::path(LAPSCOPE_SOURCE_DIR) / file));
+    wrong.insert(wrong.end(), w.begin(), w.end());
+  }
+  EXPECT_TRUE(wrong.empty()) << Joined(wrong);
+}
+
+// The text of the page's section under the heading, up to the next "## "
+// heading; empty when there is no such section.
+std::string SectionOf(std::string_view page, std::string_view heading) {
+  std::istringstream in{std::string(page)};
+  std::string line;
+  std::string text;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (Trim(line).starts_with("## ")) {
+      if (inside) break;
+      inside = Trim(line) == heading;
+      continue;
+    }
+    if (inside) text += line + "\n";
+  }
+  return text;
+}
+
+// What the page leaves unnamed: every name of `names` that the text does not
+// hold in backticks, one message each, naming it and what it is.
+std::vector<std::string> Unnamed(std::string_view text, const std::vector<std::string>& names,
+                                 std::string_view what, std::string_view where) {
+  std::vector<std::string> unnamed;
+  for (const std::string& name : names) {
+    if (text.find("`" + name + "`") == std::string_view::npos) {
+      unnamed.push_back(std::string(what) + " " + name + " is not named in " + std::string(where));
+    }
+  }
+  return unnamed;
+}
+
+TEST(PageNames, EveryNameLeftOutIsNamed) {
+  const std::string page =
+      "# T\n\n## Build targets\n\n| `host/` | `lapscope_host_core`, `lapscope_terminal` |\n\n"
+      "## Tests\n\n`lapscope_host_fakes` is named here only.\n";
+  const std::string targets = SectionOf(page, kTargetsHeading);
+  EXPECT_EQ(
+      Unnamed(targets, {"lapscope_host_core", "lapscope_terminal", "lapscope_host_fakes", "lapscope_pipe"},
+              "the library target", "\"## Build targets\""),
+      (std::vector<std::string>{"the library target lapscope_host_fakes is not named in \"## Build targets\"",
+                                "the library target lapscope_pipe is not named in \"## Build targets\""}));
+  EXPECT_TRUE(Unnamed(page, {"lapscope_host_fakes"}, "the library target", "the page").empty());
+  EXPECT_EQ(SectionOf(page, "## Nothing"), "");
+}
+
+// The page names every library target of the build in its section on the
+// targets, and every interface header and every room of host/ somewhere.
+TEST(Layers, ThePageNamesEveryLibraryTargetInterfaceHeaderAndRoom) {
+  const std::string page = Slurp(fs::path(LAPSCOPE_SOURCE_DIR) / kPage);
+  std::istringstream in(Slurp(LAPSCOPE_TARGET_NAMES));
+  std::vector<std::string> targets;
+  std::vector<std::string> rooms;
+  for (std::string kind, name; in >> kind >> name;) {
+    (kind == "room" ? rooms : targets).push_back(kind == "room" ? name + "/" : name);
+  }
+  ASSERT_FALSE(targets.empty()) << "no targets read from " << LAPSCOPE_TARGET_NAMES;
+  std::vector<std::string> headers;
+  for (const Source& s : TargetSources()) {
+    if (s.target == "lapscope_host_interfaces") headers.push_back(s.path);
+  }
+  ASSERT_FALSE(headers.empty()) << "no interface headers read from " << LAPSCOPE_TARGET_SOURCES;
+  const std::string where = "\"" + std::string(kTargetsHeading) + "\" of " + std::string(kPage);
+  std::vector<std::string> wrong =
+      Unnamed(SectionOf(page, kTargetsHeading), targets, "the library target", where);
+  for (const auto& [list, what] : {std::pair{&headers, "the interface header"}, std::pair{&rooms, "the room"}}) {
+    const std::vector<std::string> w = Unnamed(page, *list, what, kPage);
     wrong.insert(wrong.end(), w.begin(), w.end());
   }
   EXPECT_TRUE(wrong.empty()) << Joined(wrong);

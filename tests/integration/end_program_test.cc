@@ -1,3 +1,6 @@
+// The end of the program on every way out, through the console as the
+// program wires it (errors/ and console/ on the host's fakes).
+
 #include "errors/end_program.h"
 
 #include <gtest/gtest.h>
