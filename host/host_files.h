@@ -109,11 +109,7 @@ class HostFiles {
   // The absolute path without links, "." or "..", of the directory that a
   // path (absolute, or from the working directory) names, each ".." taken
   // as the host takes it: from where the link before it leads.
-  virtual HostStatus RealDirectory(std::string_view path, std::string& real) {
-    (void)path;
-    (void)real;
-    return {HostFailure::Failed, "realpath"};
-  }
+  virtual HostStatus RealDirectory(std::string_view path, std::string& real) = 0;
   // The status of the entry itself: a symbolic link is not followed and
   // comes back as Unknown. Tells whether a name is an entry of dir without
   // reading the directory.
@@ -147,10 +143,7 @@ class HostFiles {
   virtual HostStatus Unlock(int fd) = 0;
   // The host's own words for a failure that it numbered (HostStatus::code),
   // such as "Is a directory"; empty where it has none.
-  virtual std::string FailureText(int code) {
-    (void)code;
-    return {};
-  }
+  virtual std::string FailureText(int code) = 0;
   // The clock that stamps the host's files, as far behind as it may lag:
   // no change made after this call is stamped before the time it gives.
   virtual HostTime Now() = 0;

@@ -28,6 +28,7 @@ class FaultyFiles : public HostFiles {
     Stat,
     StatAt,
     StatPath,
+    RealDirectory,
     ReadDir,
     EntryAt,
     ReadAt,
@@ -63,6 +64,7 @@ class FaultyFiles : public HostFiles {
         "fstat",
         "fstatat",
         "stat",
+        "realpath",
         "readdir",
         "fstatat AT_SYMLINK_NOFOLLOW",
         "pread",
@@ -103,6 +105,9 @@ class FaultyFiles : public HostFiles {
   HostStatus StatPath(std::string_view path, HostStat& st) override {
     return Hit(Call::StatPath) ? err_ : base_.StatPath(path, st);
   }
+  HostStatus RealDirectory(std::string_view path, std::string& real) override {
+    return Hit(Call::RealDirectory) ? err_ : base_.RealDirectory(path, real);
+  }
   HostStatus EntryAt(int dir, std::string_view name, HostStat& st) override {
     return Hit(Call::EntryAt) ? err_ : base_.EntryAt(dir, name, st);
   }
@@ -136,6 +141,8 @@ class FaultyFiles : public HostFiles {
     return Hit(Call::TryLockExclusive) ? err_ : base_.TryLockExclusive(fd, busy);
   }
   HostStatus Unlock(int fd) override { return Hit(Call::Unlock) ? err_ : base_.Unlock(fd); }
+  // The words of a failure are the base's, for a fault as well.
+  std::string FailureText(int code) override { return base_.FailureText(code); }
   // The clock the files tell: the test's own time where it set one, else
   // the host's moved by ahead_seconds (ahead of every stamp, what is read
   // has settled).
