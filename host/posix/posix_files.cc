@@ -190,7 +190,6 @@ HostStatus PosixFiles::FreeBytes(int fd, std::uint64_t& bytes) {
   return Ok();
 }
 
-
 HostStatus PosixFiles::RealDirectory(std::string_view path, std::string& real) {
   char* resolved = ::realpath(Terminated(path).c_str(), nullptr);
   if (resolved == nullptr) return Failure("realpath");
