@@ -203,6 +203,11 @@ void Put(FileLayer::Impl& s, FileChannel& c, std::string_view bytes) {
       // A full disk frees the channel; other failures leave it open.
       if (e.number() == Number(ErrorCode::DiskFull)) Free(s, c.number);
       throw;
+    } catch (const ProgramEnd&) {
+      // A Break in the wait for another's lock: the data is given up, so
+      // that the closing does not wait for that lock once more.
+      Free(s, c.number);
+      throw;
     }
   }
 }
@@ -231,7 +236,8 @@ void FileLayer::CloseFile(int channel) {
     if (record->mode == OpenMode::TextAppend) {
       WriteOut(s.host, s.clock, *record, AfterWriteOut::Close, s.lock_wait);
     }
-  } catch (const RunTimeError&) {
+  } catch (...) {
+    // A failure, or a Break in the wait for another's lock: the data is lost.
     s.host.Close(record->fd);
     throw;
   }
