@@ -16,8 +16,8 @@
 #include "app/version_request.h"
 #include "errors/check_break.h"
 #include "host/host_console.h"
-#include "host/lp_printer.h"
-#include "host/posix_files.h"
+#include "host/posix/lp_printer.h"
+#include "host/posix/posix_files.h"
 
 namespace {
 
