@@ -48,6 +48,21 @@ class PcKeysTest : public LapscopeE2eTest {
     options.keyboard_protocol = protocol;
     return options;
   }
+  // The options with the recording lp first on PATH, in the mode given
+  // (empty: the default), its records in a folder beside the work
+  // directory, and LPDEST set.
+  PtyOptions WithRecordingLp(const std::string& mode) const {
+    std::filesystem::create_directory(lp_bin());
+    std::filesystem::create_directory(lp_record());
+    std::filesystem::create_symlink(LAPSCOPE_RECORDING_LP, lp_bin() / "lp");
+    PtyOptions options = Options({}, true);
+    options.path = lp_bin().string() + ":/usr/bin:/bin";
+    options.env = {{"LP_RECORD", lp_record().string()}, {"LPDEST", "LASER"}};
+    if (!mode.empty()) options.env.emplace_back("LP_MODE", mode);
+    return options;
+  }
+  std::filesystem::path lp_bin() const { return work_dir().parent_path() / "lpbin"; }
+  std::filesystem::path lp_record() const { return work_dir().parent_path() / "lprecord"; }
   // At a key wait (past the closing wait's pause), so that a key is taken.
   static bool AtKeyWait(PtyTerminal& term) { return term.TypedAllRead() && WaitForKeyWait(term.pid()); }
 };
@@ -198,15 +213,8 @@ std::string ReadFile(const std::filesystem::path& path) {
 // Ctrl+PrtSc switches the printer copy: what the screen shows from then on
 // reaches lp, with CR LF line ends, as one job that ends at the switch-off.
 TEST_F(PcKeysTest, CtrlPrtScCopiesTheScreenToLp) {
-  const std::filesystem::path lp_bin = work_dir().parent_path() / "lpbin";
-  const std::filesystem::path record = work_dir().parent_path() / "lprecord";
-  std::filesystem::create_directory(lp_bin);
-  std::filesystem::create_directory(record);
-  std::filesystem::create_symlink(LAPSCOPE_RECORDING_LP, lp_bin / "lp");
-  PtyOptions options = Options({}, true);
-  options.path = lp_bin.string() + ":/usr/bin:/bin";
-  options.env = {{"LP_RECORD", record.string()}, {"LPDEST", "LASER"}};
-  PtyTerminal term(options);
+  const std::filesystem::path record = lp_record();
+  PtyTerminal term(WithRecordingLp(""));
   ASSERT_TRUE(term.WaitForOutput("? "));
   term.Type(kCtrlPrtSc);
   term.Type("v105.trk\r");
@@ -238,6 +246,33 @@ TEST_F(PcKeysTest, CtrlPrtScCopiesTheScreenToLp) {
   const std::string args = ReadFile(
       std::filesystem::path(jobs[0]).replace_filename("args." + jobs[0].filename().string().substr(4)));
   EXPECT_EQ(args, "-d\nLASER\n");
+}
+
+// A job that lp loses after the copy was switched off (it takes it all,
+// then fails, as when the print service is gone mid-job) has no screen left
+// to tell it: one line on standard error after the run, below what the
+// terminal shows once it is given back.
+TEST_F(PcKeysTest, AJobLostAfterTheSwitchOffIsToldAfterTheRun) {
+  PtyTerminal term(WithRecordingLp("lose"));
+  ASSERT_TRUE(term.WaitForOutput("? "));
+  term.Type(kCtrlPrtSc);
+  term.Type("v105.trk\r");
+  ASSERT_TRUE(term.WaitForOutput(kPressContinue)) << term.output();
+  ASSERT_TRUE(AtKeyWait(term));
+  term.Type(" ");
+  ASSERT_TRUE(term.WaitForOutput("? ", term.output().rfind(kPressContinue)));
+  term.Type(kCtrlPrtSc);
+  term.Type("QUIT\r");
+  EXPECT_TRUE(ExitedWith0(term.WaitForExit()));
+  const std::string notice =
+      "lapscope: 1 print job of the printer copy was lost (lp failed or did not finish)\n";
+  const std::string& out = term.output();
+  ASSERT_GE(out.size(), notice.size()) << out;
+  // The terminal turns the line feed into CR LF.
+  const std::size_t at = out.rfind("lapscope: ");
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.substr(at), notice.substr(0, notice.size() - 1) + "\r\n");
+  EXPECT_GT(at, out.rfind(kFarewell)) << out;
 }
 
 // Without lp the printer is not ready: the first byte for it raises "Device
