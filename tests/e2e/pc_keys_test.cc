@@ -275,6 +275,34 @@ TEST_F(PcKeysTest, AJobLostAfterTheSwitchOffIsToldAfterTheRun) {
   EXPECT_GT(at, out.rfind(kFarewell)) << out;
 }
 
+// An lp that ignores SIGTERM and never reads: the printer is not ready
+// ("Device timeout", the catch-all screen), and at the end of the run that
+// lp is killed with its process group, its own child too: nothing of it
+// outlives the run.
+TEST_F(PcKeysTest, NoLpOutlivesTheRun) {
+  PtyTerminal term(WithRecordingLp("stubborn"));
+  ASSERT_TRUE(term.WaitForOutput("? "));
+  term.Type(kCtrlPrtSc);
+  term.Type("v");
+  ASSERT_TRUE(term.WaitForOutput(kNotFound)) << term.output();
+  ASSERT_TRUE(AtKeyWait(term));
+  term.Type(" ");
+  ASSERT_TRUE(term.WaitForOutput("? ", term.output().rfind(kNotFound)));
+  term.Type("QUIT\r");
+  EXPECT_TRUE(ExitedWith0(term.WaitForExit()));
+  std::vector<pid_t> pids;
+  for (const auto& entry : std::filesystem::directory_iterator(lp_record())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("pid.", 0) == 0 || name.rfind("child.", 0) == 0)
+      pids.push_back(std::stoi(ReadFile(entry.path())));
+  }
+  ASSERT_EQ(pids.size(), 2u) << "the stubborn lp and its child";
+  for (const pid_t pid : pids) {
+    EXPECT_TRUE(PollUntil([pid] { return ::kill(pid, 0) != 0; })) << pid << " outlived the run";
+    ::kill(pid, SIGKILL);
+  }
+}
+
 // Without lp the printer is not ready: the first byte for it raises "Device
 // timeout", the catch-all screen shows, and the run goes on without a copy.
 TEST_F(PcKeysTest, WithoutLpThePrinterIsNotReady) {
