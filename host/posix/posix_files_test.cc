@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "host/testing/posix_test_support.h"
+#include "host/testing/sanitizer_memory.h"
 #include "host/testing/scoped_temp_dir.h"
 
 namespace lapscope {
@@ -370,14 +371,6 @@ TEST_F(PosixFilesTest, FirstEntryAtAnswersAsAskingInOrderWould) {
   }
   files_.Close(dir);
 }
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define LAPSCOPE_SANITIZER_MEMORY 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define LAPSCOPE_SANITIZER_MEMORY 1
-#endif
-#endif
 
 // Where no thread can be had (here: no room for a thread's stack), the
 // names are all asked on the caller's thread, and the answer is the same.

@@ -15,17 +15,10 @@
 #include <vector>
 
 #include "e2e_fixture.h"
+#include "host/testing/sanitizer_memory.h"
 
 namespace lapscope_e2e {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define LAPSCOPE_SANITIZER_MEMORY 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define LAPSCOPE_SANITIZER_MEMORY 1
-#endif
-#endif
 
 constexpr char kOutOfMemory[] = "lapscope: out of memory\n";
 constexpr char kRecord[] = "Track: V105.TRK\r\nVersion: 1.05\r\n\r\n";

@@ -65,6 +65,31 @@ class PcKeysTest : public LapscopeE2eTest {
   std::filesystem::path lp_record() const { return work_dir().parent_path() / "lprecord"; }
   // At a key wait (past the closing wait's pause), so that a key is taken.
   static bool AtKeyWait(PtyTerminal& term) { return term.TypedAllRead() && WaitForKeyWait(term.pid()); }
+  // The copy switched on at the prompt, where the printer is not ready: the
+  // first byte for it, the catch-all screen, and the prompt again.
+  static void SwitchOnAtAPrinterNotReady(PtyTerminal& term) {
+    ASSERT_TRUE(term.WaitForOutput("? "));
+    term.Type(kCtrlPrtSc);
+    term.Type("v");
+    ASSERT_TRUE(term.WaitForOutput(kNotFound)) << term.output();
+    ASSERT_TRUE(AtKeyWait(term));
+    term.Type(" ");
+    ASSERT_TRUE(term.WaitForOutput("? ", term.output().rfind(kNotFound)));
+  }
+  // The copy switched on at the prompt, one check, the copy switched off at
+  // the next prompt, and the end.
+  static void CopyOneCheck(PtyTerminal& term) {
+    ASSERT_TRUE(term.WaitForOutput("? "));
+    term.Type(kCtrlPrtSc);
+    term.Type("v105.trk\r");
+    ASSERT_TRUE(term.WaitForOutput(kPressContinue)) << term.output();
+    ASSERT_TRUE(AtKeyWait(term));
+    term.Type(" ");
+    ASSERT_TRUE(term.WaitForOutput("? ", term.output().rfind(kPressContinue)));
+    term.Type(kCtrlPrtSc);
+    term.Type("QUIT\r");
+    EXPECT_TRUE(ExitedWith0(term.WaitForExit()));
+  }
 };
 
 // The protocol's flag is pushed only where the start query was answered,
@@ -215,16 +240,7 @@ std::string ReadFile(const std::filesystem::path& path) {
 TEST_F(PcKeysTest, CtrlPrtScCopiesTheScreenToLp) {
   const std::filesystem::path record = lp_record();
   PtyTerminal term(WithRecordingLp(""));
-  ASSERT_TRUE(term.WaitForOutput("? "));
-  term.Type(kCtrlPrtSc);
-  term.Type("v105.trk\r");
-  ASSERT_TRUE(term.WaitForOutput(kPressContinue)) << term.output();
-  ASSERT_TRUE(AtKeyWait(term));
-  term.Type(" ");
-  ASSERT_TRUE(term.WaitForOutput("? ", term.output().rfind(kPressContinue)));
-  term.Type(kCtrlPrtSc);
-  term.Type("QUIT\r");
-  EXPECT_TRUE(ExitedWith0(term.WaitForExit()));
+  ASSERT_NO_FATAL_FAILURE(CopyOneCheck(term));
   std::vector<std::filesystem::path> jobs;
   ASSERT_TRUE(PollUntil([&] {
     jobs.clear();
@@ -254,16 +270,7 @@ TEST_F(PcKeysTest, CtrlPrtScCopiesTheScreenToLp) {
 // terminal shows once it is given back.
 TEST_F(PcKeysTest, AJobLostAfterTheSwitchOffIsToldAfterTheRun) {
   PtyTerminal term(WithRecordingLp("lose"));
-  ASSERT_TRUE(term.WaitForOutput("? "));
-  term.Type(kCtrlPrtSc);
-  term.Type("v105.trk\r");
-  ASSERT_TRUE(term.WaitForOutput(kPressContinue)) << term.output();
-  ASSERT_TRUE(AtKeyWait(term));
-  term.Type(" ");
-  ASSERT_TRUE(term.WaitForOutput("? ", term.output().rfind(kPressContinue)));
-  term.Type(kCtrlPrtSc);
-  term.Type("QUIT\r");
-  EXPECT_TRUE(ExitedWith0(term.WaitForExit()));
+  ASSERT_NO_FATAL_FAILURE(CopyOneCheck(term));
   const std::string notice =
       "lapscope: 1 print job of the printer copy was lost (lp failed or did not finish)\n";
   const std::string& out = term.output();
@@ -281,13 +288,7 @@ TEST_F(PcKeysTest, AJobLostAfterTheSwitchOffIsToldAfterTheRun) {
 // outlives the run.
 TEST_F(PcKeysTest, NoLpOutlivesTheRun) {
   PtyTerminal term(WithRecordingLp("stubborn"));
-  ASSERT_TRUE(term.WaitForOutput("? "));
-  term.Type(kCtrlPrtSc);
-  term.Type("v");
-  ASSERT_TRUE(term.WaitForOutput(kNotFound)) << term.output();
-  ASSERT_TRUE(AtKeyWait(term));
-  term.Type(" ");
-  ASSERT_TRUE(term.WaitForOutput("? ", term.output().rfind(kNotFound)));
+  ASSERT_NO_FATAL_FAILURE(SwitchOnAtAPrinterNotReady(term));
   term.Type("QUIT\r");
   EXPECT_TRUE(ExitedWith0(term.WaitForExit()));
   std::vector<pid_t> pids;
@@ -309,13 +310,7 @@ TEST_F(PcKeysTest, WithoutLpThePrinterIsNotReady) {
   PtyOptions options = Options({}, true);
   options.path = (work_dir().parent_path() / "nolp").string();
   PtyTerminal term(options);
-  ASSERT_TRUE(term.WaitForOutput("? "));
-  term.Type(kCtrlPrtSc);
-  term.Type("v");
-  ASSERT_TRUE(term.WaitForOutput(kNotFound)) << term.output();
-  ASSERT_TRUE(AtKeyWait(term));
-  term.Type(" ");
-  ASSERT_TRUE(term.WaitForOutput("? ", term.output().rfind(kNotFound)));
+  ASSERT_NO_FATAL_FAILURE(SwitchOnAtAPrinterNotReady(term));
   term.Type("v105.trk\r");
   ASSERT_TRUE(term.WaitForOutput(kSentence105)) << term.output();
   ASSERT_TRUE(AtKeyWait(term));
