@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/command_tail.h"
 #include "app/console_listing.h"
 #include "app/main_flow.h"
+#include "app/print_jobs_lost.h"
 #include "app/shell_hint.h"
 #include "app/version_request.h"
 #include "errors/check_break.h"
@@ -19,7 +21,11 @@
 #include "host/posix/lp_printer.h"
 #include "host/posix/posix_files.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+void WriteToStandardError(const std::string& line) { std::fwrite(line.data(), 1, line.size(), stderr); }
+
+int Run(int argc, char** argv) {
   using namespace lapscope;
   // Before the terminal is touched: no screen, no log, only the line.
   if (IsVersionRequest(argc, argv)) {
@@ -36,7 +42,7 @@ int main(int argc, char** argv) {
   setup.input_route = start.stdin_is_console ? InputRoute::Keyboard : InputRoute::Stream;
   setup.width = start.width;
   setup.start = {start.start_row, start.start_col};
-  LpPrinter printer(host->clock());
+  LpPrinter printer(host->clock(), &host->signals());
   setup.printer = &printer;
   Console console(setup, host->display(), host->out(), host->keys());
 
@@ -48,7 +54,7 @@ int main(int argc, char** argv) {
   files.SetBeforeLockWait([&console] { console.Flush(); });
   ErrorState errors;
   CheckBreak check_break(host->signals(), console, host->control());
-  files.SetInLockWait([&check_break] { check_break.SuspendIfAsked(); });
+  files.SetInLockWait([&check_break] { check_break.InWait(); });
 
   const std::string arguments = JoinArguments(argc, argv);
   const std::string command_tail = NormaliseCommandTail(CommandTailText(arguments, start.utf8));
@@ -58,10 +64,25 @@ int main(int argc, char** argv) {
   flow.Run();
   // The terminal is the shell's again: the lines go below what it shows.
   const std::vector<std::string> each_argument(argv + std::min(argc, 1), argv + argc);
-  for (const std::optional<std::string>& hint :
+  for (const std::optional<std::string>& line :
        {LogHint(files, command_tail, start.utf8), ShellHint(files, arguments, command_tail, start.utf8),
-        SeveralFilesHint(files, each_argument, command_tail)}) {
-    if (hint) std::fwrite(hint->data(), 1, hint->size(), stderr);
+        SeveralFilesHint(files, each_argument, command_tail), PrintJobsLostNotice(printer.lost_jobs())}) {
+    if (line) WriteToStandardError(*line);
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Where the main flow cannot take it as a run-time error: before the
+    // console is up, most likely. What was built is taken down on the way
+    // here, the terminal given back with it; a line needs no memory.
+    static constexpr char kLine[] = "lapscope: out of memory\n";
+    std::fwrite(kLine, 1, sizeof kLine - 1, stderr);
+    return 0;
+  }
 }

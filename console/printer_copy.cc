@@ -40,7 +40,7 @@ void PrinterCopy::Push() {
 }
 
 void PrinterCopy::End() {
-  if (job_ && printer_ != nullptr) printer_->EndJob();
+  if (printer_ != nullptr) printer_->Finish();
   job_ = false;
 }
 

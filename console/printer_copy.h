@@ -32,7 +32,8 @@ class PrinterCopy {
 
   // Before a wait: what waits for the printer is handed on.
   void Push();
-  // The end of the run: the job ends; the copy stays as it was.
+  // The end of the run: the job ends and the printer finishes (nothing of
+  // it outlives the run); the copy stays as it was.
   void End();
 
  private:

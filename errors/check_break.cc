@@ -21,6 +21,12 @@ void CheckBreak::SuspendIfAsked() {
   console_.Flush();
 }
 
+void CheckBreak::InWait() {
+  if (!signals_.AnyPending()) return;
+  SuspendIfAsked();
+  if (signals_.Take(Request::Break)) throw ProgramEnd{ProgramEnd::Kind::Break};
+}
+
 void CheckBreak::Pause() {
   for (;;) {
     SuspendIfAsked();

@@ -20,9 +20,12 @@ class CheckBreak {
   // a Break during the pause acts at once. A suspend stops the process until
   // the shell continues it.
   void operator()();
-  // The suspend alone, for a wait that a Break does not cut short (another
-  // program's lock): the stop is honoured there too.
+  // The suspend alone: the stop is honoured there too.
   void SuspendIfAsked();
+  // For a wait that reads no keys (another program's lock): a suspend stops
+  // the process, a Break throws ProgramEnd{Break} as at a step; a pause and
+  // the printer copy's switch wait for the next check of a step.
+  void InWait();
 
  private:
   void Pause();

@@ -1,6 +1,7 @@
 #include "errors/end_program.h"
 
 #include "errors/fatal_report.h"
+#include "errors/run_time_error.h"
 
 namespace lapscope {
 namespace {
@@ -12,8 +13,11 @@ constexpr Millis kExitPause = 250;
 void ExitKeyWait(ProgramEnding& ending) {
   ErrorConsole& console = ending.console;
   console.WriteStraight("\r\nHit any key to return to system");
-  // A signal cuts the pause short: its request is acted on below at once.
-  ending.clock.SleepUntil(ending.clock.Now() + kExitPause);
+  // The pause lasts its full time whatever wakes the program (a signal's
+  // wake-up, the Break's own among them): a request that came meanwhile is
+  // acted on below, once the keys typed until then are gone.
+  const Millis pause_end = ending.clock.Now() + kExitPause;
+  while (ending.clock.Now() < pause_end) ending.clock.SleepUntil(pause_end);
   console.DiscardKeys();
   // Continued in the background, the program has no keyboard until it is
   // brought back, and what ends it there (the shell's kill of a stopped
@@ -26,8 +30,16 @@ void ExitKeyWait(ProgramEnding& ending) {
   console.WriteStraight("\r\n");
 }
 
+void BreakMark(ProgramEnding& ending) {
+  ending.console.DiscardKeys();
+  ending.console.WriteStraight("*Break*");
+  ending.errors.number = kBreakNumber;
+}
+
 // Every channel is closed even when some cannot write out their data: each
-// failure is reported and the closing goes on with the rest.
+// failure is reported and the closing goes on with the rest. A Break in a
+// channel's wait for another program's lock gives up that channel's data
+// (the channel is closed): the closing then goes on as a Break's does.
 void CloseChannels(ProgramEnding& ending) {
   for (;;) {
     try {
@@ -35,6 +47,8 @@ void CloseChannels(ProgramEnding& ending) {
     } catch (const RunTimeError& error) {
       ending.errors.number = error.number();
       ending.console.WriteStraight(FatalReport(error.number(), kClosingLabel, error.location()));
+    } catch (const ProgramEnd&) {
+      if (ending.errors.number != kBreakNumber) BreakMark(ending);
     }
   }
 }
@@ -62,9 +76,7 @@ void FailProgram(ProgramEnding& ending, const RunTimeError& error, std::uint16_t
 }
 
 void BreakProgram(ProgramEnding& ending) {
-  ending.console.DiscardKeys();
-  ending.console.WriteStraight("*Break*");
-  ending.errors.number = kBreakNumber;
+  BreakMark(ending);
   ClosingSteps(ending);
 }
 

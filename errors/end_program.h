@@ -21,7 +21,8 @@ struct ProgramEnding {
   SignalFlags& signals;
   HostClock& clock;  // times the pause before the closing key wait
   // Closes one open channel and returns true, or returns false when none is
-  // open. A failure is raised after the channel was freed.
+  // open. A failure is raised after the channel was freed; so is a Break
+  // (ProgramEnd) that came while it waited for another program's lock.
   std::function<bool()> close_next;
 };
 

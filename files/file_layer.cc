@@ -246,6 +246,11 @@ void Put(FileLayer::Impl& s, FileChannel& c, std::string_view bytes) {
       // A full disk frees the channel; other failures leave it open.
       if (e.number() == Number(ErrorCode::DiskFull)) Free(s, c.number);
       throw;
+    } catch (const ProgramEnd&) {
+      // A Break in the wait for another's lock: the data is given up, so
+      // that the closing does not wait for that lock once more.
+      Free(s, c.number);
+      throw;
     }
   }
 }
@@ -277,6 +282,10 @@ void FileLayer::CloseFile(int channel) {
   } catch (const RunTimeError& e) {
     NoteFailure(
         s, channel, [&record] { return record->shown; }, e);
+    s.host.Close(record->fd);
+    throw;
+  } catch (...) {
+    // A Break in the wait for another's lock: the data is lost.
     s.host.Close(record->fd);
     throw;
   }

@@ -74,8 +74,10 @@ class FileLayer {
   // Called once before each wait for another program's lock (up to a few
   // seconds), so that what was printed before it is on the screen meanwhile.
   void SetBeforeLockWait(std::function<void()> show);
-  // Called before every sleep of such a wait, so that a stop request is
-  // honoured there as at a key wait.
+  // Called before every sleep of such a wait, so that a stop or a Break is
+  // honoured there as at a key wait. What it throws ends the wait and goes
+  // on to the caller: an open opens nothing; a write-out, at a close or
+  // when a buffer filled, loses the channel's data and frees the channel.
   void SetInLockWait(std::function<void()> check);
 
   struct Impl;

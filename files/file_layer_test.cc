@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 
@@ -940,6 +941,51 @@ TEST_P(LockAfterTheOpenTest, AWriteOutWaitsForALockThatGoesAway) {
   files.WriteLine(2, "more");
   files.CloseFile(2);
   EXPECT_EQ(shown, 2);
+}
+
+// A Break in the wait (the check throws) ends it there: the open opens
+// nothing; the write-out of a full buffer or of a close gives up the
+// channel's data and frees the channel, so that the end of the run does not
+// wait for the lock once more.
+TEST_P(LockAfterTheOpenTest, ABreakInTheWaitEndsItAndGivesUpTheData) {
+  const std::string log = (dir_ / "RESULTS.TXT").string();
+  WriteFile("RESULTS.TXT", "old\r\n");
+  int checks = 0;
+  files_.SetInLockWait([&checks] {
+    if (++checks == 3) throw ProgramEnd{ProgramEnd::Kind::Break};
+  });
+  const struct {
+    const char* name;
+    bool open_first;
+    std::function<void()> step;
+  } cases[] = {
+      {"the open", false, [&] { files_.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend); }},
+      {"a full buffer", true, [&] { files_.WriteText(2, std::string(513, 'a')); }},
+      {"the close", true, [&] { files_.CloseFile(2); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.open_first) {
+      files_.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend);
+      files_.WriteLine(2, "new");
+    }
+    int held = testing::HoldLock(log, GetParam());
+    ASSERT_GE(held, 0);
+    checks = 0;
+    const Millis start = clock_.Now();
+    bool broke = false;
+    try {
+      c.step();
+    } catch (const ProgramEnd& end) {
+      broke = end.kind == ProgramEnd::Kind::Break;
+    }
+    EXPECT_TRUE(broke);
+    EXPECT_EQ(checks, 3);
+    EXPECT_LT(clock_.Now() - start, 200) << "the wait went on after the Break";
+    testing::DropLock(held);
+    EXPECT_FALSE(files_.CloseNext()) << "the channel is left open";
+    EXPECT_EQ(ReadFile("RESULTS.TXT"), "old\r\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, LockAfterTheOpenTest,

@@ -29,6 +29,10 @@ class Printer {
   virtual void Push() = 0;
   // Ends the job begun, if any: the printer prints what it was given.
   virtual void EndJob() = 0;
+  // The end of the run: ends the job begun, if any, and ends whatever the
+  // printer still runs for the jobs that ended: nothing of it outlives the
+  // run. May wait, within a bound.
+  virtual void Finish() = 0;
 };
 
 }  // namespace lapscope

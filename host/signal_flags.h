@@ -21,6 +21,9 @@ class SignalFlags {
   // True when any request is pending; clears none. A look cheap enough for
   // every step of the program, before the takes that act on one.
   virtual bool AnyPending() const = 0;
+  // Whether the request is pending, leaving it so: for a wait in the host
+  // that gives up early for a request acted on after it (a Break).
+  virtual bool Pending(Request request) const = 0;
   // Sets a request from the main thread (the PC keys that the terminal
   // reports: Ctrl+Break, Pause, Ctrl+PrtSc).
   virtual void Raise(Request request) = 0;

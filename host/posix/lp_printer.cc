@@ -70,22 +70,31 @@ pid_t StartLp(int job_input) {
   return pid;
 }
 
-// Reaps pid when it has exited (or is no child of ours any more).
-bool Exited(pid_t pid) {
+// Reaps pid when it has exited (or is no child of ours any more); *failed
+// tells whether it failed: ended by a signal or with a status other than 0.
+bool Exited(pid_t pid, bool* failed = nullptr) {
   int status = 0;
   pid_t got;
   do {
     got = waitpid(pid, &status, WNOHANG);
   } while (got < 0 && errno == EINTR);
+  if (failed != nullptr) *failed = got == pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   return got == pid || (got < 0 && errno == ECHILD);
+}
+
+// Kills the process group that lp leads and reaps lp.
+void KillAndReap(pid_t pid) {
+  kill(-pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace
 
-LpPrinter::~LpPrinter() {
-  EndJob();
-  Reap();
-}
+LpPrinter::~LpPrinter() { Finish(); }
+
+bool LpPrinter::BreakPending() const { return signals_ != nullptr && signals_->Pending(Request::Break); }
 
 PrinterState LpPrinter::BeginJob() {
   Reap();
@@ -97,7 +106,7 @@ PrinterState LpPrinter::BeginJob() {
   pipe_ = fds[1];
   job_ = true;
   if (lp_ < 0 || fcntl(pipe_, F_SETFL, O_NONBLOCK) != 0) {
-    Abandon(true);
+    Abandon(true, false);
     return PrinterState::NotReady;
   }
   return PrinterState::Ready;
@@ -106,25 +115,26 @@ PrinterState LpPrinter::BeginJob() {
 PrinterState LpPrinter::Write(std::string_view bytes) {
   if (!job_) return PrinterState::NotReady;
   if (failed_) {
-    Abandon(false);
+    Abandon(false, false);
     return PrinterState::Fault;
   }
   backlog_ += bytes;
   if (taken_ && backlog_.size() < kWriteOutSize) return PrinterState::Ready;
   if (!Drain()) {
     const bool began = taken_;
-    Abandon(!began);
+    Abandon(!began, false);
     return began ? PrinterState::Fault : PrinterState::NotReady;
   }
   if (!taken_) {
-    if (!AwaitFirstBytes()) {
-      Abandon(true);
+    const FirstBytes first = AwaitFirstBytes();
+    if (first == FirstBytes::NotTaken) {
+      Abandon(true, false);
       return PrinterState::NotReady;
     }
-    taken_ = true;
+    taken_ = first == FirstBytes::Taken;
   }
   if (backlog_.size() > kBacklogLimit) {
-    Abandon(false);
+    Abandon(false, false);
     return PrinterState::Fault;
   }
   return PrinterState::Ready;
@@ -145,18 +155,21 @@ bool LpPrinter::Drain() {
   return true;
 }
 
-bool LpPrinter::AwaitFirstBytes() {
+LpPrinter::FirstBytes LpPrinter::AwaitFirstBytes() {
   const Millis deadline = clock_.Now() + kReadyTimeout;
   for (;;) {
     int unread = 0;
     // Where the pipe cannot tell what it still holds, the job counts as taken.
-    if (ioctl(pipe_, FIONREAD, &unread) != 0 || static_cast<std::size_t>(unread) < in_pipe_) return true;
+    if (ioctl(pipe_, FIONREAD, &unread) != 0 || static_cast<std::size_t>(unread) < in_pipe_) {
+      return FirstBytes::Taken;
+    }
     if (Exited(lp_)) {
       lp_ = -1;  // reaped
-      return false;
+      return FirstBytes::NotTaken;
     }
+    if (BreakPending()) return FirstBytes::BreakPending;
     const Millis now = clock_.Now();
-    if (now >= deadline) return false;
+    if (now >= deadline) return FirstBytes::NotTaken;
     clock_.SleepUntil(std::min(deadline, now + kLookInterval));
   }
 }
@@ -176,24 +189,66 @@ void LpPrinter::Push() {
 
 void LpPrinter::EndJob() {
   if (!job_) return;
+  // A failure that no Write is left to tell, or a backlog that lp did not
+  // take in time: the job is lost.
+  bool lost = failed_;
   if (!failed_) {
     const Millis deadline = clock_.Now() + kEndTimeout;
-    while (!backlog_.empty() && Drain()) {
+    while (!backlog_.empty()) {
+      if (!Drain()) {
+        lost = true;
+        break;
+      }
       const Millis now = clock_.Now();
-      if (now >= deadline) break;
+      if (backlog_.empty()) break;
+      if (now >= deadline || BreakPending()) {
+        lost = true;
+        break;
+      }
       pollfd p{pipe_, POLLOUT, 0};
       poll(&p, 1, static_cast<int>(std::min<Millis>(deadline - now, 50)));
     }
   }
-  Abandon(false);
+  if (lost) ++lost_jobs_;
+  Abandon(false, !lost);
 }
 
-void LpPrinter::Abandon(bool stop_lp) {
+void LpPrinter::Finish() {
+  EndJob();
+  const Millis end_by = clock_.Now() + kEndTimeout;
+  for (EndedLp& e : ended_) {
+    if (!e.stopping) e.deadline = end_by;
+  }
+  for (;;) {
+    Reap();
+    if (ended_.empty()) return;
+    const Millis now = clock_.Now();
+    // A Break cuts the wait for lp short, not its grace after SIGTERM.
+    const bool hurry = BreakPending();
+    Millis next = now + kLookInterval;
+    std::erase_if(ended_, [&](EndedLp& e) {
+      if (!e.stopping && (hurry || now >= e.deadline)) {
+        kill(-e.pid, SIGTERM);
+        e.stopping = true;
+        e.deadline = now + kStopGrace;
+      } else if (e.stopping && now >= e.deadline) {
+        KillAndReap(e.pid);
+        if (e.counts) ++lost_jobs_;
+        return true;
+      }
+      next = std::min(next, e.deadline);
+      return false;
+    });
+    if (!ended_.empty()) clock_.SleepUntil(next);
+  }
+}
+
+void LpPrinter::Abandon(bool stop_lp, bool counts) {
   if (pipe_ >= 0) close(pipe_);
   pipe_ = -1;
   if (lp_ >= 0) {
-    if (stop_lp) kill(lp_, SIGTERM);
-    ended_.push_back(lp_);
+    if (stop_lp) kill(-lp_, SIGTERM);
+    ended_.push_back({lp_, counts, stop_lp, clock_.Now() + kStopGrace});
   }
   lp_ = -1;
   backlog_.clear();
@@ -203,7 +258,12 @@ void LpPrinter::Abandon(bool stop_lp) {
 }
 
 void LpPrinter::Reap() {
-  std::erase_if(ended_, [](pid_t pid) { return Exited(pid); });
+  std::erase_if(ended_, [this](const EndedLp& e) {
+    bool failed = false;
+    if (!Exited(e.pid, &failed)) return false;
+    if (failed && e.counts) ++lost_jobs_;
+    return true;
+  });
 }
 
 }  // namespace lapscope

@@ -13,6 +13,7 @@
 
 #include "host/posix/posix_clock.h"
 #include "host/testing/fake_clock.h"
+#include "host/testing/fakes.h"
 #include "host/testing/poll_until.h"
 #include "host/testing/scoped_temp_dir.h"
 
@@ -71,7 +72,8 @@ class LpPrinterTest : public ::testing::Test {
   }
   void TearDown() override {
     for (const fs::directory_entry& entry : fs::directory_iterator(record())) {
-      if (entry.path().filename().string().rfind("pid.", 0) == 0)
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("pid.", 0) == 0 || name.rfind("child.", 0) == 0)
         kill(std::stoi(ReadFile(entry.path())), SIGKILL);
     }
     std::signal(SIGPIPE, old_pipe_);
@@ -199,6 +201,72 @@ TEST_F(LpPrinterTest, AnLpThatFailsOrFallsBehindOnceBegunIsAFault) {
     }
     EXPECT_EQ(state, PrinterState::Fault) << mode;
     EXPECT_EQ(lp.Write("X"), PrinterState::NotReady) << mode;
+  }
+}
+
+// A Break pending ends the wait for lp's first bytes at once, and the job
+// stays begun: the Break is acted on next, not taken for a printer that is
+// not ready.
+TEST_F(LpPrinterTest, ABreakPendingEndsTheWaitForTheFirstBytes) {
+  ScopedEnv mode("LP_MODE", "stall");
+  FakeClock clock;
+  FakeSignals signals;
+  signals.Raise(Request::Break);
+  LpPrinter lp(clock, &signals);
+  ASSERT_EQ(lp.BeginJob(), PrinterState::Ready);
+  const Millis start = clock.Now();
+  EXPECT_EQ(lp.Write("X"), PrinterState::Ready);
+  EXPECT_LT(clock.Now() - start, LpPrinter::kReadyTimeout);
+  EXPECT_EQ(lp.Write("Y"), PrinterState::Ready);
+  EXPECT_TRUE(signals.Pending(Request::Break)) << "the Break is left for its check";
+}
+
+// No lp outlives the run: one that ignores SIGTERM and never reads is
+// killed with its process group (its own child too) and reaped.
+TEST_F(LpPrinterTest, AnLpThatIgnoresTheStopIsKilledWithItsGroupAtTheEnd) {
+  ScopedEnv mode("LP_MODE", "stubborn");
+  FakeClock clock;
+  // The time of the wait moves once lp has put SIGTERM aside.
+  clock.on_sleep = [&] {
+    EXPECT_TRUE(testing::PollUntil([&] { return !Records("child").empty(); }));
+    return false;
+  };
+  pid_t stubborn = 0;
+  pid_t child = 0;
+  {
+    LpPrinter lp(clock);
+    ASSERT_EQ(lp.BeginJob(), PrinterState::Ready);
+    EXPECT_EQ(lp.Write("X"), PrinterState::NotReady);
+    ASSERT_FALSE(Records("pid").empty());
+    ASSERT_FALSE(Records("child").empty());
+    stubborn = std::stoi(Records("pid").front());
+    child = std::stoi(Records("child").front());
+    lp.Finish();
+    EXPECT_EQ(lp.lost_jobs(), 0) << "its failure was told as the printer not ready";
+  }
+  EXPECT_TRUE(Ended(stubborn));
+  EXPECT_TRUE(testing::PollUntil([&] { return Ended(child); }));
+}
+
+// A job that lp loses once it was ended, when no Write is left to tell it,
+// is counted for the end of the run: lp failed after taking it all, or did
+// not end in time and was stopped. A job printed is not.
+TEST_F(LpPrinterTest, AJobLostAfterItsEndIsCounted) {
+  const struct {
+    const char* mode;
+    int lost;
+  } cases[] = {{"print", 0}, {"lose", 1}, {"stop", 1}};
+  for (const auto& c : cases) {
+    ScopedEnv mode("LP_MODE", c.mode);
+    LpPrinter lp(clock_);
+    ASSERT_EQ(lp.BeginJob(), PrinterState::Ready) << c.mode;
+    ASSERT_EQ(lp.Write("THE COPY\r\n"), PrinterState::Ready) << c.mode;
+    lp.EndJob();  // the copy switched off
+    lp.Finish();
+    EXPECT_EQ(lp.lost_jobs(), c.lost) << c.mode;
+    for (const std::string& pid : Records("pid")) EXPECT_TRUE(Ended(std::stoi(pid))) << c.mode;
+    fs::remove_all(record());
+    fs::create_directory(record());
   }
 }
 

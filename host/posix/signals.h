@@ -33,8 +33,7 @@ class Signals final : public SignalFlags {
 
   bool Take(Request request) override;
   bool AnyPending() const override;
-  // Whether the request is pending, leaving it so.
-  bool Pending(Request request) const;
+  bool Pending(Request request) const override;
   // Also wakes a wait, as a signal would.
   void Raise(Request request) override;
 

@@ -81,6 +81,7 @@ class FakeSignals : public SignalFlags {
  public:
   bool Take(Request request) override { return pending.erase(request) > 0; }
   bool AnyPending() const override { return !pending.empty(); }
+  bool Pending(Request request) const override { return pending.count(request) > 0; }
   void Raise(Request request) override { pending[request] = true; }
   std::map<Request, bool> pending;
 };
@@ -122,6 +123,10 @@ class FakePrinter : public Printer {
     if (open) ++ended;
     open = false;
   }
+  void Finish() override {
+    EndJob();
+    ++finishes;
+  }
 
   PrinterState begin = PrinterState::Ready;
   PrinterState write = PrinterState::Ready;
@@ -129,6 +134,7 @@ class FakePrinter : public Printer {
   bool open = false;
   int ended = 0;
   int pushes = 0;
+  int finishes = 0;
 };
 
 }  // namespace lapscope

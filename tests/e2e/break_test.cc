@@ -333,6 +333,37 @@ INSTANTIATE_TEST_SUITE_P(Waits, StopAtEveryWaitTest, ::testing::ValuesIn(kStopCa
                            return std::string(param_info.param.name);
                          });
 
+// A Break while the end of a one-shot run waits for another program's lock
+// on the log: "*Break*" right below the farewell lines, not the "Permission
+// denied" of a wait that ran its course, then the closing wait; the record
+// is not written.
+TEST_F(BreakTest, ABreakInTheLockWaitAtTheEndIsTheRunsBreak) {
+  auto tmux = StartSession(80, 25);
+  ASSERT_TRUE(tmux);
+  tmux->Run("lsrun v105.trk; echo \"rc=$?\"");
+  ASSERT_TRUE(tmux->WaitForRow(10, kPressExit)) << tmux->last_snapshot().Dump();
+  const pid_t pid = LapscopePid();
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitForKeyWait(pid));
+  // The log is open, its record in the buffer: another program locks it.
+  const int lock_fd = ::open((work_dir() / "RESULTS.TXT").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(lock_fd, 0);
+  ASSERT_EQ(::flock(lock_fd, LOCK_EX), 0);
+  tmux->SendKeys({"x"});
+  // The farewell is shown before the write-out waits.
+  ASSERT_TRUE(tmux->WaitForRow(12, kFarewell)) << tmux->last_snapshot().Dump();
+  ASSERT_EQ(::kill(pid, SIGINT), 0);
+
+  ASSERT_TRUE(tmux->WaitForRow(14, kHitAnyKey)) << tmux->last_snapshot().Dump();
+  PaneSnapshot breaking = tmux->last_snapshot();
+  EXPECT_EQ(breaking.Row(13), "*Break*") << breaking.Dump();
+  EXPECT_FALSE(breaking.Contains("Permission denied")) << breaking.Dump();
+  ASSERT_TRUE(PressAtTheClosingWait(*tmux)) << tmux->last_snapshot().Dump();
+  EXPECT_TRUE(tmux->last_snapshot().Contains("rc=0")) << tmux->last_snapshot().Dump();
+  EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), "");
+  ::close(lock_fd);
+}
+
 // Ctrl+C reaches a key wait as the key it is: the wait ends and the
 // farewell follows, no Break.
 TEST_F(BreakTest, CtrlCAtKeyWaitIsOrdinaryKey) {

@@ -48,8 +48,48 @@ class PcKeysTest : public LapscopeE2eTest {
     options.keyboard_protocol = protocol;
     return options;
   }
+  // The options with the recording lp first on PATH, in the mode given
+  // (empty: the default), its records in a folder beside the work
+  // directory, and LPDEST set.
+  PtyOptions WithRecordingLp(const std::string& mode) const {
+    std::filesystem::create_directory(lp_bin());
+    std::filesystem::create_directory(lp_record());
+    std::filesystem::create_symlink(LAPSCOPE_RECORDING_LP, lp_bin() / "lp");
+    PtyOptions options = Options({}, true);
+    options.path = lp_bin().string() + ":/usr/bin:/bin";
+    options.env = {{"LP_RECORD", lp_record().string()}, {"LPDEST", "LASER"}};
+    if (!mode.empty()) options.env.emplace_back("LP_MODE", mode);
+    return options;
+  }
+  std::filesystem::path lp_bin() const { return work_dir().parent_path() / "lpbin"; }
+  std::filesystem::path lp_record() const { return work_dir().parent_path() / "lprecord"; }
   // At a key wait (past the closing wait's pause), so that a key is taken.
   static bool AtKeyWait(PtyTerminal& term) { return term.TypedAllRead() && WaitForKeyWait(term.pid()); }
+  // The copy switched on at the prompt, where the printer is not ready: the
+  // first byte for it, the catch-all screen, and the prompt again.
+  static void SwitchOnAtAPrinterNotReady(PtyTerminal& term) {
+    ASSERT_TRUE(term.WaitForOutput("? "));
+    term.Type(kCtrlPrtSc);
+    term.Type("v");
+    ASSERT_TRUE(term.WaitForOutput(kNotFound)) << term.output();
+    ASSERT_TRUE(AtKeyWait(term));
+    term.Type(" ");
+    ASSERT_TRUE(term.WaitForOutput("? ", term.output().rfind(kNotFound)));
+  }
+  // The copy switched on at the prompt, one check, the copy switched off at
+  // the next prompt, and the end.
+  static void CopyOneCheck(PtyTerminal& term) {
+    ASSERT_TRUE(term.WaitForOutput("? "));
+    term.Type(kCtrlPrtSc);
+    term.Type("v105.trk\r");
+    ASSERT_TRUE(term.WaitForOutput(kPressContinue)) << term.output();
+    ASSERT_TRUE(AtKeyWait(term));
+    term.Type(" ");
+    ASSERT_TRUE(term.WaitForOutput("? ", term.output().rfind(kPressContinue)));
+    term.Type(kCtrlPrtSc);
+    term.Type("QUIT\r");
+    EXPECT_TRUE(ExitedWith0(term.WaitForExit()));
+  }
 };
 
 // The protocol's flag is pushed only where the start query was answered,
@@ -198,25 +238,9 @@ std::string ReadFile(const std::filesystem::path& path) {
 // Ctrl+PrtSc switches the printer copy: what the screen shows from then on
 // reaches lp, with CR LF line ends, as one job that ends at the switch-off.
 TEST_F(PcKeysTest, CtrlPrtScCopiesTheScreenToLp) {
-  const std::filesystem::path lp_bin = work_dir().parent_path() / "lpbin";
-  const std::filesystem::path record = work_dir().parent_path() / "lprecord";
-  std::filesystem::create_directory(lp_bin);
-  std::filesystem::create_directory(record);
-  std::filesystem::create_symlink(LAPSCOPE_RECORDING_LP, lp_bin / "lp");
-  PtyOptions options = Options({}, true);
-  options.path = lp_bin.string() + ":/usr/bin:/bin";
-  options.env = {{"LP_RECORD", record.string()}, {"LPDEST", "LASER"}};
-  PtyTerminal term(options);
-  ASSERT_TRUE(term.WaitForOutput("? "));
-  term.Type(kCtrlPrtSc);
-  term.Type("v105.trk\r");
-  ASSERT_TRUE(term.WaitForOutput(kPressContinue)) << term.output();
-  ASSERT_TRUE(AtKeyWait(term));
-  term.Type(" ");
-  ASSERT_TRUE(term.WaitForOutput("? ", term.output().rfind(kPressContinue)));
-  term.Type(kCtrlPrtSc);
-  term.Type("QUIT\r");
-  EXPECT_TRUE(ExitedWith0(term.WaitForExit()));
+  const std::filesystem::path record = lp_record();
+  PtyTerminal term(WithRecordingLp(""));
+  ASSERT_NO_FATAL_FAILURE(CopyOneCheck(term));
   std::vector<std::filesystem::path> jobs;
   ASSERT_TRUE(PollUntil([&] {
     jobs.clear();
@@ -240,19 +264,53 @@ TEST_F(PcKeysTest, CtrlPrtScCopiesTheScreenToLp) {
   EXPECT_EQ(args, "-d\nLASER\n");
 }
 
+// A job that lp loses after the copy was switched off (it takes it all,
+// then fails, as when the print service is gone mid-job) has no screen left
+// to tell it: one line on standard error after the run, below what the
+// terminal shows once it is given back.
+TEST_F(PcKeysTest, AJobLostAfterTheSwitchOffIsToldAfterTheRun) {
+  PtyTerminal term(WithRecordingLp("lose"));
+  ASSERT_NO_FATAL_FAILURE(CopyOneCheck(term));
+  const std::string notice =
+      "lapscope: 1 print job of the printer copy was lost (lp failed or did not finish)\n";
+  const std::string& out = term.output();
+  ASSERT_GE(out.size(), notice.size()) << out;
+  // The terminal turns the line feed into CR LF.
+  const std::size_t at = out.rfind("lapscope: ");
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.substr(at), notice.substr(0, notice.size() - 1) + "\r\n");
+  EXPECT_GT(at, out.rfind(kFarewell)) << out;
+}
+
+// An lp that ignores SIGTERM and never reads: the printer is not ready
+// ("Device timeout", the catch-all screen), and at the end of the run that
+// lp is killed with its process group, its own child too: nothing of it
+// outlives the run.
+TEST_F(PcKeysTest, NoLpOutlivesTheRun) {
+  PtyTerminal term(WithRecordingLp("stubborn"));
+  ASSERT_NO_FATAL_FAILURE(SwitchOnAtAPrinterNotReady(term));
+  term.Type("QUIT\r");
+  EXPECT_TRUE(ExitedWith0(term.WaitForExit()));
+  std::vector<pid_t> pids;
+  for (const auto& entry : std::filesystem::directory_iterator(lp_record())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("pid.", 0) == 0 || name.rfind("child.", 0) == 0)
+      pids.push_back(std::stoi(ReadFile(entry.path())));
+  }
+  ASSERT_EQ(pids.size(), 2u) << "the stubborn lp and its child";
+  for (const pid_t pid : pids) {
+    EXPECT_TRUE(PollUntil([pid] { return ::kill(pid, 0) != 0; })) << pid << " outlived the run";
+    ::kill(pid, SIGKILL);
+  }
+}
+
 // Without lp the printer is not ready: the first byte for it raises "Device
 // timeout", the catch-all screen shows, and the run goes on without a copy.
 TEST_F(PcKeysTest, WithoutLpThePrinterIsNotReady) {
   PtyOptions options = Options({}, true);
   options.path = (work_dir().parent_path() / "nolp").string();
   PtyTerminal term(options);
-  ASSERT_TRUE(term.WaitForOutput("? "));
-  term.Type(kCtrlPrtSc);
-  term.Type("v");
-  ASSERT_TRUE(term.WaitForOutput(kNotFound)) << term.output();
-  ASSERT_TRUE(AtKeyWait(term));
-  term.Type(" ");
-  ASSERT_TRUE(term.WaitForOutput("? ", term.output().rfind(kNotFound)));
+  ASSERT_NO_FATAL_FAILURE(SwitchOnAtAPrinterNotReady(term));
   term.Type("v105.trk\r");
   ASSERT_TRUE(term.WaitForOutput(kSentence105)) << term.output();
   ASSERT_TRUE(AtKeyWait(term));

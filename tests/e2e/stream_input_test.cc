@@ -119,8 +119,9 @@ class PipedRun {
 using StreamInputTest = LapscopeE2eTest;
 
 // On a stream every byte is a key of its own: a line keeps 255 characters
-// (the bytes past them ring, on the screen), whether the bytes wait all at
-// once or come one by one.
+// (the bytes past them ring, on the screen; the redirected output's clean
+// transcript holds no bell, as the manual page says), whether the bytes
+// wait all at once or come one by one.
 TEST_F(StreamInputTest, ALongLineIsTheSameAtAnySpeed) {
   for (const std::size_t length : {std::size_t{256}, std::size_t{260}, std::size_t{300}}) {
     SCOPED_TRACE(std::to_string(length) + " characters");
@@ -129,6 +130,7 @@ TEST_F(StreamInputTest, ALongLineIsTheSameAtAnySpeed) {
     EXPECT_EQ(at_once.Describe(), "exit 0");
     const std::string out = at_once.stdout_bytes;
     EXPECT_NE(out.find("? " + std::string(255, 'a') + "\r\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find('\a'), std::string::npos) << out;
 
     PipedRun slow(work_dir(), {});
     ASSERT_GT(slow.pid(), 0);

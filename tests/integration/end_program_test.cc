@@ -187,19 +187,66 @@ TEST(EndProgram, ThePauseBeforeTheClosingWaitDropsTheKeysTypedUntilThen) {
   EXPECT_EQ(rig.terminal.restores, 1);
 }
 
-TEST(EndProgram, ABreakCutsThePauseShortAndEndsTheClosingWait) {
-  Rig rig(OutputRoute::Screen, InputRoute::Keyboard);
-  rig.channels = FakeChannels{{2}, {{2, ErrorCode::DiskFull}}, {}};
-  const Millis start = rig.clock.now;
-  rig.clock.on_sleep = [&rig] {
-    rig.signals.Raise(Request::Break);
-    return true;
-  };
-  auto ending = rig.Ending();
-  EndProgram(ending);
-  EXPECT_EQ(rig.clock.now, start);
-  EXPECT_EQ(rig.keys.waits, 0);
-  EXPECT_EQ(rig.terminal.restores, 1);
+// The pause lasts its full time whatever wakes the program: a wake-up
+// that brings no request (the Break's own, acted on already), or a Break,
+// which then ends the closing wait without a key.
+TEST(EndProgram, ThePauseLastsItsFullTimeWhateverWakesTheProgram) {
+  for (bool with_break : {false, true}) {
+    SCOPED_TRACE(with_break ? "a Break" : "a wake-up alone");
+    Rig rig(OutputRoute::Screen, InputRoute::Keyboard);
+    rig.channels = FakeChannels{{2}, {{2, ErrorCode::DiskFull}}, {}};
+    const Millis start = rig.clock.now;
+    bool woken = false;
+    rig.clock.on_sleep = [&] {
+      if (woken) return false;
+      woken = true;
+      if (with_break) rig.signals.Raise(Request::Break);
+      return true;
+    };
+    // A key typed while the pause should still last is dropped; the wait
+    // takes the next.
+    rig.keys.on_wait = [&rig, start] { rig.keys.PushChar(rig.clock.now - start < 250 ? 'a' : 'b'); };
+    auto ending = rig.Ending();
+    EndProgram(ending);
+    EXPECT_EQ(rig.clock.now - start, 250);
+    EXPECT_EQ(rig.keys.waits, with_break ? 0 : 1);
+    EXPECT_EQ(rig.terminal.restores, 1);
+  }
+}
+
+// A Break while a channel waits for another program's lock at the end: that
+// channel's data is given up, "*Break*" follows what the screen shows, the
+// other channels close and the closing wait follows, as after any Break.
+TEST(EndProgram, ABreakInALockWaitOfTheClosingIsABreak) {
+  for (bool after_break : {false, true}) {
+    SCOPED_TRACE(after_break ? "in a Break's closing" : "in the orderly end");
+    Rig rig(OutputRoute::Screen, InputRoute::Keyboard);
+    rig.console.PrintLine("GENTLEMEN, START YOUR ENGINES!");
+    rig.keys.on_wait = [&rig] { rig.keys.PushChar('b'); };
+    std::vector<int> closed;
+    std::vector<int> open{1, 2, 3};
+    auto ending = rig.Ending();
+    ending.close_next = [&] {
+      if (open.empty()) return false;
+      const int channel = open.front();
+      open.erase(open.begin());
+      closed.push_back(channel);
+      if (channel == 2) throw ProgramEnd{ProgramEnd::Kind::Break};
+      return true;
+    };
+    if (after_break) {
+      rig.console.PrintLine("Press any key to exit...");
+      BreakProgram(ending);
+    } else {
+      EndProgram(ending);
+    }
+    EXPECT_EQ(closed, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(rig.errors.number, kBreakNumber);
+    const std::string before = after_break ? "GENTLEMEN, START YOUR ENGINES!\nPress any key to exit...\n"
+                                           : "GENTLEMEN, START YOUR ENGINES!\n";
+    EXPECT_EQ(ScreenText(rig), before + "*Break*\nHit any key to return to system");
+    EXPECT_EQ(rig.terminal.restores, 1);
+  }
 }
 
 TEST(EndProgram, BreakOnAStreamEndsAtOnce) {

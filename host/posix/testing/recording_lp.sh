@@ -9,6 +9,9 @@
 #   stall    takes nothing and waits (until it is killed)
 #   fail     takes one byte, then fails
 #   stop     takes one byte, then takes nothing more (until it is killed)
+#   lose     takes the whole job, then fails (a print service gone mid-job)
+#   stubborn ignores SIGTERM, takes nothing and waits with a child of its
+#            own, whose pid goes to $LP_RECORD/child.<pid> (until killed)
 set -u
 dir=${LP_RECORD:?}
 :>"$dir/args.$$"
@@ -20,4 +23,6 @@ case ${LP_MODE:-print} in
   stall) exec sleep 60 ;;
   fail) head -c 1 >/dev/null; exit 1 ;;
   stop) head -c 1 >/dev/null; exec sleep 60 ;;
+  lose) cat >/dev/null; exit 1 ;;
+  stubborn) trap '' TERM; sleep 60 & echo $! >"$dir/child.$$"; wait ;;
 esac
