@@ -10,7 +10,8 @@
 //                                           nor under GNU screen, which
 //                                           shows a DCS's text)
 //                         OSC 12 ; ? BEL    the cursor colour (not on
-//                                           TERM=linux: no OSC colours)
+//                                           TERM=linux: no OSC colours; not
+//                                           on mlterm, which ignores it)
 //                         OSC 10 ; ? BEL    the foreground colour (mlterm)
 //                         CSI ? u           the keyboard protocol's flags
 //                                           (where the keyboard is this
@@ -151,7 +152,10 @@ void Terminal::StartScreen() {
                     fstat(STDOUT_FILENO, &out_stat) == 0 && in_stat.st_rdev == out_stat.st_rdev;
   QueryAsks asks;
   asks.style = setup_.ask_cursor_style;
-  asks.colour = !setup_.linux_console;
+  // mlterm ignores OSC 12 and takes OSC 112, which it does not know, for
+  // the start of a string that swallows what follows up to the next BEL: its
+  // cursor is drawn in its foreground colour, which is asked instead.
+  asks.colour = !setup_.linux_console && !setup_.mlterm;
   asks.foreground = setup_.mlterm && !setup_.linux_console;
   // The protocol is the keyboard's: asked only where it is this terminal.
   asks.keyboard_protocol = same;

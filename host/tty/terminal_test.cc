@@ -452,6 +452,7 @@ const StyleRestoreCase kStyleRestoreCases[] = {
     {"Alt mode not known", "xterm", nullptr, true, {{false, "\x1b[25;1R\x1b[?1036;0$y\x1b[?62c"}}, "\x1b[0 q"},
     // mlterm draws its underline cursor in the foreground colour: that is
     // light grey while the program runs, and given back as mlterm told it.
+    // It is asked nothing of the cursor colour, which it ignores.
     {"mlterm",
      "mlterm",
      nullptr,
@@ -459,7 +460,7 @@ const StyleRestoreCase kStyleRestoreCases[] = {
      {{false, "\x1b[25;1R\x1b]10;rgb:0000/0000/0000\x1b\\\x1b[?1036;2$y\x1b[?63;1c"}},
      "\x1b[0 q",
      false,
-     "\x1b]112\a",
+     "",
      "\x1b[?1036l",
      "\x1b]10;rgb:0000/0000/0000\a"},
     {"mlterm, late",
@@ -469,7 +470,7 @@ const StyleRestoreCase kStyleRestoreCases[] = {
      {{true, "\x1b[25;1R\x1b]10;rgb:0000/0000/0000\a"}, {false, "\x1b[?63;1c"}},
      "\x1b[0 q",
      false,
-     "\x1b]112\a",
+     "",
      "\x1b[?1036l",
      "\x1b]10;rgb:0000/0000/0000\a"},
 };
@@ -502,7 +503,7 @@ TEST(HostConsoleTest, EveryRestoreGivesBackTheReportedCursorStyle) {
     if (!c.foreground_end.empty()) {
       EXPECT_EQ(Count(seen, c.foreground_end), 2u) << c.name << ": " << seen;
     }
-    const std::size_t queries = c.colour_end.empty() ? 0u : std::string_view(c.term) == "mlterm" ? 2u : 1u;
+    const std::size_t queries = colours / 2 + (std::string_view(c.term) == "mlterm" ? 1u : 0u);
     EXPECT_EQ(Count(seen, "\x1b]"), queries + 2 * colours + 2 * foregrounds) << c.name << ": " << seen;
     // Every operating system command ends in BEL.
     EXPECT_EQ(Count(seen, "\a"), Count(seen, "\x1b]")) << c.name << ": " << seen;
