@@ -30,13 +30,17 @@ bool InPcTable(int code) {
          (code >= ext::kCtrlLeft && code <= ext::kAltF12);
 }
 
-// An event packed into one number, for cheap comparison.
+// An event packed into one number, for cheap comparison (a mode report's
+// mode and value in the places of a row and a column).
 std::uint64_t Pack(const InputEvent& e) {
+  const bool mode = e.kind == InputEvent::Kind::ModeReport;
+  const int row = mode ? e.mode : e.row;
+  const int col = mode ? e.mode_value : e.col;
   return (static_cast<std::uint64_t>(e.kind) << 60) | (std::uint64_t{e.key.extended} << 56) |
          (std::uint64_t{e.key.code} << 48) |
-         (static_cast<std::uint64_t>(static_cast<std::uint32_t>(e.row) & 0xFFFFFFu) << 24) |
+         (static_cast<std::uint64_t>(static_cast<std::uint32_t>(row) & 0xFFFFFFu) << 24) |
          (static_cast<std::uint64_t>(static_cast<std::uint32_t>(e.style) & 7u) << 57) |
-         (static_cast<std::uint64_t>(static_cast<std::uint32_t>(e.col) & 0xFFFFFFu));
+         (static_cast<std::uint64_t>(static_cast<std::uint32_t>(col) & 0xFFFFFFu));
 }
 
 void Take(KeyDecoder& d, Millis now, std::vector<std::uint64_t>* out) {
@@ -47,11 +51,12 @@ void Take(KeyDecoder& d, Millis now, std::vector<std::uint64_t>* out) {
     if (e->kind == InputEvent::Kind::CursorReport) Check(e->row >= 1 && e->col >= 1);
     if (e->kind == InputEvent::Kind::CursorStyle) Check(e->style >= 0 && e->style <= 6);
     // A colour goes back to the terminal: never a control byte in it.
-    if (e->kind == InputEvent::Kind::CursorColour) {
+    if (e->kind == InputEvent::Kind::CursorColour || e->kind == InputEvent::Kind::ForegroundColour) {
       Check(!e->colour.empty());
       for (char c : e->colour) Check(c > 0x20 && c < 0x7f);
     }
     if (e->kind == InputEvent::Kind::PrinterCopy) Check(e->key.extended && e->key.code == 114);
+    if (e->kind == InputEvent::Kind::ModeReport) Check(e->mode >= 0 && e->mode_value >= 0);
     out->push_back(Pack(*e));
   }
 }

@@ -24,6 +24,9 @@ inline std::string Describe(const InputEvent& e) {
     case InputEvent::Kind::CursorStyle: return "style " + std::to_string(e.style);
     case InputEvent::Kind::CursorColour: return "colour " + e.colour;
     case InputEvent::Kind::KeyboardFlags: return "flags";
+    case InputEvent::Kind::ModeReport:
+      return "mode " + std::to_string(e.mode) + " " + std::to_string(e.mode_value);
+    case InputEvent::Kind::ForegroundColour: return "foreground " + e.colour;
     case InputEvent::Kind::Break: return "break";
     case InputEvent::Kind::PrinterCopy: return "printer ext " + std::to_string(e.key.code);
   }

@@ -1,6 +1,6 @@
 // The control strings that come as replies: the cursor style (a device
-// control string) and the cursor colour (an operating system command), each
-// only while it is awaited.
+// control string), the cursor colour and the foreground colour (operating
+// system commands), each only while it is awaited.
 
 #include "host/tty/key_scan.h"
 
@@ -24,18 +24,25 @@ std::optional<InputEvent> InterpretDcs(std::string_view text) {
 }
 
 // The text of an operating system command, between ESC ] and its end. The
-// one awaited is the answer to OSC 12 ; ?: "12;" and the colour, which goes
-// back to the terminal at the end, so only the characters of a colour's name
-// or value are taken.
+// ones awaited are the answers to OSC 12 ; ? and OSC 10 ; ?: "12;" or "10;"
+// and the colour, which goes back to the terminal at the end, so only the
+// characters of a colour's name or value are taken.
 std::optional<InputEvent> InterpretOsc(std::string_view text) {
-  constexpr std::string_view kPrefix = "12;";
-  if (text.substr(0, kPrefix.size()) != kPrefix || text.size() == kPrefix.size()) return std::nullopt;
-  const std::string_view colour = text.substr(kPrefix.size());
+  constexpr std::size_t kPrefix = 3;
+  InputEvent e;
+  if (text.substr(0, kPrefix) == "12;") {
+    e = OfKind(InputEvent::Kind::CursorColour);
+  } else if (text.substr(0, kPrefix) == "10;") {
+    e = OfKind(InputEvent::Kind::ForegroundColour);
+  } else {
+    return std::nullopt;
+  }
+  const std::string_view colour = text.substr(kPrefix);
+  if (colour.empty()) return std::nullopt;
   for (char c : colour) {
     const bool word = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     if (!word && c != ':' && c != '/' && c != '#' && c != '.') return std::nullopt;
   }
-  InputEvent e = OfKind(InputEvent::Kind::CursorColour);
   e.colour = std::string(colour);
   return e;
 }

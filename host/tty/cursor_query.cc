@@ -13,22 +13,35 @@ namespace {
 
 constexpr std::string_view kPositionQuery = "\x1b[6n";
 constexpr std::string_view kStyleQuery = "\x1bP$q q\x1b\\";
-constexpr std::string_view kColourQuery = "\x1b]12;?\x1b\\";
+// An operating system command ends in BEL: a terminal that does not know
+// one shows the backslash of an ST (urxvt).
+constexpr std::string_view kColourQuery = "\x1b]12;?\a";
+constexpr std::string_view kForegroundQuery = "\x1b]10;?\a";
 constexpr std::string_view kKeyboardProtocolQuery = "\x1b[?u";
+constexpr std::string_view kAltModeQuery = "\x1b[?1036$p";
 constexpr std::string_view kQueryFence = "\x1b[c";
 
 }  // namespace
+
+std::optional<bool> AltModeSet(int value) {
+  // 1 and 3 set (3 for good), 2 and 4 reset; 0, the mode not known.
+  if (value == 1 || value == 3) return true;
+  if (value == 2 || value == 4) return false;
+  return std::nullopt;
+}
 
 CursorQueryResult QueryCursor(int write_fd, int read_fd, KeyDecoder& decoder, const QueryAsks& asks,
                               std::deque<PcKey>* keys, SignalFlags* flags, Millis timeout, HostClock& clock) {
   CursorQueryResult result;
   decoder.ExpectCursorReport(true);
   decoder.ExpectStyleReport(asks.style);
-  decoder.ExpectColourReport(asks.colour);
+  decoder.ExpectColourReport(asks.colour || asks.foreground);
   std::string query(kPositionQuery);
   if (asks.style) query += kStyleQuery;
   if (asks.colour) query += kColourQuery;
+  if (asks.foreground) query += kForegroundQuery;
   if (asks.keyboard_protocol) query += kKeyboardProtocolQuery;
+  if (asks.alt_mode) query += kAltModeQuery;
   query += kQueryFence;
   WriteAll(write_fd, query);
   const Millis deadline = clock.Now() + timeout;
@@ -58,6 +71,12 @@ CursorQueryResult QueryCursor(int write_fd, int read_fd, KeyDecoder& decoder, co
         case InputEvent::Kind::CursorStyle: result.style = event->style; break;
         case InputEvent::Kind::CursorColour: result.colour = event->colour; break;
         case InputEvent::Kind::KeyboardFlags: result.keyboard_protocol = asks.keyboard_protocol; break;
+        case InputEvent::Kind::ModeReport:
+          if (asks.alt_mode && event->mode == kAltMode) result.alt_mode = AltModeSet(event->mode_value);
+          break;
+        case InputEvent::Kind::ForegroundColour:
+          if (asks.foreground) result.foreground = event->colour;
+          break;
       }
     }
     // Keys that keep coming ahead of the answer are held within the bound:

@@ -16,6 +16,8 @@ struct QueryAsks {
   bool style = false;              // the cursor style, DECRQSS
   bool colour = false;             // the cursor colour, OSC 12 ; ?
   bool keyboard_protocol = false;  // the keyboard protocol's flags, CSI ? u
+  bool alt_mode = false;           // mode 1036, DECRQM CSI ? 1036 $ p
+  bool foreground = false;         // the foreground colour, OSC 10 ; ?
 };
 
 // The answer to the cursor query.
@@ -25,8 +27,19 @@ struct CursorQueryResult {
   std::optional<int> style;           // the cursor style (DECSCUSR value), when asked
   std::optional<std::string> colour;  // the cursor colour, when asked and told
   bool keyboard_protocol = false;     // the protocol's flags came
-  bool fenced = false;                // the device attributes came: nothing more to read
+  // Mode 1036 (Alt sends an ESC prefix) set, or reset, when asked and told;
+  // nothing where the terminal does not know the mode.
+  std::optional<bool> alt_mode;
+  std::optional<std::string> foreground;  // the foreground colour, when asked and told
+  bool fenced = false;                    // the device attributes came: nothing more to read
 };
+
+// Mode 1036 of xterm: Alt sends an ESC prefix.
+inline constexpr int kAltMode = 1036;
+
+// Whether a DECRQM answer's value tells the mode set or reset: nothing for
+// a mode the terminal does not know.
+std::optional<bool> AltModeSet(int value);
 
 // Asks the terminal where its cursor is (ESC [ 6 n), and what asks names,
 // then ESC [ c as a fence, on write_fd, and reads the replies from read_fd

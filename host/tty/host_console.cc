@@ -40,6 +40,20 @@ bool UnderGnuScreen() {
   return (sty != nullptr && *sty != '\0') || (term != nullptr && std::strncmp(term, "screen", 6) == 0);
 }
 
+// mlterm draws its underline cursor in the default foreground colour and
+// ignores the cursor colour's OSC 12. Its windows have MLTERM set (whatever
+// TERM is) and, as Debian configures it, a TERM of mlterm; a multiplexer
+// in one (tmux, GNU screen) inherits MLTERM but is another terminal.
+bool InMlterm() {
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::strncmp(term, "mlterm", 6) == 0) return true;
+  const char* mlterm = std::getenv("MLTERM");
+  const char* tmux = std::getenv("TMUX");
+  const bool under_tmux =
+      (tmux != nullptr && *tmux != '\0') || (term != nullptr && std::strncmp(term, "tmux", 4) == 0);
+  return mlterm != nullptr && *mlterm != '\0' && !under_tmux && !UnderGnuScreen();
+}
+
 // A standard stream closed by whoever started the program is opened on
 // /dev/null, before anything else takes a descriptor: else the first
 // descriptor the program opens of its own (the wake-up pipe, a folder, a
@@ -92,6 +106,7 @@ std::unique_ptr<HostConsole> HostConsole::Start(std::unique_ptr<HostClock> clock
   setup.utf8 = start.utf8;
   setup.linux_console = TermIsLinuxConsole();
   setup.ask_cursor_style = !setup.linux_console && !UnderGnuScreen();
+  setup.mlterm = InMlterm();
   parts.terminal = std::make_unique<Terminal>(setup, *parts.signals, *parts.out, *parts.clock);
   parts.terminal->Start();
   if (!start.stdin_is_console) {

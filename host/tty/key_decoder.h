@@ -27,6 +27,9 @@ struct InputEvent {
     CursorColour,      // OSC 12 ; colour ST (or BEL), the answer to OSC 12 ; ?
                        // while one was asked for
     KeyboardFlags,     // CSI ? flags u: the terminal has the keyboard protocol
+    ModeReport,        // CSI ? mode ; value $ y, the answer to DECRQM
+    ForegroundColour,  // OSC 10 ; colour ST (or BEL), the answer to OSC 10 ; ?
+                       // while a colour report was asked for
     Break,             // the terminal's Ctrl+Pause or Ctrl+ScrollLock
     PrinterCopy,       // Ctrl+PrtSc: the key (114) and the switch of the copy
   };
@@ -35,7 +38,10 @@ struct InputEvent {
   int row = 0;
   int col = 0;
   int style = 0;       // CursorStyle: N, the DECSCUSR value 0 to 6
-  std::string colour;  // CursorColour: the colour as the terminal names it
+  std::string colour;  // CursorColour, ForegroundColour: the colour as the
+                       // terminal names it
+  int mode = 0;        // ModeReport: the mode (1036) and its value: 0 not
+  int mode_value = 0;  // known, 1 set, 2 reset, 3 set and 4 reset for good
 };
 
 class KeyDecoder {
@@ -69,8 +75,8 @@ class KeyDecoder {
   void ExpectStyleReport(bool pending) { style_report_pending_ = pending; }
 
   // While set, ESC ] opens an operating system command, taken whole up to
-  // its ST or BEL: the answer to a question about the cursor colour, or
-  // dropped. Otherwise ESC ] is Alt+], which the PC has no code for.
+  // its ST or BEL: the answer to a question about the cursor colour or the
+  // foreground colour, or dropped. Otherwise ESC ] is Alt+], which the PC has no code for.
   void ExpectColourReport(bool pending) { colour_report_pending_ = pending; }
 
   // Drops every byte held and every event not yet taken.

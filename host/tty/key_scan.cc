@@ -25,7 +25,8 @@ std::optional<InputEvent> WithAlt(const std::optional<InputEvent>& e, bool* esc_
   if (!e) return std::nullopt;
   if (e->kind == InputEvent::Kind::CursorReport || e->kind == InputEvent::Kind::DeviceAttributes ||
       e->kind == InputEvent::Kind::CursorStyle || e->kind == InputEvent::Kind::CursorColour ||
-      e->kind == InputEvent::Kind::KeyboardFlags) {
+      e->kind == InputEvent::Kind::KeyboardFlags || e->kind == InputEvent::Kind::ModeReport ||
+      e->kind == InputEvent::Kind::ForegroundColour) {
     *esc_first = true;
     return e;
   }
@@ -95,6 +96,15 @@ std::optional<InputEvent> InterpretCsi(std::string_view params, std::string_view
                                        unsigned char final, bool cursor_report_pending) {
   if (final == 'c' && !params.empty() && params[0] == '?' && intermediates.empty()) {
     return OfKind(InputEvent::Kind::DeviceAttributes);
+  }
+  // DECRPM, the answer to DECRQM of a private mode: never a key.
+  if (final == 'y' && intermediates == "$" && !params.empty() && params[0] == '?') {
+    auto p = ParseParams(params.substr(1));
+    if (!p || p->count != 2 || p->value[0] < 0 || p->value[1] < 0) return std::nullopt;
+    InputEvent e = OfKind(InputEvent::Kind::ModeReport);
+    e.mode = p->value[0];
+    e.mode_value = p->value[1];
+    return e;
   }
   if (final == 'u' && intermediates.empty()) {
     if (!params.empty() && params[0] == '?') return OfKind(InputEvent::Kind::KeyboardFlags);

@@ -331,9 +331,33 @@ TEST(KeyDecoder, CursorColourReply) {
   // Broken off by an ESC: no colour, and the rest reads as keys do.
   ExpectDecodes("control bytes", "\x1b]12;rgb\x1b[31m\ax", true, false, {Ch(7), Ch('x')}, false, true);
   ExpectDecodes("another number", "\x1b]11;rgb:0/0/0\ax", true, false, {Ch('x')}, false, true);
+  // The answer to OSC 10 ; ?, the foreground colour (mlterm's, for its
+  // underline cursor), alike.
+  ExpectDecodes("foreground", "\x1b]10;rgb:0000/0000/0000\x1b\\x", true, false,
+                {"foreground rgb:0000/0000/0000", Ch('x')}, false, true);
+  ExpectDecodes("foreground, BEL", "\x1b]10;black\ax", true, false, {"foreground black", Ch('x')}, false, true);
+  ExpectDecodes("foreground, empty", "\x1b]10;\ax", true, false, {Ch('x')}, false, true);
   ExpectDecodes("empty", "\x1b]12;\ax", true, false, {Ch('x')}, false, true);
   // Not awaited: ESC ] is Alt+], no PC key.
   ExpectDecodes("not awaited", "\x1b]x", true, false, {Ch('x')});
+}
+
+// The answer to DECRQM of a private mode (CSI ? mode $ p), whatever the
+// value, and after an Esc typed just before it: never a key.
+TEST(KeyDecoder, ModeReply) {
+  const struct {
+    const char* name;
+    const char* bytes;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"set", "\x1b[?1036;1$yx", {"mode 1036 1", Ch('x')}},
+      {"reset", "\x1b[?1036;2$yx", {"mode 1036 2", Ch('x')}},
+      {"permanently set", "\x1b[?1036;3$yx", {"mode 1036 3", Ch('x')}},
+      {"not recognised", "\x1b[?1036;0$yx", {"mode 1036 0", Ch('x')}},
+      {"another mode", "\x1b[?1;2$yx", {"mode 1 2", Ch('x')}},
+      {"after an Esc", "\x1b\x1b[?1036;1$yx", {Ch(27), "mode 1036 1", Ch('x')}},
+  };
+  for (const auto& c : cases) ExpectDecodes(c.name, c.bytes, true, false, c.expected);
 }
 
 TEST(KeyDecoder, AltLettersFollowTheKeyboardRows) {

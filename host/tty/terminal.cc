@@ -4,22 +4,29 @@
 // are sent by cursor_query.cc, the keyboard's modes and the cursor colour
 // are terminal_modes.h's:
 //
-//   At start, keyboard    CSI ? 1036 h      xterm: Alt sends an ESC prefix
-//                         CSI ? 1 h ESC =   keypad transmit mode
 //   At start, screen      CSI 6 n           report the cursor position
 //                         DCS $ q SP q ST   DECRQSS: the cursor style (not
 //                                           on TERM=linux, which has no DCS,
 //                                           nor under GNU screen, which
 //                                           shows a DCS's text)
-//                         OSC 12 ; ? ST     the cursor colour (not on
-//                                           TERM=linux: no OSC colours)
+//                         OSC 12 ; ? BEL    the cursor colour (not on
+//                                           TERM=linux: no OSC colours; not
+//                                           on mlterm, which ignores it)
+//                         OSC 10 ; ? BEL    the foreground colour (mlterm)
 //                         CSI ? u           the keyboard protocol's flags
 //                                           (where the keyboard is this
 //                                           terminal)
+//                         CSI ? 1036 $ p    DECRQM: mode 1036 (where the
+//                                           keyboard is a terminal; not on
+//                                           TERM=linux, which has no DECRQM)
 //                         CSI c             device attributes: the fence
-//   After the query       CSI > 1 u         the protocol's flag 1, where
+//   After the query, the  CSI ? 1036 h      xterm: Alt sends an ESC prefix
+//   keyboard              CSI ? 1 h ESC =   keypad transmit mode
+//                         CSI > 1 u         the protocol's flag 1, where
 //                                           CSI ? u was answered
-//                         OSC 12 ; rgb:aaaa/aaaa/aaaa ST  light grey cursor
+//                         OSC 12 ; rgb:aaaa/aaaa/aaaa BEL  light grey cursor
+//                         OSC 10 ; rgb:aaaa/aaaa/aaaa BEL  light grey
+//                                           foreground, where mlterm told its
 //   First frame, and the  CSI ? 7 l         autowrap off: the bottom-right
 //   first after a stop                      cell never scrolls the terminal
 //                         CSI 0 ; 37 ; 40 m light grey on black
@@ -43,11 +50,13 @@
 //                         CSI ? 7 h         autowrap on
 //                         CSI r ; c H       the console cursor
 //                         CSI ? 25 h        cursor shown
-//                         CSI ? 1036 l      Alt mode back
+//                         CSI ? 1036 h / l  Alt mode back as it was told,
+//                                           else reset
 //                         CSI ? 1 l ESC >   keypad transmit mode off
 //                         CSI < u           the protocol's flags popped
-//                         OSC 12 ; c ST     the cursor colour told at start,
-//                                           else OSC 112 ST, the default
+//                         OSC 12 ; c BEL    the cursor colour told at start,
+//                                           else OSC 112 BEL, the default
+//                         OSC 10 ; c BEL    mlterm's foreground told at start
 //   Fatal signal          the same, with ESC 7 / ESC 8 around the region
 //                         reset instead of CUP (the handler cannot know the
 //                         cursor)
@@ -56,7 +65,9 @@
 //                         CSI r ; c R       the cursor report, while asked
 //                         DCS 1 $ r n SP q ST  the cursor style, while asked
 //                         OSC 12 ; c ST/BEL the cursor colour, while asked
+//                         OSC 10 ; c ST/BEL the foreground colour, likewise
 //                         CSI ? flags u     the keyboard protocol's flags
+//                         CSI ? 1036 ; n $ y  mode 1036
 //                         CSI ? ... c       device attributes
 //
 // Cell bytes never reach the terminal as they are: each is its code page 437
@@ -102,9 +113,13 @@ void Terminal::Start() {
   if (setup_.keyboard && keyboard_mode_.Take(STDIN_FILENO)) {
     Signals::SetFatalTermios(STDIN_FILENO, keyboard_mode_.snapshot());
   }
-  Enter();
+  // Raw before anything is read: the keys typed ahead, the query's replies.
+  keyboard_mode_.MakeRaw();
   TakeTypedAhead();
+  // The modes are set after the question, so that what it learns (the
+  // cursor colour, mode 1036) is the terminal's from before the run.
   if (setup_.screen) StartScreen();
+  Enter();
   SetFatalReset();
 }
 
@@ -137,9 +152,16 @@ void Terminal::StartScreen() {
                     fstat(STDOUT_FILENO, &out_stat) == 0 && in_stat.st_rdev == out_stat.st_rdev;
   QueryAsks asks;
   asks.style = setup_.ask_cursor_style;
-  asks.colour = !setup_.linux_console;
+  // mlterm ignores OSC 12 and takes OSC 112, which it does not know, for
+  // the start of a string that swallows what follows up to the next BEL: its
+  // cursor is drawn in its foreground colour, which is asked instead.
+  asks.colour = !setup_.linux_console && !setup_.mlterm;
+  asks.foreground = setup_.mlterm && !setup_.linux_console;
   // The protocol is the keyboard's: asked only where it is this terminal.
   asks.keyboard_protocol = same;
+  // Mode 1036 is set where the keyboard is a terminal; the modes go to the
+  // screen's. The Linux console has no DECRQM.
+  asks.alt_mode = setup_.keyboard && !setup_.linux_console;
   if (same) {
     answer = QueryCursor(STDOUT_FILENO, STDIN_FILENO, decoder_, asks, &keys_, &signals_, kQueryTimeout, clock_);
     query_open_ = !answer.fenced;
@@ -147,26 +169,23 @@ void Terminal::StartScreen() {
     // seconds at most), a position or style report is its late answer, not
     // a key.
     if (query_open_) {
-      decoder_.ExpectCursorReport(true);
       style_awaited_ = asks.style && !answer.style;
       colour_awaited_ = asks.colour && !answer.colour;
       protocol_awaited_ = !answer.keyboard_protocol;
-      decoder_.ExpectStyleReport(style_awaited_);
-      decoder_.ExpectColourReport(colour_awaited_);
+      alt_mode_awaited_ = asks.alt_mode && !answer.alt_mode;
+      foreground_awaited_ = asks.foreground && !answer.foreground;
+      ExpectReplies(true);
       late_replies_until_ = clock_.Now() + kLateReplyWindow;
     }
   } else {
     answer = QueryThroughDevTty(asks);
   }
-  // The modes that the answer brings: set now, after the question, so that
-  // the colour told is the one from before the run.
+  // The modes that the answer brings, set by Enter() after the question.
+  modes_.start_alt_mode = answer.alt_mode;
   modes_.keyboard_protocol = answer.keyboard_protocol;
   modes_.cursor_colour = asks.colour;
   modes_.start_colour = answer.colour;
-  std::string modes;
-  if (modes_.keyboard_protocol) modes += kKeyboardProtocolPush;
-  if (modes_.cursor_colour) modes += kCursorColourGrey;
-  Emit(STDOUT_FILENO, modes);
+  modes_.start_foreground = answer.foreground;
   const int terminal_row = answer.row.value_or(size.rows);
   const StartPlace place = PlaceAtStart(size, width_, terminal_row);
   start_row_ = place.cursor_row;
@@ -216,7 +235,7 @@ CursorQueryResult Terminal::QueryThroughDevTty(QueryAsks asks) const {
 void Terminal::SetFatalReset() const {
   std::string reset;
   if (renderer_) reset += renderer_->BlindEndSequence();
-  reset += modes_.End();
+  reset += modes_.EndSequence();
   Signals::SetFatalReset(KeyboardTerminalFd(), reset);
 }
 
@@ -245,6 +264,9 @@ void Terminal::Leave() {
   bytes += modes_.End();
   Emit(KeyboardTerminalFd(), bytes);
   keyboard_mode_.Restore();
+  // The protocol popped: a fatal signal before the terminal is taken again
+  // pops nothing more.
+  SetFatalReset();
 }
 
 void Terminal::Present(const CellGrid& grid, const CursorView& cursor) {

@@ -31,6 +31,9 @@ struct TerminalSetup {
   // DECRQSS may be sent: the terminal answers it or passes over it, never
   // shows it (the Linux console has no DCS; GNU screen shows its text).
   bool ask_cursor_style = false;
+  // mlterm, which draws its underline cursor in the default foreground
+  // colour and ignores the cursor colour's OSC 12.
+  bool mlterm = false;
 };
 
 // The terminal of the run. Without a screen Present() does nothing; without
@@ -77,6 +80,8 @@ class Terminal final : public Display, public KeySource, public TerminalControl 
   void ReadInput();
   void Pump();
   void Enter();  // raw mode and the start sequences
+  // The replies of the start query that the decoder takes as such now.
+  void ExpectReplies(bool cursor_report);
   // After SIGCONT, whatever stopped the process: the terminal is taken
   // again (raw mode, the start sequences, a full redraw; no cursor query)
   // once the program is in its foreground process group.
@@ -89,6 +94,8 @@ class Terminal final : public Display, public KeySource, public TerminalControl 
   void DrainReplies(Millis timeout);
   // A reply to the start query that came after its deadline.
   void TakeLateReply(const InputEvent& event);
+  // Nothing more of the start query is awaited.
+  void CloseQuery();
   int KeyboardTerminalFd() const;
 
   TerminalSetup setup_;
@@ -104,10 +111,12 @@ class Terminal final : public Display, public KeySource, public TerminalControl 
   int start_col_ = 1;
   Millis last_frame_ = 0;
   Millis late_replies_until_ = 0;
-  bool query_open_ = false;        // the fence of the cursor query has not come yet
-  bool style_awaited_ = false;     // and the cursor style was asked, not told
-  bool colour_awaited_ = false;    // the cursor colour likewise
-  bool protocol_awaited_ = false;  // the keyboard protocol's flags likewise
+  bool query_open_ = false;          // the fence of the cursor query has not come yet
+  bool style_awaited_ = false;       // and the cursor style was asked, not told
+  bool colour_awaited_ = false;      // the cursor colour likewise
+  bool protocol_awaited_ = false;    // the keyboard protocol's flags likewise
+  bool alt_mode_awaited_ = false;    // mode 1036 likewise
+  bool foreground_awaited_ = false;  // mlterm's foreground colour likewise
   TerminalModes modes_;
   bool hung_up_ = false;
   int process_group_ = 0;

@@ -56,6 +56,12 @@ void Terminal::Pump() {
   }
 }
 
+void Terminal::ExpectReplies(bool cursor_report) {
+  decoder_.ExpectCursorReport(cursor_report);
+  decoder_.ExpectStyleReport(style_awaited_);
+  decoder_.ExpectColourReport(colour_awaited_ || foreground_awaited_);
+}
+
 void Terminal::TakeLateReply(const InputEvent& event) {
   if (event.kind == InputEvent::Kind::CursorStyle && style_awaited_ && renderer_) {
     // Every restore from now on gives it back, the fatal signal's too.
@@ -67,20 +73,36 @@ void Terminal::TakeLateReply(const InputEvent& event) {
   if (event.kind == InputEvent::Kind::CursorColour && colour_awaited_) {
     modes_.start_colour = event.colour;
     colour_awaited_ = false;
-    decoder_.ExpectColourReport(false);
+    ExpectReplies(true);
+    SetFatalReset();
+  }
+  if (event.kind == InputEvent::Kind::ForegroundColour && foreground_awaited_) {
+    // Told late, set late: the colour to give back is known now.
+    modes_.start_foreground = event.colour;
+    foreground_awaited_ = false;
+    ExpectReplies(true);
+    if (entered_) Emit(KeyboardTerminalFd(), kForegroundGrey);
+    SetFatalReset();
+  }
+  if (event.kind == InputEvent::Kind::ModeReport && alt_mode_awaited_ && event.mode == kAltMode) {
+    modes_.start_alt_mode = AltModeSet(event.mode_value);
+    alt_mode_awaited_ = false;
     SetFatalReset();
   }
   if (event.kind == InputEvent::Kind::KeyboardFlags && protocol_awaited_) {
     modes_.keyboard_protocol = true;
     protocol_awaited_ = false;
-    if (entered_) Emit(KeyboardTerminalFd(), kKeyboardProtocolPush);
+    if (entered_) Emit(KeyboardTerminalFd(), modes_.Push());
     SetFatalReset();
   }
   if (event.kind != InputEvent::Kind::DeviceAttributes) return;
+  CloseQuery();
+}
+
+void Terminal::CloseQuery() {
   query_open_ = style_awaited_ = colour_awaited_ = protocol_awaited_ = false;
-  decoder_.ExpectCursorReport(false);
-  decoder_.ExpectStyleReport(false);
-  decoder_.ExpectColourReport(false);
+  alt_mode_awaited_ = foreground_awaited_ = false;
+  ExpectReplies(false);
 }
 
 std::optional<PcKey> Terminal::TakeKey() {
@@ -118,9 +140,7 @@ void Terminal::Discard() {
 void Terminal::DrainReplies(Millis timeout) {
   if (!query_open_) return;
   // However long ago the question was, what comes now is its answer.
-  decoder_.ExpectCursorReport(true);
-  decoder_.ExpectStyleReport(style_awaited_);
-  decoder_.ExpectColourReport(colour_awaited_);
+  ExpectReplies(true);
   const Millis deadline = clock_.Now() + timeout;
   for (;;) {
     ReadInput();
@@ -131,10 +151,7 @@ void Terminal::DrainReplies(Millis timeout) {
     if (!query_open_ || now >= deadline || hung_up_) break;
     clock_.WaitForInput(STDIN_FILENO, deadline);
   }
-  query_open_ = style_awaited_ = colour_awaited_ = protocol_awaited_ = false;
-  decoder_.ExpectCursorReport(false);
-  decoder_.ExpectStyleReport(false);
-  decoder_.ExpectColourReport(false);
+  CloseQuery();
 }
 
 }  // namespace lapscope

@@ -124,7 +124,7 @@ TEST(HostConsoleTest, StartsAndEndsInAPseudoTerminal) {
     _exit(0);
   }
   std::string seen;
-  const std::string start = "\x1b[?1036h\x1b[?1h\x1b=\x1b[6n\x1bP$q q\x1b\\\x1b]12;?\x1b\\\x1b[?u\x1b[c";
+  const std::string start = "\x1b[6n\x1bP$q q\x1b\\\x1b]12;?\a\x1b[?u\x1b[?1036$p\x1b[c";
   ReadMasterUntil(master, start, seen);
   EXPECT_NE(seen.find(start), std::string::npos) << seen;
   WriteAll(master, "k\x1b[35;7R\x1b[?62c");
@@ -136,6 +136,9 @@ TEST(HostConsoleTest, StartsAndEndsInAPseudoTerminal) {
   // screen row 25. The ESC cell shows as its glyph, never as ESC.
   EXPECT_NE(seen.find("start 80 25 7 key 107 same"), std::string::npos) << seen;
   EXPECT_NE(seen.find("\x1b[35;1H\xe2\x86\x90"), std::string::npos) << seen;
+  // The keyboard's modes and the cursor colour set after the question.
+  EXPECT_NE(seen.find("\x1b[?1036h\x1b[?1h\x1b=\x1b]12;rgb:aaaa/aaaa/aaaa\a", seen.find(start)), std::string::npos)
+      << seen;
   EXPECT_NE(seen.find("\x1b[0 q\x1b[r\x1b[0m\x1b[?7h\x1b[35;2H\x1b[?25h\x1b[?1036l"), std::string::npos)
       << seen;
 }
@@ -163,7 +166,7 @@ TEST(HostConsoleTest, ALateCursorReportIsNoKey) {
   }
   std::string seen;
   ReadMasterUntil(master, "[started]", seen);
-  ASSERT_NE(seen.find("\x1b[6n\x1bP$q q\x1b\\\x1b]12;?\x1b\\\x1b[?u\x1b[c"), std::string::npos);
+  ASSERT_NE(seen.find("\x1b[6n\x1bP$q q\x1b\\\x1b]12;?\a\x1b[?u\x1b[?1036$p\x1b[c"), std::string::npos);
   ASSERT_NE(seen.find("[started]"), std::string::npos) << seen;
   WriteAll(master, "\x1b[1;1Rk");
   for (std::string more; (more = ReadMaster(master, 10'000)).size() > 0;) seen += more;
@@ -301,15 +304,23 @@ struct StyleRestoreCase {
   std::string restore;
   bool protocol = false;  // the keyboard protocol answered: pushed and popped
   // How the cursor colour is given back ("": it was never set).
-  std::string colour_end = "\x1b]112\x1b\\";
+  std::string colour_end = "\x1b]112\a";
+  // How mode 1036 is given back.
+  std::string alt_end = "\x1b[?1036l";
+  // How mlterm's foreground is given back ("": it was never set).
+  std::string foreground_end = "";
 };
 
 // The start query as the terminal sees it.
 std::string StartQuery(const StyleRestoreCase& c) {
   std::string query = "\x1b[6n";
   if (c.asked) query += "\x1bP$q q\x1b\\";
-  if (!c.colour_end.empty()) query += "\x1b]12;?\x1b\\";
-  return query + "\x1b[?u\x1b[c";
+  if (!c.colour_end.empty()) query += "\x1b]12;?\a";
+  if (std::string_view(c.term) == "mlterm") query += "\x1b]10;?\a";
+  query += "\x1b[?u";
+  // Not on the Linux console, which has no DECRQM.
+  if (std::string_view(c.term) != "linux") query += "\x1b[?1036$p";
+  return query + "\x1b[c";
 }
 
 // Runs HostConsole in a child on a pseudo-terminal, answers its start query
@@ -396,7 +407,7 @@ const StyleRestoreCase kStyleRestoreCases[] = {
      {{false, "\x1b[25;1R\x1bP1$r2 q\x1b\\\x1b]12;rgb:0000/ffff/0000\x1b\\\x1b[?1u\x1b[?62c"}},
      "\x1b[2 q",
      true,
-     "\x1b]12;rgb:0000/ffff/0000\x1b\\"},
+     "\x1b]12;rgb:0000/ffff/0000\a"},
     {"protocol and colour late",
      "xterm",
      nullptr,
@@ -404,7 +415,7 @@ const StyleRestoreCase kStyleRestoreCases[] = {
      {{true, "\x1b[25;1R\x1b]12;rgb:1111/2222/3333\a\x1b[?0u"}, {false, "\x1b[?62c"}},
      "\x1b[0 q",
      true,
-     "\x1b]12;rgb:1111/2222/3333\x1b\\"},
+     "\x1b]12;rgb:1111/2222/3333\a"},
     {"colour, no protocol",
      "xterm",
      nullptr,
@@ -412,7 +423,52 @@ const StyleRestoreCase kStyleRestoreCases[] = {
      {{false, "\x1b[25;1R\x1b]12;#00ff00\a\x1b[?62c"}},
      "\x1b[0 q",
      false,
-     "\x1b]12;#00ff00\x1b\\"},
+     "\x1b]12;#00ff00\a"},
+    // Mode 1036 given back as the terminal had it (VTE sets it), in time or
+    // late; reset where the terminal does not know it (urxvt's 0).
+    {"Alt mode set",
+     "xterm",
+     nullptr,
+     true,
+     {{false, "\x1b[25;1R\x1b[?1036;1$y\x1b[?62c"}},
+     "\x1b[0 q",
+     false,
+     "\x1b]112\a",
+     "\x1b[?1036h"},
+    {"Alt mode set, late",
+     "xterm",
+     nullptr,
+     true,
+     {{true, "\x1b[25;1R\x1b[?1036;3$y"}, {false, "\x1b[?62c"}},
+     "\x1b[0 q",
+     false,
+     "\x1b]112\a",
+     "\x1b[?1036h"},
+    {"Alt mode reset", "xterm", nullptr, true, {{false, "\x1b[25;1R\x1b[?1036;2$y\x1b[?62c"}}, "\x1b[0 q"},
+    {"Alt mode not known", "xterm", nullptr, true, {{false, "\x1b[25;1R\x1b[?1036;0$y\x1b[?62c"}}, "\x1b[0 q"},
+    // mlterm draws its underline cursor in the foreground colour: that is
+    // light grey while the program runs, and given back as mlterm told it.
+    // It is asked nothing of the cursor colour, which it ignores.
+    {"mlterm",
+     "mlterm",
+     nullptr,
+     true,
+     {{false, "\x1b[25;1R\x1b]10;rgb:0000/0000/0000\x1b\\\x1b[?1036;2$y\x1b[?63;1c"}},
+     "\x1b[0 q",
+     false,
+     "",
+     "\x1b[?1036l",
+     "\x1b]10;rgb:0000/0000/0000\a"},
+    {"mlterm, late",
+     "mlterm",
+     nullptr,
+     true,
+     {{true, "\x1b[25;1R\x1b]10;rgb:0000/0000/0000\a"}, {false, "\x1b[?63;1c"}},
+     "\x1b[0 q",
+     false,
+     "",
+     "\x1b[?1036l",
+     "\x1b]10;rgb:0000/0000/0000\a"},
 };
 
 TEST(HostConsoleTest, EveryRestoreGivesBackTheReportedCursorStyle) {
@@ -433,18 +489,30 @@ TEST(HostConsoleTest, EveryRestoreGivesBackTheReportedCursorStyle) {
     EXPECT_EQ(Count(seen, "\x1b[<u"), c.protocol ? 2u : 0u) << c.name << ": " << seen;
     // The cursor light grey while running, its colour given back.
     const std::size_t colours = c.colour_end.empty() ? 0u : 2u;
-    EXPECT_EQ(Count(seen, "\x1b]12;rgb:aaaa/aaaa/aaaa\x1b\\"), colours) << c.name << ": " << seen;
+    EXPECT_EQ(Count(seen, "\x1b]12;rgb:aaaa/aaaa/aaaa\a"), colours) << c.name << ": " << seen;
     if (!c.colour_end.empty()) {
       EXPECT_EQ(Count(seen, c.colour_end), 2u) << c.name << ": " << seen;
     }
-    EXPECT_EQ(Count(seen, "\x1b]"), c.colour_end.empty() ? 0u : 5u) << c.name << ": " << seen;
+    // mlterm's foreground likewise, where it told it.
+    const std::size_t foregrounds = c.foreground_end.empty() ? 0u : 2u;
+    EXPECT_EQ(Count(seen, "\x1b]10;rgb:aaaa/aaaa/aaaa\a"), foregrounds) << c.name << ": " << seen;
+    if (!c.foreground_end.empty()) {
+      EXPECT_EQ(Count(seen, c.foreground_end), 2u) << c.name << ": " << seen;
+    }
+    const std::size_t queries = colours / 2 + (std::string_view(c.term) == "mlterm" ? 1u : 0u);
+    EXPECT_EQ(Count(seen, "\x1b]"), queries + 2 * colours + 2 * foregrounds) << c.name << ": " << seen;
+    // Every operating system command ends in BEL.
+    EXPECT_EQ(Count(seen, "\a"), Count(seen, "\x1b]")) << c.name << ": " << seen;
+    // Mode 1036 given back at the stop and at the end, as it was.
+    EXPECT_EQ(Count(seen, c.alt_end + "\x1b[?1l\x1b>"), 2u) << c.name << ": " << seen;
   }
 }
 
 // The fatal-signal handler writes its reset string as it was made: with the
 // style reported at start, in time or late.
 TEST(HostConsoleTest, AFatalSignalGivesBackTheReportedCursorStyle) {
-  for (const char* name : {"answered", "late", "no answer", "protocol and colour", "protocol and colour late"}) {
+  for (const char* name : {"answered", "late", "no answer", "protocol and colour", "protocol and colour late",
+                           "Alt mode set, late", "mlterm"}) {
     const StyleRestoreCase* found = nullptr;
     for (const StyleRestoreCase& c : kStyleRestoreCases) {
       if (std::string_view(c.name) == name) found = &c;
@@ -452,8 +520,8 @@ TEST(HostConsoleTest, AFatalSignalGivesBackTheReportedCursorStyle) {
     ASSERT_NE(found, nullptr) << name;
     const std::string seen = RunConsoleInPty(*found, true);
     EXPECT_NE(seen.find(found->restore + "\0337\x1b[r\0338\x1b[0m"), std::string::npos) << name << ": " << seen;
-    const std::string modes_end =
-        std::string("\x1b[?1036l\x1b[?1l\x1b>") + (found->protocol ? "\x1b[<u" : "") + found->colour_end;
+    const std::string modes_end = found->alt_end + "\x1b[?1l\x1b>" + (found->protocol ? "\x1b[<u" : "") +
+                                  found->colour_end + found->foreground_end;
     EXPECT_NE(seen.find(modes_end, seen.find("\0337\x1b[r\0338")), std::string::npos) << name << ": " << seen;
     EXPECT_EQ(seen.find("key "), std::string::npos) << name << ": " << seen;
   }

@@ -84,8 +84,8 @@ bool InCatalogue(std::string_view sequence) {
       "7", "8", "[?1036h", "[?1036l", "[6n", "[c", "[?7l", "[?7h", "[0;37;40m", "[0m", "[r", "[?25l", "[?25h",
       "[4 q", "[2 q", "[0 q", "[?2c", "[?8c", "[?0c", "[K", "P$q q\x1b\\",
       // The keyboard's modes and the cursor colour (host/tty/terminal_modes.h).
-      "[?1h", "[?1l", "=", ">", "[?u", "[>1u", "[<u", "[J", "]12;?\x1b\\", "]12;rgb:aaaa/aaaa/aaaa\x1b\\",
-      "]112\x1b\\"};
+      "[?1h", "[?1l", "=", ">", "[?u", "[>1u", "[<u", "[J", "[?1036$p", "]12;?\a", "]12;rgb:aaaa/aaaa/aaaa\a",
+      "]112\a"};
   if (kFixed.count(sequence) != 0) return true;
   // The cursor style of the start given back: CSI n SP q.
   if (sequence.size() == 4 && sequence[0] == '[' && sequence[1] >= '0' && sequence[1] <= '6' &&
@@ -129,11 +129,19 @@ TerminalBytes CheckTerminalBytes(std::string_view bytes, bool utf8) {
         while (j < bytes.size() && bytes[j] >= 0x20 && bytes[j] <= 0x2F) ++j;
         if (j >= bytes.size() || bytes[j] < 0x40 || bytes[j] > 0x7E) return fail(i, "unfinished CSI");
         ++j;
-      } else if (j < bytes.size() && (bytes[j] == 'P' || bytes[j] == ']')) {
-        // A control string runs to its ST.
+      } else if (j < bytes.size() && bytes[j] == 'P') {
+        // A device control string runs to its ST.
         const size_t st = bytes.find("\x1b\\", j);
         if (st == std::string_view::npos) return fail(i, "unfinished DCS");
         j = st + 2;
+      } else if (j < bytes.size() && bytes[j] == ']') {
+        // An operating system command runs to its BEL: a terminal that does
+        // not know one shows the backslash of an ST (urxvt).
+        const size_t bel = bytes.find('\a', j);
+        if (bel == std::string_view::npos || bytes.substr(j, bel - j).find('\x1b') != std::string_view::npos) {
+          return fail(i, "OSC not ended by BEL");
+        }
+        j = bel + 1;
       } else if (j < bytes.size()) {
         ++j;
       }
@@ -290,7 +298,7 @@ TEST_F(HostileNamesTest, ByteCheckerCatchesWhatWouldHarm) {
   // The checker itself: lapscope's own output passes, every leak fails.
   EXPECT_EQ(CheckTerminalBytes("\x1b[?1036h\x1b[6n\x1b[c\x1b[0;37;40m\x1b[3;1H\xe2\x86\x90x\r\n\x07"
                                "\x1b[2;24r\x1b[24;1H\n\x1b[r\x1b[4 q\x1b[?25h\0337\0338"
-                               "\x1bP$q q\x1b\\\x1b[6 q",
+                               "\x1bP$q q\x1b\\\x1b[6 q\x1b]12;?\a\x1b[?1036$p\x1b]112\a",
                                true)
                 .problem,
             "");
@@ -310,7 +318,8 @@ TEST_F(HostileNamesTest, ByteCheckerCatchesWhatWouldHarm) {
                                           "\x1b",
                                           "\x1bP+q544e\x1b\\",
                                           "\x1bP$q q",
-                                          "\x1b[7 q"};
+                                          "\x1b[7 q",
+                                          "\x1b]112\x1b\\"};
   for (const auto& leak : leaks) {
     EXPECT_NE(CheckTerminalBytes("ok" + leak + "ok", true).problem, "") << Visible(leak);
   }

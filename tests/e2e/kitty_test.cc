@@ -2,8 +2,9 @@
 // virtual X server: the keys go in as X key presses (xdotool), the screen
 // comes back from kitty itself (kitty @ get-text). Ctrl+Pause gives *Break*,
 // Esc is read without a timer (Esc and a key typed at once are two keys, not
-// Alt with the key), and Ctrl+PrtSc's copy reaches lp. Skipped where kitty,
-// Xvfb or xdotool is missing.
+// Alt with the key), Ctrl+PrtSc's copy reaches lp, and no stop leaves the
+// protocol to the shell. Skipped where kitty, Xvfb or xdotool is missing, or
+// where kitty cannot run.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -38,6 +40,25 @@ std::optional<fs::path> Find(const std::string& program) {
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The state letter of a process (R, S, T ...), from /proc/<pid>/stat; 0 when
+// it is gone.
+char StateOf(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '\0' : stat[close + 2];
+}
+
+// The bytes a process has written so far (wchar of /proc/<pid>/io).
+long Written(pid_t pid) {
+  std::istringstream in(ReadFile("/proc/" + std::to_string(pid) + "/io"));
+  for (std::string name; in >> name;) {
+    long value = 0;
+    in >> value;
+    if (name == "wchar:") return value;
+  }
+  return -1;
 }
 
 // A program in a session of its own, killed with its group at the end.
@@ -94,6 +115,74 @@ class Background {
 
 class KittyTest : public LapscopeE2eTest {
  protected:
+  // Xvfb, and kitty in an 80x25 window running command under /bin/sh with
+  // lapscope on its PATH, focused once a row shows shown. "" when it runs;
+  // otherwise what went wrong, with skip set where kitty, Xvfb or xdotool
+  // is missing or kitty cannot run here (no OpenGL, no font).
+  std::string StartKitty(const std::string& command, const std::string& shown,
+                         const std::vector<std::string>& env, bool& skip) {
+    skip = true;
+    const std::optional<fs::path> kitty = Find("kitty");
+    const std::optional<fs::path> xvfb = Find("Xvfb");
+    const std::optional<fs::path> xdotool = Find("xdotool");
+    if (!kitty || !xvfb || !xdotool) return "kitty, Xvfb or xdotool is not installed";
+    skip = false;
+    kitty_ = *kitty;
+    xdotool_ = *xdotool;
+    int display_fd = -1;
+    x_server_ =
+        std::make_unique<Background>(std::vector<std::string>{xvfb->string(), "-displayfd", "3", "-nolisten",
+                                                              "tcp", "-screen", "0", "1024x768x24"},
+                                     std::vector<std::string>{}, &display_fd);
+    if (!x_server_->started()) return "Xvfb did not start";
+    std::string number;
+    const bool told = PollUntil([&] {
+      char c = 0;
+      while (::read(display_fd, &c, 1) == 1 && c != '\n') number += c;
+      return !number.empty() && c == '\n';
+    });
+    ::close(display_fd);
+    if (!told) return "Xvfb told no display";
+    display_ = ":" + number;
+    const fs::path root = work_dir().parent_path();
+    socket_ = root / "kitty.sock";
+    std::vector<std::string> environment = {"PATH=" + bin_dir().string() + ":/usr/bin:/bin",
+                                            "HOME=" + root.string(), "DISPLAY=" + display_, "LC_ALL=C.UTF-8"};
+    environment.insert(environment.end(), env.begin(), env.end());
+    terminal_ = std::make_unique<Background>(
+        std::vector<std::string>{kitty->string(), "--config", "NONE", "-o", "allow_remote_control=yes",
+                                 "--listen-on", "unix:" + socket_.string(), "-o", "remember_window_size=no",
+                                 "-o", "initial_window_width=80c", "-o", "initial_window_height=25c",
+                                 "/bin/sh", "-c", command},
+        environment, nullptr, root / "kitty.log");
+    if (!terminal_->started()) return "kitty did not start";
+    // A kitty that cannot run here ends at once.
+    bool seen = false;
+    PollUntil(
+        [&] {
+          if (!terminal_->Running()) return true;
+          for (const std::string& row : Screen()) seen = seen || row == shown;
+          return seen;
+        },
+        kDefaultWait, std::chrono::milliseconds(50));
+    if (!seen && !terminal_->Running()) {
+      skip = true;
+      return "kitty cannot run here: " + ReadFile(root / "kitty.log");
+    }
+    if (!seen) return "kitty did not show " + shown;
+    std::string window;
+    const bool found = PollUntil([&] {
+      RunOptions options;
+      options.set_env = {{"DISPLAY", display_}};
+      window = RunRedirected({xdotool_.string(), "search", "--class", "kitty"}, options).stdout_bytes;
+      return !window.empty();
+    });
+    if (!found) return "no kitty window";
+    window = window.substr(0, window.find('\n'));
+    if (!X({"windowfocus", "--sync", window})) return "the window took no focus";
+    return "";
+  }
+
   // xdotool with the display.
   bool X(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {xdotool_.string()};
@@ -141,65 +230,24 @@ class KittyTest : public LapscopeE2eTest {
   fs::path xdotool_;
   fs::path socket_;
   std::string display_;
+  // Ended in this order: kitty, then the X server.
+  std::unique_ptr<Background> x_server_;
+  std::unique_ptr<Background> terminal_;
 };
 
 TEST_F(KittyTest, ThePcKeysInKitty) {
-  const std::optional<fs::path> kitty = Find("kitty");
-  const std::optional<fs::path> xvfb = Find("Xvfb");
-  const std::optional<fs::path> xdotool = Find("xdotool");
-  if (!kitty || !xvfb || !xdotool) GTEST_SKIP() << "kitty, Xvfb or xdotool is not installed";
-  kitty_ = *kitty;
-  xdotool_ = *xdotool;
-
-  int display_fd = -1;
-  Background x_server({xvfb->string(), "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
-                      {}, &display_fd);
-  ASSERT_TRUE(x_server.started());
-  std::string number;
-  ASSERT_TRUE(PollUntil([&] {
-    char c = 0;
-    while (::read(display_fd, &c, 1) == 1 && c != '\n') number += c;
-    return !number.empty() && c == '\n';
-  }));
-  ::close(display_fd);
-  display_ = ":" + number;
-
   const fs::path root = work_dir().parent_path();
-  socket_ = root / "kitty.sock";
   const fs::path record = root / "lprecord";
   fs::create_directory(record);
   fs::create_symlink(LAPSCOPE_RECORDING_LP, bin_dir() / "lp");
   const fs::path rc = root / "rc";
   const std::string command =
       "cd " + ShellQuote(work_dir().string()) + " && lapscope; echo $? >" + ShellQuote(rc.string());
-  Background terminal({kitty->string(), "--config", "NONE", "-o", "allow_remote_control=yes", "--listen-on",
-                       "unix:" + socket_.string(), "-o", "remember_window_size=no", "-o",
-                       "initial_window_width=80c", "-o", "initial_window_height=25c", "/bin/sh", "-c", command},
-                      {"PATH=" + bin_dir().string() + ":/usr/bin:/bin", "HOME=" + root.string(),
-                       "DISPLAY=" + display_, "LC_ALL=C.UTF-8", "LP_RECORD=" + record.string()},
-                      nullptr, root / "kitty.log");
-  ASSERT_TRUE(terminal.started());
-  // A kitty that cannot run here (no OpenGL, no font) ends at once.
-  bool shown = false;
-  PollUntil(
-      [&] {
-        if (!terminal.Running()) return true;
-        for (const std::string& row : Screen()) shown = shown || row == kPromptLine;
-        return shown;
-      },
-      kDefaultWait, std::chrono::milliseconds(50));
-  if (!shown && !terminal.Running())
-    GTEST_SKIP() << "kitty cannot run here: " << ReadFile(root / "kitty.log");
-  ASSERT_TRUE(shown) << "kitty did not show the prompt";
-  std::string window;
-  ASSERT_TRUE(PollUntil([&] {
-    RunOptions options;
-    options.set_env = {{"DISPLAY", display_}};
-    window = RunRedirected({xdotool_.string(), "search", "--class", "kitty"}, options).stdout_bytes;
-    return !window.empty();
-  }));
-  window = window.substr(0, window.find('\n'));
-  ASSERT_TRUE(X({"windowfocus", "--sync", window}));
+  bool skip = false;
+  const std::string problem =
+      StartKitty(command, std::string(kPromptLine), {"LP_RECORD=" + record.string()}, skip);
+  if (skip) GTEST_SKIP() << problem;
+  ASSERT_EQ(problem, "");
 
   // Esc erases the line, and the key typed right after it is a key of its
   // own: no timer took the two for Alt with the key.
@@ -240,6 +288,52 @@ TEST_F(KittyTest, ThePcKeysInKitty) {
       },
       kDefaultWait, std::chrono::milliseconds(300)));
   EXPECT_EQ(ReadFile(rc), "0\n");
+}
+
+// Whatever stopped the program, kitty holds no push of the keyboard
+// protocol after the run, so the shell's Ctrl+C is the byte 3 again, not
+// CSI 99 ; 5 u: a SIGSTOP, which the program cannot see, and a SIGCONT; a
+// SIGTSTP, which the kernel discards for the orphaned process group of a
+// shell without job control, and a SIGCONT after it.
+TEST_F(KittyTest, NoStopLeavesTheProtocolToTheShell) {
+  const fs::path root = work_dir().parent_path();
+  const fs::path ready = root / "ready";
+  const fs::path keys = root / "keys";
+  const std::string command = "cd " + ShellQuote(work_dir().string()) +
+                              " && lapscope V105.TRK; stty raw -echo && touch " + ShellQuote(ready.string()) +
+                              " && dd bs=1 count=1 2>/dev/null | od -An -tx1 >" + ShellQuote(keys.string());
+  bool skip = false;
+  const std::string problem = StartKitty(command, std::string(kPressExit), {}, skip);
+  if (skip) GTEST_SKIP() << problem;
+  ASSERT_EQ(problem, "");
+  pid_t pid = 0;
+  ASSERT_TRUE(PollUntil([&] { return (pid = RunningLapscope()) != 0; }));
+  ASSERT_TRUE(WaitForKeyWait(pid));
+
+  // Stopped with the terminal as it is, then continued.
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  ASSERT_TRUE(PollUntil([&] { return StateOf(pid) == 'T'; }));
+  ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  ASSERT_TRUE(WaitForKeyWait(pid));
+
+  // The terminal given back for a stop that never comes, and taken again
+  // (its writes show it), then a SIGCONT.
+  const long written = Written(pid);
+  ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+  ASSERT_TRUE(PollUntil([&] { return Written(pid) > written; }));
+  ASSERT_TRUE(WaitForKeyWait(pid));
+  ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  ASSERT_TRUE(WaitForKeyWait(pid));
+
+  ASSERT_TRUE(X({"key", "space"}));
+  ASSERT_TRUE(PollUntil([&] { return fs::exists(ready); })) << "the run did not end";
+  ASSERT_TRUE(X({"key", "ctrl+c"}));
+  std::string got;
+  EXPECT_TRUE(PollUntil([&] {
+    got = ReadFile(keys);
+    return !got.empty();
+  }));
+  EXPECT_EQ(got, " 03\n") << "Ctrl+C in the shell after the run";
 }
 
 }  // namespace

@@ -159,9 +159,18 @@ int LastCursorShape(const std::string& bytes) {
   return -1;
 }
 
-size_t CountOf(const std::string& bytes, char byte) {
+// The bells rung: BEL bytes other than the ends of operating system
+// commands (ESC ] ... BEL), which lapscope ends so.
+size_t Bells(const std::string& bytes) {
   size_t count = 0;
-  for (char c : bytes) count += c == byte ? 1 : 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes.compare(i, 2, "\x1b]") == 0) {
+      i = bytes.find('\a', i);
+      if (i == std::string::npos) break;
+    } else if (bytes[i] == '\a') {
+      ++count;
+    }
+  }
   return count;
 }
 
@@ -177,21 +186,21 @@ TEST_F(LineEditorKeysTest, UpRingsBellF1IsSilent) {
   ASSERT_TRUE(tmux->WaitFor([](const PaneSnapshot& s) { return ShowsEditLine(s, 6, "abc", 3); }))
       << tmux->last_snapshot().Dump();
   ASSERT_TRUE(output.WaitFor([](const std::string& b) { return b.find("abc") != std::string::npos; }));
-  EXPECT_EQ(CountOf(output.Read(), '\a'), 0u) << "a bell before any key that rings it";
+  EXPECT_EQ(Bells(output.Read()), 0u) << "a bell before any key that rings it";
 
   tmux->SendKeys({"Up"});
   tmux->SendLiteral("~");
   ASSERT_TRUE(tmux->WaitFor([](const PaneSnapshot& s) { return ShowsEditLine(s, 6, "abc~", 4); }))
       << tmux->last_snapshot().Dump();
   ASSERT_TRUE(output.WaitFor([](const std::string& b) { return b.find('~') != std::string::npos; }));
-  EXPECT_EQ(CountOf(output.Read(), '\a'), 1u) << "Up must ring the bell once";
+  EXPECT_EQ(Bells(output.Read()), 1u) << "Up must ring the bell once";
 
   tmux->SendKeys({"F1"});
   tmux->SendLiteral("!");
   ASSERT_TRUE(tmux->WaitFor([](const PaneSnapshot& s) { return ShowsEditLine(s, 6, "abc~!", 5); }))
       << tmux->last_snapshot().Dump();
   ASSERT_TRUE(output.WaitFor([](const std::string& b) { return b.find('!') != std::string::npos; }));
-  EXPECT_EQ(CountOf(output.Read(), '\a'), 1u) << "F1 must be silent";
+  EXPECT_EQ(Bells(output.Read()), 1u) << "F1 must be silent";
 }
 
 // The shape is the insert flag: an underline (4) in overwrite mode, a block

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -94,18 +95,26 @@ class PcKeysTest : public LapscopeE2eTest {
 
 // The protocol's flag is pushed only where the start query was answered,
 // and popped at every end: the orderly one, a Break, a fatal signal, and
-// around a stop, after which it is pushed again. The keypad transmit mode
-// goes with it everywhere.
+// around a stop, after which it is pushed again. It is an entry of the
+// terminal's stack: whatever stopped the program, the terminal holds exactly
+// one push of it while it runs and none after (a SIGSTOP pops nothing; a
+// SIGCONT after a stop that never happened pushes nothing). The keypad
+// transmit mode, a plain mode, is set again at every take-back.
 TEST_F(PcKeysTest, TheProtocolIsPushedWhereAnsweredAndPoppedAtEveryEnd) {
-  enum class End { Orderly, BreakKey, FatalSignal, StopAndContinue };
+  enum class End { Orderly, BreakKey, FatalSignal, StopAndContinue, SigStop, StopDiscardedThenContinue };
   const struct {
     const char* name;
     End end;
+    std::size_t pushes;      // and as many pops
+    std::size_t keypad_on;   // the keypad transmit mode set
+    std::size_t keypad_off;  // and given back
   } ways[] = {
-      {"orderly", End::Orderly},
-      {"Ctrl+Pause", End::BreakKey},
-      {"fatal signal", End::FatalSignal},
-      {"stop and continue", End::StopAndContinue},
+      {"orderly", End::Orderly, 1, 1, 1},
+      {"Ctrl+Pause", End::BreakKey, 1, 1, 1},
+      {"fatal signal", End::FatalSignal, 1, 1, 1},
+      {"stop and continue", End::StopAndContinue, 2, 2, 2},
+      {"SIGSTOP and SIGCONT", End::SigStop, 1, 2, 1},
+      {"SIGTSTP discarded, then SIGCONT", End::StopDiscardedThenContinue, 2, 3, 2},
   };
   for (const auto& way : ways) {
     for (const bool protocol : {true, false}) {
@@ -114,7 +123,14 @@ TEST_F(PcKeysTest, TheProtocolIsPushedWhereAnsweredAndPoppedAtEveryEnd) {
       ASSERT_TRUE(term.started());
       ASSERT_TRUE(term.WaitForOutput(kPressExit)) << term.output();
       ASSERT_TRUE(AtKeyWait(term));
-      int stops = 0;
+      const std::size_t started = term.output().find(kPressExit);
+      // Until the terminal has been taken again n times in all.
+      auto taken_again = [&](std::size_t n) {
+        return PollUntil([&] {
+          term.WaitForOutput("\x1b[?1h\x1b=", started, std::chrono::milliseconds(1));
+          return term.Count("\x1b[?1h\x1b=") >= n + 1;
+        });
+      };
       switch (way.end) {
         case End::Orderly: term.Type("x"); break;
         case End::BreakKey:
@@ -128,8 +144,31 @@ TEST_F(PcKeysTest, TheProtocolIsPushedWhereAnsweredAndPoppedAtEveryEnd) {
           // Its process group is orphaned: the stop gives the terminal back
           // and the run goes on at once, taking it again.
           ::kill(term.pid(), SIGTSTP);
-          stops = 1;
-          ASSERT_TRUE(term.WaitForOutput("\x1b[?1h\x1b=", term.output().find(kPressExit))) << term.output();
+          ASSERT_TRUE(taken_again(1)) << term.output();
+          ASSERT_TRUE(AtKeyWait(term));
+          term.Type("x");
+          break;
+        case End::SigStop: {
+          // Stopped with the terminal as it is; continued, it takes the
+          // terminal again.
+          ::kill(term.pid(), SIGSTOP);
+          int status = 0;
+          ASSERT_EQ(::waitpid(term.pid(), &status, WUNTRACED), term.pid());
+          ASSERT_TRUE(WIFSTOPPED(status)) << status;
+          ::kill(term.pid(), SIGCONT);
+          ASSERT_TRUE(taken_again(1)) << term.output();
+          ASSERT_TRUE(AtKeyWait(term));
+          term.Type("x");
+          break;
+        }
+        case End::StopDiscardedThenContinue:
+          // The kernel discards the stop of an orphaned process group; a
+          // SIGCONT comes all the same (a `kill -CONT` after the `kill -TSTP`).
+          ::kill(term.pid(), SIGTSTP);
+          ASSERT_TRUE(taken_again(1)) << term.output();
+          ASSERT_TRUE(AtKeyWait(term));
+          ::kill(term.pid(), SIGCONT);
+          ASSERT_TRUE(taken_again(2)) << term.output();
           ASSERT_TRUE(AtKeyWait(term));
           term.Type("x");
           break;
@@ -141,11 +180,10 @@ TEST_F(PcKeysTest, TheProtocolIsPushedWhereAnsweredAndPoppedAtEveryEnd) {
       } else {
         EXPECT_TRUE(ExitedWith0(status)) << *status;
       }
-      const std::size_t ends = static_cast<std::size_t>(1 + stops);
-      EXPECT_EQ(term.Count(kPush), protocol ? ends : 0u) << term.output();
-      EXPECT_EQ(term.Count(kPop), protocol ? ends : 0u) << term.output();
-      EXPECT_EQ(term.Count("\x1b[?1h\x1b="), ends) << term.output();
-      EXPECT_EQ(term.Count("\x1b[?1l\x1b>"), ends) << term.output();
+      EXPECT_EQ(term.Count(kPush), protocol ? way.pushes : 0u) << term.output();
+      EXPECT_EQ(term.Count(kPop), protocol ? way.pushes : 0u) << term.output();
+      EXPECT_EQ(term.Count("\x1b[?1h\x1b="), way.keypad_on) << term.output();
+      EXPECT_EQ(term.Count("\x1b[?1l\x1b>"), way.keypad_off) << term.output();
       // The last thing it says of the keyboard is the pop.
       if (protocol) {
         EXPECT_GT(term.output().rfind(kPop), term.output().rfind(kPush));
