@@ -14,6 +14,7 @@
 #include "host/posix_clock.h"
 #include "host/testing/fake_clock.h"
 #include "host/testing/poll_until.h"
+#include "host/testing/proc_file.h"
 #include "host/testing/scoped_temp_dir.h"
 
 namespace lapscope {
@@ -28,7 +29,7 @@ std::string ReadFile(const fs::path& path) {
 
 // Gone, or a zombie that nobody has reaped yet.
 bool Ended(pid_t pid) {
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = testing::ReadProcFile(pid, "stat");
   const std::size_t close = stat.rfind(')');
   return close == std::string::npos || stat.compare(close, 3, ") Z") == 0;
 }
