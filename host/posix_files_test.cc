@@ -383,7 +383,8 @@ TEST_F(PosixFilesTest, FirstEntryAtAnswersAsAskingInOrderWould) {
 // names are all asked on the caller's thread, and the answer is the same.
 TEST_F(PosixFilesTest, FirstEntryAtWithoutThreadsAsksThemAll) {
 #if defined(LAPSCOPE_SANITIZER_MEMORY)
-  GTEST_SKIP() << "a sanitizer's shadow memory needs more room than the limit leaves";
+  GTEST_SKIP()
+      << "under AddressSanitizer or ThreadSanitizer: their shadow memory needs more address space than the limit this test sets leaves";
 #else
   for (int i : {1500, 2047}) std::ofstream(root_ / ("n" + std::to_string(i))).put('x');
   auto checks = [this]() -> int {
