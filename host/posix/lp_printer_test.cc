@@ -15,6 +15,7 @@
 #include "host/testing/fake_clock.h"
 #include "host/testing/fakes.h"
 #include "host/testing/poll_until.h"
+#include "host/testing/proc_file.h"
 #include "host/testing/scoped_temp_dir.h"
 
 namespace lapscope {
@@ -29,7 +30,7 @@ std::string ReadFile(const fs::path& path) {
 
 // Gone, or a zombie that nobody has reaped yet.
 bool Ended(pid_t pid) {
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = testing::ReadProcFile(pid, "stat");
   const std::size_t close = stat.rfind(')');
   return close == std::string::npos || stat.compare(close, 3, ") Z") == 0;
 }

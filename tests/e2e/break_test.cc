@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "e2e_fixture.h"
 #include "expected_screens.h"
 #include "host/testing/poll_until.h"
+#include "host/testing/proc_file.h"
 
 namespace lapscope_e2e {
 namespace {
@@ -201,7 +203,7 @@ TEST_F(BreakTest, StopGivesTerminalBackAndResumeRedraws) {
 
 // The bytes the process has read so far (of any file), from /proc.
 long ReadBytes(pid_t pid) {
-  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::istringstream io(lapscope::testing::ReadProcFile(pid, "io"));
   std::string name;
   long value = -1;
   while (io >> name >> value) {

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "host/testing/poll_until.h"
+#include "host/testing/proc_file.h"
 
 namespace lapscope_e2e {
 
@@ -115,10 +116,9 @@ namespace {
 // Whether the process is blocked in poll(fds, n, -1) or ppoll(fds, n, NULL,
 // ...): the system call and its arguments, as /proc/<pid>/syscall has them.
 bool BlockedWithoutDeadline(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
   long number = -1;
   unsigned long long fds = 0, count = 0, timeout = 0;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = lapscope::testing::ReadProcFile(pid, "syscall");
   if (std::sscanf(text.c_str(), "%ld %llx %llx %llx", &number, &fds, &count, &timeout) != 4) return false;
 #ifdef SYS_poll  // the newer ports (arm64, riscv64) have ppoll alone
   if (number == SYS_poll) return static_cast<int>(timeout & 0xffffffffu) == -1;

@@ -18,9 +18,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,16 +28,19 @@
 #include "e2e_fixture.h"
 #include "expected_screens.h"
 #include "host/testing/poll_until.h"
+#include "host/testing/proc_file.h"
 
 namespace lapscope_e2e {
 namespace {
+
+using lapscope::testing::ReadProcFile;
 
 enum class Route { Keyboard, Stream };
 
 // One value of /proc/<pid>/<file>: the number after the label ("VmHWM:",
 // "rchar:"); -1 when there is none.
 long ProcValue(pid_t pid, const char* file, const std::string& label) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+  std::istringstream in(ReadProcFile(pid, file));
   for (std::string word; in >> word;) {
     if (word == label) {
       long value = -1;
@@ -48,9 +51,9 @@ long ProcValue(pid_t pid, const char* file, const std::string& label) {
   return -1;
 }
 
+// '?' once the process has gone.
 char ProcessState(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = ReadProcFile(pid, "stat");
   const std::size_t end = text.rfind(')');
   return end == std::string::npos || end + 2 >= text.size() ? '?' : text[end + 2];
 }

@@ -86,23 +86,26 @@ std::string ManualExample(std::string_view command) {
   return found;
 }
 
-// Where the commands that are run elsewhere are run, by their start.
+// Where the commands that are run elsewhere are run, by their start (or,
+// whole, the command itself).
 struct RunElsewhere {
   std::string_view start;
   fs::path runner;          // the file that runs them
   std::string_view marker;  // what in that file takes them from the README
+  bool whole = false;
+
+  bool Runs(const std::string& command) const {
+    return whole ? command == start : StartsWith(command, start);
+  }
 };
 
 const RunElsewhere kRunElsewhere[] = {
+    {"scripts/test", ".ci/run", "test_line='    scripts/test'", true},
     {"cmake --install ", "tests/package/check_package.sh", "readme_command 'cmake --install '"},
     {"scripts/install-packages deb ", "tests/package/check_package.sh",
      "readme_command 'scripts/install-packages deb '"},
     {"apt-get install ", "tests/package/check_package.sh", "readme_command 'apt-get install '"},
 };
-
-// The test command, which runs every test, this one among them: the CI
-// job runs it.
-constexpr std::string_view kTestCommand = "scripts/test";
 
 // Run by the tests below.
 const std::string_view kRunHere[] = {
@@ -119,10 +122,8 @@ TEST(ReadmeCommandsTest, EveryCommandIsRunByATest) {
     // The manual page's examples hold these and run them
     // (ManualExamplesTest).
     if (command.section == "README.md: Usage") continue;
-    if (command.text == kTestCommand) continue;
-    const auto elsewhere =
-        std::find_if(std::begin(kRunElsewhere), std::end(kRunElsewhere),
-                     [&](const RunElsewhere& r) { return StartsWith(command.text, r.start); });
+    const auto elsewhere = std::find_if(std::begin(kRunElsewhere), std::end(kRunElsewhere),
+                                        [&](const RunElsewhere& r) { return r.Runs(command.text); });
     if (elsewhere != std::end(kRunElsewhere)) {
       EXPECT_NE(ReadAll(SourceDir() / elsewhere->runner).find(elsewhere->marker), std::string::npos)
           << elsewhere->runner << " does not take it from the README";

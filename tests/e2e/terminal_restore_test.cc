@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -23,11 +24,13 @@
 #include "e2e_fixture.h"
 #include "expected_screens.h"
 #include "host/testing/poll_until.h"
+#include "host/testing/proc_file.h"
 
 namespace lapscope_e2e {
 namespace {
 
 using namespace std::chrono_literals;
+using lapscope::testing::ReadProcFile;
 
 constexpr int kRepeats = 3;
 constexpr int kListingFiles = 50000;
@@ -56,9 +59,9 @@ std::string ReadFile(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The parent process id and the command name from /proc/<pid>/stat.
+// The parent process id from /proc/<pid>/stat; false once the process has gone.
 bool ParentOf(pid_t pid, pid_t& parent) {
-  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = ReadProcFile(pid, "stat");
   size_t close = stat.rfind(')');
   if (close == std::string::npos) return false;
   char state = 0;
@@ -105,7 +108,7 @@ pid_t WaitForLapscope(pid_t shell, std::chrono::milliseconds timeout = kDefaultW
 // /proc/<pid>/status): before that, the signal would end it the default
 // way, as it would any program that has only just been started.
 bool Catches(pid_t pid, int signal_number) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::istringstream in(ReadProcFile(pid, "status"));
   std::string line;
   while (std::getline(in, line)) {
     unsigned long long mask = 0;
@@ -367,7 +370,7 @@ TEST_P(StopFromOutsideTest, ContinuedInTheForegroundTheTerminalIsTakenAgain) {
 
 // The state letter of /proc/<pid>/stat ('T' while stopped); 0 once gone.
 char StateOf(pid_t pid) {
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = ReadProcFile(pid, "stat");
   const size_t close = stat.rfind(')');
   return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
 }
@@ -419,8 +422,7 @@ INSTANTIATE_TEST_SUITE_P(Stops, StopFromOutsideTest, ::testing::ValuesIn(kStopCa
 
 // Gone, or a zombie that nobody has reaped yet.
 bool Ended(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string stat = ReadProcFile(pid, "stat");
   const auto paren = stat.rfind(')');
   return stat.empty() || (paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z');
 }

@@ -31,7 +31,9 @@ readme_command() {
 
 # The package, as the README builds it (its comment gives the file's name).
 build_command=$(readme_command 'scripts/install-packages deb ')
-(cd "$source_dir" && eval "${build_command%%#*}" >/dev/null)
+built=$(cd "$source_dir" && eval "${build_command%%#*}" 2>&1) || fail "building the package failed:"$'\n'"$built"
+# and it says nothing that reads like a fault: no warning, no field "not set".
+! grep -qiE 'warn|not set' <<<"$built" || fail "building the package says:"$'\n'"$built"
 install_command=$(readme_command 'apt-get install ')
 deb=${install_command##* }
 [ -f "$deb" ] || fail "the package is not where the README says: $deb"
