@@ -9,13 +9,12 @@
 
 #include "app/command_tail.h"
 #include "app/console_listing.h"
+#include "app/host_wiring.h"
 #include "app/main_flow.h"
 #include "app/shell_hint.h"
 #include "app/version_request.h"
 #include "errors/check_break.h"
 #include "host/host_console.h"
-#include "host/lp_printer.h"
-#include "host/posix_files.h"
 
 int main(int argc, char** argv) {
   using namespace lapscope;
@@ -34,13 +33,12 @@ int main(int argc, char** argv) {
   setup.input_route = start.stdin_is_console ? InputRoute::Keyboard : InputRoute::Stream;
   setup.width = start.width;
   setup.start = {start.start_row, start.start_col};
-  LpPrinter printer(host->clock());
-  setup.printer = &printer;
+  HostWiring wiring = WireHost(host->clock());
+  setup.printer = wiring.printer.get();
   Console console(setup, host->display(), host->out(), host->keys());
 
-  PosixFiles host_files;
   ConsoleListing listing(console);
-  FileLayer files(host_files, host->clock(), listing, start.utf8);
+  FileLayer files(*wiring.files, host->clock(), listing, start.utf8);
   // While another program's lock holds a check or the end back, the screen
   // shows what came before the wait (the farewell lines at the end).
   files.SetBeforeLockWait([&console] { console.Flush(); });
@@ -48,7 +46,7 @@ int main(int argc, char** argv) {
   CheckBreak check_break(host->signals(), console, host->control());
   files.SetInLockWait([&check_break] { check_break.SuspendIfAsked(); });
 
-  const std::string arguments = JoinArguments(argc, argv);
+  const std::string arguments = CommandArguments(argc, argv);
   const std::string command_tail = NormaliseCommandTail(CommandTailText(arguments, start.utf8));
   MainFlow flow(
       {console, files, errors, std::ref(check_break), host->control(), host->signals(), host->clock()},

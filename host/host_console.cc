@@ -62,20 +62,29 @@ void OpenClosedStandardStreams() {
 
 }  // namespace
 
-HostConsole::HostConsole() = default;
+struct HostConsole::Parts {
+  std::unique_ptr<Signals> signals;
+  std::unique_ptr<HostClock> clock;
+  std::unique_ptr<FdSink> out;
+  std::unique_ptr<Terminal> terminal;
+  std::unique_ptr<StreamKeys> stream_keys;
+};
+
+HostConsole::HostConsole() : parts_(std::make_unique<Parts>()) {}
 
 std::unique_ptr<HostConsole> HostConsole::Start(std::unique_ptr<HostClock> clock) {
   OpenClosedStandardStreams();
   std::unique_ptr<HostConsole> host(new HostConsole());
   HostStart& start = host->start_;
+  Parts& parts = *host->parts_;
   start.stdout_is_console = isatty(STDOUT_FILENO) == 1;
   start.stdin_is_console = isatty(STDIN_FILENO) == 1;
   start.utf8 = LocaleIsUtf8();
 
-  host->signals_ = std::make_unique<Signals>();
-  host->signals_->Install(start.stdout_is_console || start.stdin_is_console);
-  host->clock_ = clock ? std::move(clock) : std::make_unique<PosixClock>(host->signals_.get());
-  host->out_ = std::make_unique<FdSink>(STDOUT_FILENO, host->signals_.get());
+  parts.signals = std::make_unique<Signals>();
+  parts.signals->Install(start.stdout_is_console || start.stdin_is_console);
+  parts.clock = clock ? std::move(clock) : std::make_unique<PosixClock>(parts.signals.get());
+  parts.out = std::make_unique<FdSink>(STDOUT_FILENO, parts.signals.get());
 
   TerminalSetup setup;
   setup.screen = start.stdout_is_console;
@@ -83,34 +92,34 @@ std::unique_ptr<HostConsole> HostConsole::Start(std::unique_ptr<HostClock> clock
   setup.utf8 = start.utf8;
   setup.linux_console = TermIsLinuxConsole();
   setup.ask_cursor_style = !setup.linux_console && !UnderGnuScreen();
-  host->terminal_ = std::make_unique<Terminal>(setup, *host->signals_, *host->out_, *host->clock_);
-  host->terminal_->Start();
+  parts.terminal = std::make_unique<Terminal>(setup, *parts.signals, *parts.out, *parts.clock);
+  parts.terminal->Start();
   if (!start.stdin_is_console) {
-    host->stream_keys_ = std::make_unique<StreamKeys>(STDIN_FILENO, *host->clock_, host->out_.get());
+    parts.stream_keys = std::make_unique<StreamKeys>(STDIN_FILENO, *parts.clock, parts.out.get());
   }
-  start.width = host->terminal_->width();
-  start.start_row = host->terminal_->start_row();
-  start.start_col = host->terminal_->start_col();
+  start.width = parts.terminal->width();
+  start.start_row = parts.terminal->start_row();
+  start.start_col = parts.terminal->start_col();
   return host;
 }
 
-Display& HostConsole::display() { return *terminal_; }
-ByteSink& HostConsole::out() { return *out_; }
+Display& HostConsole::display() { return *parts_->terminal; }
+ByteSink& HostConsole::out() { return *parts_->out; }
 
 KeySource& HostConsole::keys() {
-  if (stream_keys_) return *stream_keys_;
-  return *terminal_;
+  if (parts_->stream_keys) return *parts_->stream_keys;
+  return *parts_->terminal;
 }
 
-SignalFlags& HostConsole::signals() { return *signals_; }
-TerminalControl& HostConsole::control() { return *terminal_; }
-HostClock& HostConsole::clock() { return *clock_; }
+SignalFlags& HostConsole::signals() { return *parts_->signals; }
+TerminalControl& HostConsole::control() { return *parts_->terminal; }
+HostClock& HostConsole::clock() { return *parts_->clock; }
 
 HostConsole::~HostConsole() {
-  if (out_) out_->Flush();
-  if (terminal_) terminal_->Restore();
-  terminal_.reset();
-  if (signals_) signals_->Uninstall();
+  if (parts_->out) parts_->out->Flush();
+  if (parts_->terminal) parts_->terminal->Restore();
+  parts_->terminal.reset();
+  if (parts_->signals) parts_->signals->Uninstall();
 }
 
 }  // namespace lapscope

@@ -1,6 +1,7 @@
 #pragma once
 // The host as main() takes it: the routes, the terminal in raw mode with the
 // cursor found, the signals caught, and the interfaces the layers above use.
+// The host's room (host/tty/ on POSIX) builds it.
 
 #include <memory>
 
@@ -21,11 +22,6 @@ struct HostStart {
   int start_col = 1;               // rows 1..25, columns 1..W
   bool utf8 = false;               // the locale's character set is UTF-8
 };
-
-class Signals;
-class FdSink;
-class Terminal;
-class StreamKeys;
 
 class HostConsole {
  public:
@@ -58,12 +54,11 @@ class HostConsole {
  private:
   HostConsole();
 
+  // The parts of the host's room that serve the interfaces.
+  struct Parts;
+
   HostStart start_;
-  std::unique_ptr<Signals> signals_;
-  std::unique_ptr<HostClock> clock_;
-  std::unique_ptr<FdSink> out_;
-  std::unique_ptr<Terminal> terminal_;
-  std::unique_ptr<StreamKeys> stream_keys_;
+  std::unique_ptr<Parts> parts_;
 };
 
 }  // namespace lapscope

@@ -1,0 +1,5 @@
+#include "host/win/console_keys.h"
+
+#include <gtest/gtest.h>
+
+TEST(ConsoleKeysTest, Placeholder) {}
