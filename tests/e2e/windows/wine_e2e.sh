@@ -1,0 +1,178 @@
+#!/bin/sh
+# End-to-end runs of the real lapscope.exe under Wine in a tmux pane of
+# 80x25, one case a run:
+#
+#   wine_e2e.sh CASE                   checks the case against expected/
+#   wine_e2e.sh --record CASE PROGRAM  writes expected/ from the run of
+#                                      PROGRAM (the Linux build's lapscope,
+#                                      whose screens and files the Windows
+#                                      build must give byte for byte)
+#
+# Environment: LAPSCOPE_EXE (lapscope.exe), LAPSCOPE_WINE_RUN (the build's
+# wine-run), LAPSCOPE_SAMPLES (samples/), LAPSCOPE_WORK (a folder for the
+# runs' folders). A case types its command at a shell's prompt, waits for
+# texts on the pane, sends keys and compares the pane, RESULTS.TXT and the
+# redirected streams with expected/CASE.*.
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+expected=$here/expected
+record=
+if [ "$1" = --record ]; then
+  record=$3
+  shift
+fi
+case_name=$1
+
+work=$(mktemp -d "${LAPSCOPE_WORK:-${TMPDIR:-/tmp}}/wine-e2e.XXXXXX")
+socket=lapscope-wine-$$
+cleanup() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The folder the program runs in: the samples, and `lapscope` on the PATH,
+# which records its process id for the cases that send it a signal.
+mkdir "$work/run" "$work/bin"
+cp "$LAPSCOPE_SAMPLES"/*.TRK "$work/run/"
+if [ -n "$record" ]; then
+  printf '#!/bin/sh\necho $$ >"%s/pid"\nexec "%s" "$@"\n' "$work" "$record" >"$work/bin/lapscope"
+else
+  printf '#!/bin/sh\necho $$ >"%s/pid"\nexec "%s" "%s" "$@"\n' "$work" "$LAPSCOPE_WINE_RUN" "$LAPSCOPE_EXE" \
+    >"$work/bin/lapscope"
+fi
+chmod +x "$work/bin/lapscope"
+
+tmux -L "$socket" -f /dev/null set -g status off \; new-session -d -s e2e -x 80 -y 25 -c "$work/run" \
+  "exec env -i TERM=\"\$TERM\" HOME='$work/run' PATH='$work/bin:/usr/local/bin:/usr/bin:/bin' LANG=C.UTF-8 PS1='\$ ' /bin/sh"
+
+pane() { tmux -L "$socket" capture-pane -p -t e2e; }
+keys() { tmux -L "$socket" send-keys -t e2e "$@"; }
+type_line() { keys -l "$1" && keys Enter; }
+# Waits until a row of the pane matches the extended regular expression; a
+# run that never shows it fails after a minute, with the pane.
+wait_for() {
+  tries=0
+  until pane | grep -qE -- "$1"; do
+    tries=$((tries + 1))
+    if [ $tries -gt 600 ]; then
+      echo "the pane never showed: $1" >&2
+      pane >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+}
+# Presses the key until a row matches: the closing wait drops the keys of
+# its first moments, so a key that comes too early is pressed again.
+press_until() {
+  tries=0
+  until pane | grep -qE -- "$2"; do
+    tries=$((tries + 1))
+    if [ $tries -gt 120 ]; then
+      echo "the pane never showed: $2" >&2
+      pane >&2
+      exit 1
+    fi
+    keys "$1"
+    sleep 0.5
+  done
+}
+failed=0
+# Compares a snapshot (or a file of the run) with expected/CASE.NAME; with
+# --record, writes it. The run's own folder, whose name is made anew for
+# every run, is shown as C:\<run> wherever its DOS path appears, and the
+# free bytes of its disk as <free>.
+check() {
+  name=$1 file=$2
+  sed 's/C:\\[^ ]*\\RUN/C:\\<run>/g; s/^ *[0-9]* Bytes free/ <free> Bytes free/' "$file" >"$file.shown"
+  mv "$file.shown" "$file"
+  if [ -n "$record" ]; then
+    cp "$file" "$expected/$case_name.$name"
+  elif ! cmp -s "$file" "$expected/$case_name.$name"; then
+    echo "$case_name.$name differs from expected/$case_name.$name:" >&2
+    diff "$expected/$case_name.$name" "$file" >&2 || true
+    od -c "$file" | head -20 >&2
+    failed=1
+  fi
+}
+snapshot() { pane >"$work/$1" && check "$1" "$work/$1"; }
+
+wait_for '^[$]'
+case $case_name in
+  verdict | not_found | syntax | device_con | device_nul | device_lpt1 | device_in_path)
+    case $case_name in
+      verdict) track=V103.TRK ;;
+      not_found) track=NOFILE.TRK ;;
+      syntax) track=/? ;;
+      device_con) track=CON ;;
+      device_nul) track=NUL.TRK ;;
+      device_lpt1) track=lpt1 ;;
+      device_in_path) track='AUX\COM1.TRK' ;;
+    esac
+    type_line "lapscope '$track'; echo rc=\$?"
+    wait_for 'Press any key to exit[.][.][.]'
+    snapshot pane.waiting
+    keys Space
+    wait_for '^rc=[0-9]'
+    snapshot pane.end
+    [ -f "$work/run/RESULTS.TXT" ] || : >"$work/run/RESULTS.TXT"
+    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    ;;
+  redirected)
+    # Both streams redirected: no screen, the bytes in the file.
+    type_line "lapscope V105.TRK </dev/null >out.txt 2>err.txt; echo rc=\$?"
+    wait_for '^rc=[0-9]'
+    snapshot pane.end
+    check out.txt "$work/run/out.txt"
+    check err.txt "$work/run/err.txt"
+    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    ;;
+  piped)
+    # Typed names from a pipe, the screen on the pane.
+    type_line "printf 'V102.TRK\\rBADTRACK.TRK\\r\\r' | lapscope; echo rc=\$?"
+    wait_for '^rc=[0-9]'
+    snapshot pane.end
+    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    ;;
+  interactive)
+    # The prompt cycle with the editor's keys: a name typed with slips,
+    # mended by Left, Backspace, Right and Delete, then QUIT. (Wine's
+    # terminal console passes no Home or End from tmux.)
+    type_line "lapscope; echo rc=\$?"
+    wait_for '^[?]'
+    keys -l 'V10X5.TRKZ'
+    keys Left Left Left Left Left Left BSpace Right Right Right Right Right Delete
+    wait_for '^[?] V105[.]TRK$'
+    snapshot pane.typed
+    keys Enter
+    wait_for 'Press any key to continue[.][.][.]'
+    snapshot pane.verdict
+    keys Space
+    wait_for '^[?]'
+    type_line QUIT
+    wait_for '^rc=[0-9]'
+    snapshot pane.end
+    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    ;;
+  break)
+    # Break from outside while the prompt waits for a line: under Wine a
+    # SIGINT is the console's CTRL_C_EVENT (Wine's terminal console cannot
+    # raise a control event of its own), on Linux it is the signal itself.
+    type_line "lapscope; echo rc=\$?"
+    wait_for '^[?]'
+    keys -l 'V10'
+    sleep 0.5
+    kill -INT "$(cat "$work/pid")"
+    wait_for '^Hit any key to return to system'
+    snapshot pane.break
+    press_until Space '^rc=[0-9]'
+    snapshot pane.end
+    ;;
+  *)
+    echo "no case $case_name" >&2
+    exit 2
+    ;;
+esac
+exit $failed
