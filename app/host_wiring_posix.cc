@@ -1,7 +1,7 @@
 #include "app/command_tail.h"
 #include "app/host_wiring.h"
-#include "host/lp_printer.h"
-#include "host/posix_files.h"
+#include "host/posix/lp_printer.h"
+#include "host/posix/posix_files.h"
 
 namespace lapscope {
 

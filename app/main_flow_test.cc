@@ -9,7 +9,7 @@
 #include <map>
 
 #include "app/console_listing.h"
-#include "host/posix_files.h"
+#include "host/posix/posix_files.h"
 #include "host/testing/fake_clock.h"
 #include "host/testing/fakes.h"
 #include "host/testing/faulty_files.h"

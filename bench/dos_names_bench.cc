@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "files/dir_index.h"
-#include "host/posix_files.h"
+#include "host/posix/posix_files.h"
 
 namespace lapscope {
 namespace {

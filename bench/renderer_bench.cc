@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/cell_grid.h"
-#include "host/renderer.h"
+#include "host/tty/renderer.h"
 
 namespace lapscope {
 namespace {

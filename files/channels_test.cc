@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "host/posix_files.h"
+#include "host/posix/posix_files.h"
 #include "host/testing/fake_clock.h"
 #include "host/testing/faulty_files.h"
 #include "host/testing/posix_test_support.h"

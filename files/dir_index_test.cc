@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/posix_files.h"
+#include "host/posix/posix_files.h"
 #include "host/testing/faulty_files.h"
 #include "host/testing/posix_test_support.h"
 #include "host/testing/scoped_temp_dir.h"

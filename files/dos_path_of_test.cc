@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "files/file_layer.h"
-#include "host/posix_files.h"
+#include "host/posix/posix_files.h"
 #include "host/testing/fake_clock.h"
 #include "host/testing/posix_test_support.h"
 #include "host/testing/scoped_working_dir.h"

@@ -18,8 +18,8 @@
 #include <sstream>
 
 #include "errors/run_time_error.h"
-#include "host/posix_clock.h"
-#include "host/posix_files.h"
+#include "host/posix/posix_clock.h"
+#include "host/posix/posix_files.h"
 #include "host/testing/fake_clock.h"
 #include "host/testing/faulty_files.h"
 #include "host/testing/posix_test_support.h"

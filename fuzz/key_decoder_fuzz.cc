@@ -10,7 +10,7 @@
 
 #include "fuzz/check.h"
 #include "host/extended_codes.h"
-#include "host/key_decoder.h"
+#include "host/tty/key_decoder.h"
 
 using lapscope_fuzz::Check;
 

@@ -14,7 +14,7 @@
 #include <map>
 #include <vector>
 
-#include "host/posix_files.h"
+#include "host/posix/posix_files.h"
 
 namespace lapscope::testing {
 

@@ -13,8 +13,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "host/tty_mode.h"
-#include "host/write_all.h"
+#include "host/posix/write_all.h"
+#include "host/tty/tty_mode.h"
 
 namespace lapscope::testing {
 

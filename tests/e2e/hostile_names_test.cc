@@ -72,7 +72,7 @@ std::string Visible(std::string_view bytes) {
   return out;
 }
 
-// The sequences lapscope sends (see host/terminal.cc and host/renderer.cc),
+// The sequences lapscope sends (see host/tty/terminal.cc and host/tty/renderer.cc),
 // written without their ESC. (No std::regex here: g++ 12 warns falsely of
 // its internals under the sanitizers.)
 bool AllDigits(std::string_view text) {
@@ -83,7 +83,7 @@ bool InCatalogue(std::string_view sequence) {
   static const std::set<std::string_view> kFixed = {
       "7", "8", "[?1036h", "[?1036l", "[6n", "[c", "[?7l", "[?7h", "[0;37;40m", "[0m", "[r", "[?25l", "[?25h",
       "[4 q", "[2 q", "[0 q", "[?2c", "[?8c", "[?0c", "[K", "P$q q\x1b\\",
-      // The keyboard's modes and the cursor colour (host/terminal_modes.h).
+      // The keyboard's modes and the cursor colour (host/tty/terminal_modes.h).
       "[?1h", "[?1l", "=", ">", "[?u", "[>1u", "[<u", "[J", "]12;?\x1b\\", "]12;rgb:aaaa/aaaa/aaaa\x1b\\",
       "]112\x1b\\"};
   if (kFixed.count(sequence) != 0) return true;

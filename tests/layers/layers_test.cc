@@ -656,19 +656,19 @@ TEST(HostLinkRule, AnIncludeIsHeldToTheLinksOfItsHeadersTarget) {
                              {"lapscope", {"lapscope_host_files"}}};
   const std::vector<Source> sources = {
       {"host", "lapscope_host_interfaces", "host/host_files.h"},
-      {"host", "lapscope_host_files", "host/posix_files.cc"},
+      {"host", "lapscope_host_files", "host/posix/posix_files.cc"},
       {"files", "lapscope_files", "files/drive.cc"},
       {"app", "lapscope_app", "app/screens.cc"},
       {"app", "lapscope", "app/main.cc"},
   };
-  const std::string text = "#include \"host/host_files.h\"\n#include \"host/posix_files.h\"\n";
+  const std::string text = "#include \"host/host_files.h\"\n#include \"host/posix/posix_files.h\"\n";
   const std::string tail = ", which \"## Links into host\" of docs/ARCHITECTURE.md does not let it link";
-  EXPECT_EQ(
-      WrongHostIncludes(host_links, sources, "files/drive.h", text),
-      std::vector<std::string>{"files/drive.h:2: includes host/posix_files.h of lapscope_host_files" + tail});
-  EXPECT_EQ(
-      WrongHostIncludes(host_links, sources, "app/screens.cc", text),
-      std::vector<std::string>{"app/screens.cc:2: includes host/posix_files.h of lapscope_host_files" + tail});
+  EXPECT_EQ(WrongHostIncludes(host_links, sources, "files/drive.h", text),
+            std::vector<std::string>{
+                "files/drive.h:2: includes host/posix/posix_files.h of lapscope_host_files" + tail});
+  EXPECT_EQ(WrongHostIncludes(host_links, sources, "app/screens.cc", text),
+            std::vector<std::string>{
+                "app/screens.cc:2: includes host/posix/posix_files.h of lapscope_host_files" + tail});
   EXPECT_TRUE(WrongHostIncludes(host_links, sources, "app/main.cc", text).empty());
 }
 

@@ -1,0 +1,113 @@
+#include "host/posix/signals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "host/testing/pty.h"
+
+namespace lapscope {
+namespace {
+
+using testing::PtyTest;
+using testing::SameSettings;
+
+struct SignalCase {
+  int sig;
+  Request request;
+};
+
+TEST(SignalsTest, SignalsBecomeRequestsAndWakeTheWait) {
+  const SignalCase cases[] = {
+      {SIGINT, Request::Break},  {SIGTERM, Request::Break},   {SIGHUP, Request::Break},
+      {SIGQUIT, Request::Break}, {SIGTSTP, Request::Suspend}, {SIGWINCH, Request::Resize},
+  };
+  Signals signals;
+  signals.Install(true);
+  for (const SignalCase& c : cases) {
+    ASSERT_EQ(raise(c.sig), 0);
+    pollfd p{signals.wake_fd(), POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 1) << strsignal(c.sig);
+    signals.DrainWake();
+    EXPECT_TRUE(signals.Take(c.request)) << strsignal(c.sig);
+    EXPECT_FALSE(signals.Take(c.request)) << strsignal(c.sig);
+  }
+  ASSERT_EQ(raise(SIGPIPE), 0);  // ignored: still here
+  signals.Uninstall();
+  struct sigaction now;
+  sigaction(SIGINT, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+TEST(SignalsTest, RaiseWakesTheWaitToo) {
+  Signals signals;
+  signals.Raise(Request::Pause);
+  pollfd p{signals.wake_fd(), POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 1);
+  EXPECT_TRUE(signals.Take(Request::Pause));
+}
+
+// The look that spares CheckBreak its takes: it sees every request, a
+// signal's as well as a raised one, and clears none.
+TEST(SignalsTest, AnyPendingSeesEveryRequestAndClearsNone) {
+  Signals signals;
+  signals.Install(true);
+  EXPECT_FALSE(signals.AnyPending());
+  for (const Request request :
+       {Request::Break, Request::Pause, Request::Suspend, Request::Resize, Request::Continue}) {
+    const int at = static_cast<int>(request);
+    signals.Raise(request);
+    EXPECT_TRUE(signals.AnyPending()) << at;
+    EXPECT_TRUE(signals.AnyPending()) << at;
+    EXPECT_TRUE(signals.Take(request)) << at;
+    EXPECT_FALSE(signals.AnyPending()) << at;
+  }
+  ASSERT_EQ(raise(SIGINT), 0);
+  EXPECT_TRUE(signals.AnyPending());
+  EXPECT_TRUE(signals.Take(Request::Break));
+  EXPECT_FALSE(signals.AnyPending());
+  signals.Uninstall();
+  signals.DrainWake();
+}
+
+// A fatal signal gives the terminal back before the process dies of it.
+TEST_F(PtyTest, AFatalSignalRestoresTheTerminalAndStillKills) {
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(report[0]);
+    Signals signals;
+    Signals::SetFatalTermios(slave_, mode_.snapshot());
+    Signals::SetFatalReset(report[1], "RESET");
+    signals.Install(true);
+    raise(SIGABRT);
+    _exit(0);
+  }
+  close(report[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  if (WIFSIGNALED(status)) {
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+  }
+  char bytes[16] = {};
+  const ssize_t n = read(report[0], bytes, sizeof bytes);
+  close(report[0]);
+  EXPECT_EQ(std::string(bytes, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), "RESET");
+  termios now{};
+  ASSERT_EQ(tcgetattr(slave_, &now), 0);
+  EXPECT_TRUE(SameSettings(now, mode_.snapshot()));
+}
+
+}  // namespace
+}  // namespace lapscope
