@@ -9,7 +9,8 @@
 #                                      build must give byte for byte)
 #
 # Environment: LAPSCOPE_EXE (lapscope.exe), LAPSCOPE_WINE_RUN (the build's
-# wine-run), LAPSCOPE_SAMPLES (samples/), LAPSCOPE_WORK (a folder for the
+# wine-run), LAPSCOPE_HOLD_LOCK (hold_lock.exe), LAPSCOPE_NO_HANDLES
+# (no_handles.exe), LAPSCOPE_SAMPLES (samples/), LAPSCOPE_WORK (a folder for the
 # runs' folders). A case types its command at a shell's prompt, waits for
 # texts on the pane, sends keys and compares the pane, RESULTS.TXT and the
 # redirected streams with expected/CASE.*.
@@ -47,6 +48,8 @@ chmod +x "$work/bin/lapscope"
 tmux -L "$socket" -f /dev/null set -g status off \; new-session -d -s e2e -x 80 -y 25 -c "$work/run" \
   "exec env -i TERM=\"\$TERM\" HOME='$work/run' PATH='$work/bin:/usr/local/bin:/usr/bin:/bin' LANG=C.UTF-8 PS1='\$ ' /bin/sh"
 
+# The Windows path of a file, as Wine's drive Z: reaches it.
+winepath_of() { printf 'Z:%s\n' "$1" | tr / '\\\\'; }
 pane() { tmux -L "$socket" capture-pane -p -t e2e; }
 keys() { tmux -L "$socket" send-keys -t e2e "$@"; }
 type_line() { keys -l "$1" && keys Enter; }
@@ -169,6 +172,45 @@ case $case_name in
     snapshot pane.break
     press_until Space '^rc=[0-9]'
     snapshot pane.end
+    ;;
+  closed_streams)
+    # No standard handles at all: nothing shown, the record written. On
+    # Windows the program is started by CreateProcessW without any (Wine
+    # itself fails when the descriptors 0 and 1 of its loader are closed).
+    if [ -n "$record" ]; then
+      type_line "lapscope V103.TRK <&- >&- 2>&-; echo rc=\$?"
+    else
+      type_line "'$LAPSCOPE_WINE_RUN' '$LAPSCOPE_NO_HANDLES' '$(winepath_of "$LAPSCOPE_EXE")' V103.TRK; echo rc=\$?"
+    fi
+    wait_for '^rc=[0-9]'
+    pane | grep -qx 'rc=0' || { echo "the run without handles did not end with 0" >&2; pane >&2; failed=1; }
+    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    ;;
+  locked_log)
+    # Another program holds RESULTS.TXT locked: a LockFileEx lock of
+    # hold_lock.exe under Wine, an flock on Linux.
+    if [ -n "$record" ]; then
+      (cd "$work/run" && exec flock -x RESULTS.TXT sh -c \
+        'touch RESULTS.TXT.held; while [ ! -e RESULTS.TXT.release ]; do sleep 0.1; done') &
+    else
+      (cd "$work/run" && exec "$LAPSCOPE_WINE_RUN" "$LAPSCOPE_HOLD_LOCK" RESULTS.TXT) &
+    fi
+    holder=$!
+    tries=0
+    until [ -e "$work/run/RESULTS.TXT.held" ]; do
+      tries=$((tries + 1))
+      [ $tries -le 600 ] || { echo "the lock was never held" >&2; exit 1; }
+      sleep 0.1
+    done
+    type_line "lapscope V103.TRK; echo rc=\$?"
+    wait_for 'Press any key to exit[.][.][.]'
+    snapshot pane.waiting
+    keys Space
+    wait_for '^rc=[0-9]'
+    snapshot pane.end
+    touch "$work/run/RESULTS.TXT.release"
+    wait $holder
+    check RESULTS.TXT "$work/run/RESULTS.TXT"
     ;;
   *)
     echo "no case $case_name" >&2
