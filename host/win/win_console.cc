@@ -82,13 +82,25 @@ void WinConsole::Scroll(int rows) {
             shown_.begin() + static_cast<std::ptrdiff_t>(region * w), Cell{' ', kConsoleColour});
 }
 
+void WinConsole::PlaceAgain() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(out_, &info)) return;
+  const int window_rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+  left_ = info.srWindow.Left;
+  if (top_ + kRows > info.dwSize.Y) top_ = static_cast<SHORT>(std::max(0, info.dwSize.Y - kRows));
+  rows_shown_ = std::min({kRows, window_rows, static_cast<int>(info.dwSize.Y) - top_});
+  // Everything the program wrote is drawn again.
+  std::fill(shown_.begin(), shown_.end(), Cell{' ', kUntouched});
+  cursor_.reset();
+}
+
 void WinConsole::Present(const CellGrid& grid, const CursorView& cursor) {
   last_frame_ = clock_.Now();
+  const bool resized = signals_.Take(Request::Resize);
   if (!have_out_) return;
-  if (first_frame_) {
-    scrolls_ = grid.ScrollCount();
-    first_frame_ = false;
-  }
+  if (resized) PlaceAgain();
+  // Every scroll since the start, those before the first frame too (the
+  // start rule's scroll of a run begun on the bottom row).
   if (grid.ScrollCount() != scrolls_) {
     const std::uint64_t n = grid.ScrollCount() - scrolls_;
     Scroll(n > static_cast<std::uint64_t>(kRows) ? kRows : static_cast<int>(n));

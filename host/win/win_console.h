@@ -58,6 +58,9 @@ class WinConsole final : public Display, public KeySource, public TerminalContro
  private:
   void Pump();
   void Scroll(int rows);
+  // After a resize of the console's window: the window placed again within
+  // the buffer, and the next frame draws every cell the program wrote.
+  void PlaceAgain();
 
   HANDLE out_;
   HANDLE in_;
@@ -86,7 +89,6 @@ class WinConsole final : public Display, public KeySource, public TerminalContro
   // frame, and the cursor as last shown.
   std::vector<Cell> shown_;
   std::uint64_t scrolls_ = 0;
-  bool first_frame_ = true;
   std::optional<CursorView> cursor_;
   Millis last_frame_ = 0;
 
