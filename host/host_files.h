@@ -31,6 +31,7 @@ enum class HostFailure : std::uint8_t {
   NoMemory,          // the host ran out of memory
   NoDescriptors,     // too many files open, in the process or the system
   Refused,           // no permission, a directory where a file was meant, ...
+  NotReady,          // a drive without its medium (a removable drive left empty)
   Failed,            // any other failure (an I/O error, ...)
 };
 

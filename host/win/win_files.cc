@@ -95,6 +95,7 @@ HostFailure FailureOfWin32Error(DWORD error) {
     case ERROR_TOO_MANY_OPEN_FILES: return HostFailure::NoDescriptors;
     case ERROR_NEGATIVE_SEEK: return HostFailure::OutOfRange;
     case ERROR_ACCESS_DENIED: return HostFailure::Refused;
+    case ERROR_NOT_READY: return HostFailure::NotReady;
     default: return HostFailure::Failed;
   }
 }

@@ -316,7 +316,7 @@ TEST(WinFilesErrorsTest, EachWin32ErrorIsItsKind) {
       {ERROR_NOT_ENOUGH_MEMORY, HostFailure::NoMemory},
       {ERROR_TOO_MANY_OPEN_FILES, HostFailure::NoDescriptors},
       {ERROR_ACCESS_DENIED, HostFailure::Refused},
-      {ERROR_NOT_READY, HostFailure::Failed},
+      {ERROR_NOT_READY, HostFailure::NotReady},
       {ERROR_GEN_FAILURE, HostFailure::Failed},
   };
   for (const auto& c : cases) EXPECT_EQ(FailureOfWin32Error(c.error), c.kind) << c.error;
