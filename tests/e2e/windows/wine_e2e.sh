@@ -173,6 +173,28 @@ case $case_name in
     press_until Space '^rc=[0-9]'
     snapshot pane.end
     ;;
+  odd_name)
+    # A name outside code page 437, in a folder of its own: its alias, made
+    # by the program's rule, in the listing.
+    mkdir "$work/run/odd"
+    printf '\005' >"$work/run/odd/$(printf 'tr\303\242ck \342\234\223.trk')"
+    type_line "cd odd && lapscope '*.TRK' </dev/null >out.txt 2>err.txt; echo rc=\$?"
+    wait_for '^rc=[0-9]'
+    check out.txt "$work/run/odd/out.txt"
+    check err.txt "$work/run/odd/err.txt"
+    ;;
+  long_path)
+    # A track whose host path passes 260 characters, named by its DOS path
+    # (the aliases of five folders of 60 characters each). (Wine cannot
+    # start a program in a working directory that long.)
+    mkdir -p "$work/run/$(printf '%060d/' 1 2 3 4 5)"
+    cp "$work/run/V105.TRK" "$work/run/$(printf '%060d/' 1 2 3 4 5)"
+    type_line "lapscope '000000~1\\000000~1\\000000~1\\000000~1\\000000~1\\V105.TRK' </dev/null >out.txt 2>err.txt; echo rc=\$?"
+    wait_for '^rc=[0-9]'
+    check out.txt "$work/run/out.txt"
+    check err.txt "$work/run/err.txt"
+    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    ;;
   closed_streams)
     # No standard handles at all: nothing shown, the record written. On
     # Windows the program is started by CreateProcessW without any (Wine
