@@ -209,10 +209,9 @@ WinFiles::Open* WinFiles::Find(int fd) {
   return &open_[at];
 }
 
-HostStatus WinFiles::OpenDir(std::string_view path, int& fd) {
+HostStatus WinFiles::OpenDirectory(std::wstring path, int& fd) {
   Open open;
-  open.path = SystemPath(path);
-  if (open.path.back() == L'\\' && open.path.size() > Root().size()) open.path.pop_back();
+  open.path = std::move(path);
   open.directory = true;
   open.handle = CreateFileW(open.path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -225,19 +224,16 @@ HostStatus WinFiles::OpenDir(std::string_view path, int& fd) {
   return Keep(std::move(open), fd);
 }
 
+HostStatus WinFiles::OpenDir(std::string_view path, int& fd) {
+  std::wstring system = SystemPath(path);
+  if (system.back() == L'\\' && system.size() > Root().size()) system.pop_back();
+  return OpenDirectory(std::move(system), fd);
+}
+
 HostStatus WinFiles::OpenDirAt(int dir, std::string_view name, int& fd) {
-  Open open;
-  if (HostStatus s = Join(dir, name, open.path); !s.ok()) return s;
-  open.directory = true;
-  open.handle = CreateFileW(open.path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (open.handle == INVALID_HANDLE_VALUE) return Failure("CreateFileW");
-  BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileInformationByHandle(open.handle, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    CloseHandle(open.handle);
-    return {HostFailure::MissingDirectory, "CreateFileW"};
-  }
-  return Keep(std::move(open), fd);
+  std::wstring path;
+  if (HostStatus s = Join(dir, name, path); !s.ok()) return s;
+  return OpenDirectory(std::move(path), fd);
 }
 
 HostStatus WinFiles::OpenAt(int dir, std::string_view name, HostAccess access, int& fd) {

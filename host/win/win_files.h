@@ -62,6 +62,8 @@ class WinFiles final : public HostFiles {
   std::wstring Root() const;
   HostStatus Join(int dir, std::string_view name, std::wstring& path) const;
   HostStatus Keep(Open open, int& fd);
+  // Opens a directory by its "\\?\" path (a file there: MissingDirectory).
+  HostStatus OpenDirectory(std::wstring path, int& fd);
   Open* Find(int fd);
   HostStatus StatOfPath(const std::wstring& path, bool follow, HostStat& st);
 

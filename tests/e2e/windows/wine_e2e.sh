@@ -53,9 +53,11 @@ winepath_of() { printf 'Z:%s\n' "$1" | tr / '\\\\'; }
 pane() { tmux -L "$socket" capture-pane -p -t e2e; }
 keys() { tmux -L "$socket" send-keys -t e2e "$@"; }
 type_line() { keys -l "$1" && keys Enter; }
-# Waits until a row of the pane matches the extended regular expression; a
-# run that never shows it fails after a minute, with the pane.
-wait_for() {
+# Waits until a row of the pane matches the extended regular expression,
+# pressing the key (if one is given) again every half second: the closing wait
+# drops the keys of its first moments. A run that never shows it fails
+# after a minute, with the pane.
+until_shown() {
   tries=0
   until pane | grep -qE -- "$1"; do
     tries=$((tries + 1))
@@ -64,24 +66,12 @@ wait_for() {
       pane >&2
       exit 1
     fi
+    [ -z "${2-}" ] || [ $((tries % 5)) -ne 1 ] || keys "$2"
     sleep 0.1
   done
 }
-# Presses the key until a row matches: the closing wait drops the keys of
-# its first moments, so a key that comes too early is pressed again.
-press_until() {
-  tries=0
-  until pane | grep -qE -- "$2"; do
-    tries=$((tries + 1))
-    if [ $tries -gt 120 ]; then
-      echo "the pane never showed: $2" >&2
-      pane >&2
-      exit 1
-    fi
-    keys "$1"
-    sleep 0.5
-  done
-}
+wait_for() { until_shown "$1"; }
+press_until() { until_shown "$2" "$1"; }
 failed=0
 # Compares a snapshot (or a file of the run) with expected/CASE.NAME; with
 # --record, writes it. The run's own folder, whose name is made anew for
