@@ -75,11 +75,13 @@ press_until() { until_shown "$2" "$1"; }
 failed=0
 # Compares a snapshot (or a file of the run) with expected/CASE.NAME; with
 # --record, writes it. The run's own folder, whose name is made anew for
-# every run, is shown as C:\<run> wherever its DOS path appears, and the
-# free bytes of its disk as <free>.
+# every run, is shown as C:\<run> wherever its DOS path appears (also where
+# a deep folder made C: rooted at it, C:\ alone), and the free bytes of its
+# disk as <free>.
 check() {
   name=$1 file=$2
-  sed 's/C:\\[^ ]*\\RUN/C:\\<run>/g; s/^ *[0-9]* Bytes free/ <free> Bytes free/' "$file" >"$file.shown"
+  perl -pe 's/C:\\[^ ]*\\RUN/C:\\<run>/g; s/^C:\\(\r?)$/C:\\<run>$1/; s/^ *\d+ Bytes free/ <free> Bytes free/' \
+    "$file" >"$file.shown"
   mv "$file.shown" "$file"
   if [ -n "$record" ]; then
     cp "$file" "$expected/$case_name.$name"
