@@ -27,11 +27,18 @@ case_name=$1
 
 work=$(mktemp -d "${LAPSCOPE_WORK:-${TMPDIR:-/tmp}}/wine-e2e.XXXXXX")
 socket=lapscope-wine-$$
+holder=
 cleanup() {
   tmux -L "$socket" kill-server 2>/dev/null || true
+  # A lock holder still running lets go and ends before its folder goes.
+  if [ -n "$holder" ]; then
+    touch "$work/run/RESULTS.TXT.release"
+    wait "$holder" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 
 # The folder the program runs in: the samples, and `lapscope` on the PATH,
 # which records its process id for the cases that send it a signal.
@@ -224,6 +231,7 @@ case $case_name in
     snapshot pane.end
     touch "$work/run/RESULTS.TXT.release"
     wait $holder
+    holder=
     check RESULTS.TXT "$work/run/RESULTS.TXT"
     ;;
   *)
