@@ -138,6 +138,17 @@ case $case_name in
     snapshot pane.end
     check RESULTS.TXT "$work/run/RESULTS.TXT"
     ;;
+  seekable_input)
+    # Names from a file (a name, a key for its verdict, QUIT): the program
+    # takes what it needs and leaves the file right after the last byte
+    # taken, for the next command.
+    printf 'V102.TRK\r QUIT\rTHE REST\n' >"$work/run/names.txt"
+    type_line "{ lapscope >out.txt; cat >rest.txt; } <names.txt; echo rc=\$?"
+    wait_for '^rc=[0-9]'
+    check out.txt "$work/run/out.txt"
+    check rest.txt "$work/run/rest.txt"
+    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    ;;
   interactive)
     # The prompt cycle with the editor's keys: a name typed with slips,
     # mended by Left, Backspace, Right and Delete, then QUIT. (Wine's
