@@ -78,6 +78,9 @@ inline bool SameStamps(const HostStat& a, const HostStat& b) {
 struct HostDirEntry {
   std::string name;
   HostFileType type = HostFileType::Unknown;
+  // The short name that the file system keeps for the entry beside its own
+  // (FAT always, NTFS where short names are on); empty where it keeps none.
+  std::string short_name = {};
 };
 
 class HostFiles {

@@ -307,7 +307,7 @@ HostStatus WinFiles::ReadDir(int dir, std::vector<HostDirEntry>& entries) {
   pattern += L'*';
   WIN32_FIND_DATAW data;
   const HANDLE find =
-      FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+      FindFirstFileExW(pattern.c_str(), FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0);
   bool dot = false, dotdot = false;
   if (find == INVALID_HANDLE_VALUE) {
     if (GetLastError() != ERROR_FILE_NOT_FOUND) return Failure("FindFirstFileExW");
@@ -315,6 +315,8 @@ HostStatus WinFiles::ReadDir(int dir, std::vector<HostDirEntry>& entries) {
     do {
       HostDirEntry entry;
       entry.name = Narrow(data.cFileName);
+      // The short name the file system keeps (FindExInfoStandard fills it).
+      entry.short_name = Narrow(data.cAlternateFileName);
       if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         entry.type = HostFileType::Unknown;
       } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {

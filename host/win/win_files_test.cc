@@ -152,6 +152,29 @@ TEST_F(WinFilesTest, ReadsWritesAndListsAFileByItsUtf8Name) {
   EXPECT_TRUE(found);
 }
 
+// The file system's own short names (Wine makes its own, such as
+// A_LO~RCW.TRK; NTFS and FAT theirs): a long name has one, a name that is
+// a short name already has none.
+TEST_F(WinFilesTest, ALongNameComesWithTheShortNameTheFileSystemKeeps) {
+  folder_.Write(L"A long name.trk", "x");
+  folder_.Write(L"SHORT.TRK", "y");
+  std::vector<HostDirEntry> entries;
+  ASSERT_TRUE(files_.ReadDir(dir_, entries).ok());
+  int seen = 0;
+  for (const HostDirEntry& e : entries) {
+    if (e.name == "A long name.trk") {
+      ++seen;
+      EXPECT_FALSE(e.short_name.empty());
+      EXPECT_LE(e.short_name.size(), 12u) << e.short_name;
+      EXPECT_EQ(e.short_name.find(' '), std::string::npos) << e.short_name;
+    } else if (e.name == "SHORT.TRK") {
+      ++seen;
+      EXPECT_TRUE(e.short_name.empty()) << e.short_name;
+    }
+  }
+  EXPECT_EQ(seen, 2);
+}
+
 TEST_F(WinFilesTest, TwoOpensOfOneFileAreTheSameFileAndAnotherIsNot) {
   folder_.Write(L"ONE.TRK", "a");
   folder_.Write(L"TWO.TRK", "b");

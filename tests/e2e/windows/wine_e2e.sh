@@ -85,16 +85,17 @@ failed=0
 # every run, is shown as C:\<run> wherever its DOS path appears (also where
 # a deep folder made C: rooted at it, C:\ alone), and the free bytes of its
 # disk as <free>.
+# A third argument: a file to compare with in place of expected/CASE.NAME.
 check() {
-  name=$1 file=$2
-  perl -pe 's/C:\\[^ ]*\\RUN/C:\\<run>/g; s/^C:\\(\r?)$/C:\\<run>$1/; s/^ *\d+ Bytes free/ <free> Bytes free/' \
+  name=$1 file=$2 want=${3:-$expected/$case_name.$name}
+  perl -pe 's/C:\\[^ ]*\\RUN(\\[^ \r]*)?/C:\\<run>/g; s/^C:\\(\r?)$/C:\\<run>$1/; s/^ *\d+ Bytes free/ <free> Bytes free/' \
     "$file" >"$file.shown"
   mv "$file.shown" "$file"
   if [ -n "$record" ]; then
     cp "$file" "$expected/$case_name.$name"
-  elif ! cmp -s "$file" "$expected/$case_name.$name"; then
-    echo "$case_name.$name differs from expected/$case_name.$name:" >&2
-    diff "$expected/$case_name.$name" "$file" >&2 || true
+  elif ! cmp -s "$file" "$want"; then
+    echo "$case_name.$name differs from $want:" >&2
+    diff "$want" "$file" >&2 || true
     od -c "$file" | head -20 >&2
     failed=1
   fi
@@ -184,26 +185,40 @@ case $case_name in
     snapshot pane.end
     ;;
   odd_name)
-    # A name outside code page 437, in a folder of its own: its alias, made
-    # by the program's rule, in the listing.
+    # A name outside code page 437, in a folder of its own, in the listing:
+    # on Linux by the alias of the program's rule; on Windows by the short
+    # name that the file system keeps for it (under Wine, Wine's own, which
+    # winepath -s tells), in the same place of the same screen.
     mkdir "$work/run/odd"
-    printf '\005' >"$work/run/odd/$(printf 'tr\303\242ck \342\234\223.trk')"
+    odd=$work/run/odd/$(printf 'tr\303\242ck \342\234\223.trk')
+    printf '\005' >"$odd"
     type_line "cd odd && lapscope '*.TRK' </dev/null >out.txt 2>err.txt; echo rc=\$?"
     wait_for '^rc=[0-9]'
-    check out.txt "$work/run/odd/out.txt"
+    want=$expected/$case_name.out.txt
+    if [ -z "$record" ]; then
+      kept=$("$LAPSCOPE_WINE_RUN" winepath -s "$odd" | sed 's|.*/||')
+      [ ${#kept} -eq 12 ] || { echo "Wine keeps no 8.3 name for the file: $kept" >&2; exit 1; }
+      perl -pe "s/^TR\\x83CK_~1\\.TRK/$kept/" "$want" >"$work/want.out.txt"
+      want=$work/want.out.txt
+    fi
+    check out.txt "$work/run/odd/out.txt" "$want"
     check err.txt "$work/run/odd/err.txt"
     ;;
   long_path)
-    # A track whose host path passes 260 characters, named by its DOS path
-    # (the aliases of five folders of 60 characters each). (Wine cannot
-    # start a program in a working directory that long.)
-    mkdir -p "$work/run/$(printf '%060d/' 1 2 3 4 5)"
-    cp "$work/run/V105.TRK" "$work/run/$(printf '%060d/' 1 2 3 4 5)"
-    type_line "lapscope '000000~1\\000000~1\\000000~1\\000000~1\\000000~1\\V105.TRK' </dev/null >out.txt 2>err.txt; echo rc=\$?"
+    # A track whose host path passes 260 characters: the program runs in
+    # three folders that bring its working directory to about 245 (Wine
+    # cannot start a program in one past 260) and names it by two more.
+    n=$(((245 - ${#work} - 4) / 3 - 1))
+    [ $n -ge 2 ] || { echo "the work folder $work is too deep for this case" >&2; exit 1; }
+    deep=
+    for i in 1 2 3; do deep=$deep$(printf "%0${n}d/" $i); done
+    mkdir -p "$work/run/${deep}DIRECTO4/DIRECTO5"
+    cp "$work/run/V105.TRK" "$work/run/${deep}DIRECTO4/DIRECTO5/"
+    type_line "cd '$deep' && lapscope 'DIRECTO4\\DIRECTO5\\V105.TRK' </dev/null >out.txt 2>err.txt; echo rc=\$?"
     wait_for '^rc=[0-9]'
-    check out.txt "$work/run/out.txt"
-    check err.txt "$work/run/err.txt"
-    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    check out.txt "$work/run/${deep}out.txt"
+    check err.txt "$work/run/${deep}err.txt"
+    check RESULTS.TXT "$work/run/${deep}RESULTS.TXT"
     ;;
   closed_streams)
     # No standard handles at all: nothing shown, the record written. On
