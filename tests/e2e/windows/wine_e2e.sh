@@ -52,7 +52,10 @@ else
 fi
 chmod +x "$work/bin/lapscope"
 
-tmux -L "$socket" -f /dev/null set -g status off \; new-session -d -s e2e -x 80 -y 25 -c "$work/run" \
+# 80x25; the narrow case's pane has 60 columns (the 40-column page).
+columns=80
+[ "$case_name" != narrow ] || columns=60
+tmux -L "$socket" -f /dev/null set -g status off \; new-session -d -s e2e -x $columns -y 25 -c "$work/run" \
   "exec env -i TERM=\"\$TERM\" HOME='$work/run' PATH='$work/bin:/usr/local/bin:/usr/bin:/bin' LANG=C.UTF-8 PS1='\$ ' /bin/sh"
 
 # The Windows path of a file, as Wine's drive Z: reaches it.
@@ -104,9 +107,9 @@ snapshot() { pane >"$work/$1" && check "$1" "$work/$1"; }
 
 wait_for '^[$]'
 case $case_name in
-  verdict | not_found | syntax | device_con | device_nul | device_lpt1 | device_in_path)
+  verdict | narrow | not_found | syntax | device_con | device_nul | device_lpt1 | device_in_path)
     case $case_name in
-      verdict) track=V103.TRK ;;
+      verdict | narrow) track=V103.TRK ;;
       not_found) track=NOFILE.TRK ;;
       syntax) track=/? ;;
       device_con) track=CON ;;
