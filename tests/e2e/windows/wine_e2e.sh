@@ -28,8 +28,11 @@ case_name=$1
 work=$(mktemp -d "${LAPSCOPE_WORK:-${TMPDIR:-/tmp}}/wine-e2e.XXXXXX")
 socket=lapscope-wine-$$
 holder=
+socket_path=
 cleanup() {
   tmux -L "$socket" kill-server 2>/dev/null || true
+  # kill-server leaves the socket file behind; every run would add one.
+  [ -z "$socket_path" ] || rm -f "$socket_path"
   # A lock holder still running lets go and ends before its folder goes.
   if [ -n "$holder" ]; then
     touch "$work/run/RESULTS.TXT.release"
@@ -60,6 +63,7 @@ tmux -L "$socket" -f /dev/null set -g status off \; new-session -d -s e2e -x $co
 
 # The Windows path of a file, as Wine's drive Z: reaches it.
 winepath_of() { printf 'Z:%s\n' "$1" | tr / '\\\\'; }
+socket_path=$(tmux -L "$socket" display-message -p -t e2e '#{socket_path}')
 pane() { tmux -L "$socket" capture-pane -p -t e2e; }
 keys() { tmux -L "$socket" send-keys -t e2e "$@"; }
 type_line() { keys -l "$1" && keys Enter; }
