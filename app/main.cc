@@ -12,14 +12,13 @@
 
 #include "app/command_tail.h"
 #include "app/console_listing.h"
+#include "app/host_wiring.h"
 #include "app/main_flow.h"
 #include "app/print_jobs_lost.h"
 #include "app/shell_hint.h"
 #include "app/version_request.h"
 #include "errors/check_break.h"
 #include "host/host_console.h"
-#include "host/posix/lp_printer.h"
-#include "host/posix/posix_files.h"
 
 namespace {
 
@@ -42,13 +41,12 @@ int Run(int argc, char** argv) {
   setup.input_route = start.stdin_is_console ? InputRoute::Keyboard : InputRoute::Stream;
   setup.width = start.width;
   setup.start = {start.start_row, start.start_col};
-  LpPrinter printer(host->clock(), &host->signals());
-  setup.printer = &printer;
+  HostWiring wiring = WireHost(host->clock(), host->signals());
+  setup.printer = wiring.printer.get();
   Console console(setup, host->display(), host->out(), host->keys());
 
-  PosixFiles host_files;
   ConsoleListing listing(console);
-  FileLayer files(host_files, host->clock(), listing, start.utf8);
+  FileLayer files(*wiring.files, host->clock(), listing, start.utf8);
   // While another program's lock holds a check or the end back, the screen
   // shows what came before the wait (the farewell lines at the end).
   files.SetBeforeLockWait([&console] { console.Flush(); });
@@ -56,7 +54,7 @@ int Run(int argc, char** argv) {
   CheckBreak check_break(host->signals(), console, host->control());
   files.SetInLockWait([&check_break] { check_break.InWait(); });
 
-  const std::string arguments = JoinArguments(argc, argv);
+  const std::string arguments = CommandArguments(argc, argv);
   const std::string command_tail = NormaliseCommandTail(CommandTailText(arguments, start.utf8));
   MainFlow flow(
       {console, files, errors, std::ref(check_break), host->control(), host->signals(), host->clock()},
@@ -66,7 +64,7 @@ int Run(int argc, char** argv) {
   const std::vector<std::string> each_argument(argv + std::min(argc, 1), argv + argc);
   for (const std::optional<std::string>& line :
        {LogHint(files, command_tail, start.utf8), ShellHint(files, arguments, command_tail, start.utf8),
-        SeveralFilesHint(files, each_argument, command_tail), PrintJobsLostNotice(printer.lost_jobs())}) {
+        SeveralFilesHint(files, each_argument, command_tail), PrintJobsLostNotice(wiring.printer->lost_jobs())}) {
     if (line) WriteToStandardError(*line);
   }
   return 0;

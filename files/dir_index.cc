@@ -45,10 +45,18 @@ bool StampsSettled(const HostStat& st, HostTime at) {
 DirIndex::DirIndex(std::vector<HostDirEntry> entries, bool utf8)
     : by_dos_(entries.size()), by_host_(entries.size()) {
   std::vector<std::string_view> names;
+  std::vector<std::string_view> short_names;
   names.reserve(entries.size());
-  for (const HostDirEntry& e : entries) names.push_back(e.name);
-  std::vector<std::string> dos = AssignDosNames(names, utf8);
+  short_names.reserve(entries.size());
+  bool any_short = false;
+  for (const HostDirEntry& e : entries) {
+    names.push_back(e.name);
+    short_names.push_back(e.short_name);
+    any_short = any_short || !e.short_name.empty();
+  }
+  std::vector<std::string> dos = AssignDosNames(names, utf8, any_short ? &short_names : nullptr);
   names.clear();  // the views end with the moves below
+  short_names.clear();
   entries_.resize(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     DirEntry& e = entries_[i];

@@ -169,7 +169,8 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_nam
   return AssignDosNames(views, utf8);
 }
 
-std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& host_names, bool utf8) {
+std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& host_names, bool utf8,
+                                        const std::vector<std::string_view>* short_names) {
   const std::size_t n = host_names.size();
   std::vector<std::string> dos(n);
   // Every DOS name given so far, by the index that holds it.
@@ -188,6 +189,9 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& hos
       continue;
     }
     dos[i] = ValidShortName(Cp437View(host, utf8, converted));
+    if (dos[i].empty() && short_names != nullptr && !(*short_names)[i].empty()) {
+      dos[i] = ValidShortName(Cp437View((*short_names)[i], utf8, converted));
+    }
     if (dos[i].empty()) {
       need_alias.push_back(index);
       continue;

@@ -33,8 +33,12 @@ AliasParts AliasPartsOf(std::string_view cp437_name);
 
 // The DOS names of host_names, index for index. "." and ".." keep their
 // names; a name that cannot be given one (more than a million aliases of
-// one prefix) gets an empty text.
+// one prefix) gets an empty text. Where the file system keeps a short name
+// for an entry whose own name is none (short_names, index for index, empty
+// where it keeps none), the entry is known by that one, as every older
+// program on the machine knows it; the aliases are numbered past it.
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_names, bool utf8);
-std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& host_names, bool utf8);
+std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& host_names, bool utf8,
+                                        const std::vector<std::string_view>* short_names = nullptr);
 
 }  // namespace lapscope

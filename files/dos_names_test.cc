@@ -57,6 +57,30 @@ TEST(DosNamesTest, Table) {
   }
 }
 
+// The short names a file system keeps (FAT, NTFS): an entry whose own name
+// is no short name is known by its kept one, the aliases of the others are
+// numbered past it, and an entry's own valid name is never replaced.
+TEST(DosNamesTest, AKeptShortNameIsTheEntrysDosName) {
+  struct KeptCase {
+    std::vector<std::string_view> host;
+    std::vector<std::string_view> kept;
+    std::vector<std::string> dos;
+  };
+  const KeptCase cases[] = {
+      {{"my track.trk"}, {"MYTRAC~3.TRK"}, {"MYTRAC~3.TRK"}},
+      {{"my track.trk", "my trackbis.trk"}, {"MYTRAC~1.TRK", ""}, {"MYTRAC~1.TRK", "MYTRAC~2.TRK"}},
+      {{"A long name.trk"}, {"A_LO~RCW.TRK"}, {"A_LO~RCW.TRK"}},
+      {{"one.trk"}, {"ONE~1.TRK"}, {"ONE.TRK"}},
+      {{"lower case.trk"}, {"lower~1.trk"}, {"LOWER~1.TRK"}},
+      {{"bad kept.trk"}, {"BAD KEPT.TRK"}, {"BADKEP~1.TRK"}},
+      {{".", "..", "long entry name"}, {"", "", "LONGEN~1"}, {".", "..", "LONGEN~1"}},
+  };
+  for (const KeptCase& c : cases) {
+    SCOPED_TRACE(std::string(c.host.back()));
+    EXPECT_EQ(AssignDosNames(c.host, true, &c.kept), c.dos);
+  }
+}
+
 TEST(DosNamesTest, TenthAliasShortensThePrefix) {
   std::vector<std::string> host;
   for (int i = 0; i < 12; ++i)

@@ -7,6 +7,8 @@ namespace lapscope {
 ErrorCode ErrorForHostFailure(HostStep step, HostFailure failure) {
   using F = HostFailure;
   if (failure == F::NoMemory) return ErrorCode::OutOfMemory;
+  // Whatever was being done: the drive has no medium to do it on.
+  if (failure == F::NotReady) return ErrorCode::DiskNotReady;
   switch (step) {
     case HostStep::OpenPath:
     case HostStep::OpenFile:

@@ -30,6 +30,7 @@ enum class HostFailure : std::uint8_t {
   NoMemory,          // the host ran out of memory
   NoDescriptors,     // too many files open, in the process or the system
   Refused,           // no permission, a directory where a file was meant, ...
+  NotReady,          // a drive without its medium (a removable drive left empty)
   Failed,            // any other failure (an I/O error, ...)
 };
 
@@ -79,6 +80,9 @@ inline bool SameStamps(const HostStat& a, const HostStat& b) {
 struct HostDirEntry {
   std::string name;
   HostFileType type = HostFileType::Unknown;
+  // The short name that the file system keeps for the entry beside its own
+  // (FAT always, NTFS where short names are on); empty where it keeps none.
+  std::string short_name = {};
 };
 
 class HostFiles {

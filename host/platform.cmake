@@ -1,6 +1,12 @@
 # The host's calls that not every POSIX system has. Each one found here is
 # used, with a POSIX path beside it that LAPSCOPE_PORTABLE_HOST forces, so
 # that the path a port to macOS or a BSD takes is built and tested on Linux.
+# Windows has a room of its own, host/win/, on the Win32 calls alone.
+if(WIN32)
+  set(LAPSCOPE_HOST_ROOMS win)
+  return()
+endif()
+
 option(LAPSCOPE_PORTABLE_HOST "Use only the POSIX paths of the host layer (fcntl and flock locks, no O_PATH, no /proc)" OFF)
 
 add_library(lapscope_host_platform INTERFACE)

@@ -33,6 +33,9 @@ class Printer {
   // printer still runs for the jobs that ended: nothing of it outlives the
   // run. May wait, within a bound.
   virtual void Finish() = 0;
+  // The jobs lost after they were ended, when no write was left to tell it
+  // (all of them once Finish() has returned).
+  virtual int lost_jobs() const = 0;
 };
 
 }  // namespace lapscope

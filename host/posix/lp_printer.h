@@ -58,9 +58,7 @@ class LpPrinter final : public Printer {
   void EndJob() override;
   void Finish() override;
 
-  // The jobs lost after they were ended, so far (all of them once Finish()
-  // has returned).
-  int lost_jobs() const { return lost_jobs_; }
+  int lost_jobs() const override { return lost_jobs_; }
 
  private:
   enum class FirstBytes { Taken, NotTaken, BreakPending };

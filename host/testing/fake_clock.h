@@ -1,9 +1,12 @@
 #pragma once
 // A HostClock whose time moves only when the program sleeps: a sleep ends at
 // its deadline at once, unless the test lets a signal cut it short. Input is
-// the real descriptor's, looked at without waiting.
+// the real descriptor's, looked at without waiting (on Windows, where the
+// tests wait on no descriptor, never there).
 
+#ifndef _WIN32
 #include <poll.h>
+#endif
 
 #include <functional>
 #include <optional>
@@ -24,10 +27,14 @@ class FakeClock : public HostClock {
 
   bool WaitForInput(int fd, std::optional<Millis> deadline) override {
     ++sleeps;
+#ifndef _WIN32
     if (fd >= 0) {
       pollfd p{fd, POLLIN, 0};
       if (poll(&p, 1, 0) > 0) return true;
     }
+#else
+    (void)fd;
+#endif
     if (on_sleep && on_sleep()) return false;
     if (deadline && now < *deadline) now = *deadline;
     return false;

@@ -127,6 +127,7 @@ class FakePrinter : public Printer {
     EndJob();
     ++finishes;
   }
+  int lost_jobs() const override { return lost; }
 
   PrinterState begin = PrinterState::Ready;
   PrinterState write = PrinterState::Ready;
@@ -135,6 +136,7 @@ class FakePrinter : public Printer {
   int ended = 0;
   int pushes = 0;
   int finishes = 0;
+  int lost = 0;
 };
 
 }  // namespace lapscope

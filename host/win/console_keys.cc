@@ -1,0 +1,106 @@
+#include "host/win/console_keys.h"
+
+#include <windows.h>
+
+#include "host/cp437.h"
+#include "host/extended_codes.h"
+
+namespace lapscope {
+namespace {
+
+// The extended codes of a key without a character: plain, with Shift, with
+// Ctrl, with Alt; 0 where the extended-code table has no such key.
+struct KeyRow {
+  std::uint16_t vk;
+  std::uint8_t plain, shift, ctrl, alt;
+};
+
+constexpr KeyRow kKeyRows[] = {
+    {VK_HOME, ext::kHome, ext::kHome, ext::kCtrlHome, 0},
+    {VK_UP, ext::kUp, ext::kUp, 0, 0},
+    {VK_PRIOR, ext::kPgUp, ext::kPgUp, ext::kCtrlPgUp, 0},
+    {VK_LEFT, ext::kLeft, ext::kLeft, ext::kCtrlLeft, 0},
+    {VK_RIGHT, ext::kRight, ext::kRight, ext::kCtrlRight, 0},
+    {VK_END, ext::kEnd, ext::kEnd, ext::kCtrlEnd, 0},
+    {VK_DOWN, ext::kDown, ext::kDown, 0, 0},
+    {VK_NEXT, ext::kPgDn, ext::kPgDn, ext::kCtrlPgDn, 0},
+    {VK_INSERT, ext::kIns, ext::kIns, 0, 0},
+    {VK_DELETE, ext::kDel, ext::kDel, 0, 0},
+    {VK_F11, ext::kF11, ext::kShiftF11, ext::kCtrlF11, ext::kAltF11},
+    {VK_F12, ext::kF12, ext::kShiftF12, ext::kCtrlF12, ext::kAltF12},
+};
+
+// The letters in the order of the keyboard rows whose Alt codes run on.
+constexpr char kAltRows[][11] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+constexpr std::uint8_t kAltRowStart[] = {ext::kAltQ, ext::kAltA, ext::kAltZ};
+
+std::optional<std::uint8_t> AltCode(std::uint16_t vk) {
+  for (int r = 0; r < 3; ++r) {
+    for (int i = 0; kAltRows[r][i] != '\0'; ++i) {
+      if (vk == static_cast<std::uint16_t>(kAltRows[r][i]))
+        return static_cast<std::uint8_t>(kAltRowStart[r] + i);
+    }
+  }
+  if (vk >= '1' && vk <= '9') return static_cast<std::uint8_t>(ext::kAlt1 + (vk - '1'));
+  if (vk == '0') return ext::kAlt0;
+  if (vk == VK_OEM_MINUS) return ext::kAltMinus;
+  if (vk == VK_OEM_PLUS) return ext::kAltEquals;
+  if (vk >= VK_F1 && vk <= VK_F10) return static_cast<std::uint8_t>(ext::kAltF1 + (vk - VK_F1));
+  return std::nullopt;
+}
+
+ConsoleKeyResult Extended(std::uint8_t code) {
+  if (code == 0) return {};
+  return {ExtendedKey(code), std::nullopt};
+}
+
+}  // namespace
+
+ConsoleKeyResult MapConsoleKey(const ConsoleKeyEvent& event) {
+  const bool shift = (event.control & SHIFT_PRESSED) != 0;
+  const bool ctrl = (event.control & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
+  const bool alt = (event.control & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
+  const std::uint16_t vk = event.virtual_key;
+
+  // The PC's own keys, which no character stands for.
+  if (vk == VK_CANCEL || (vk == VK_PAUSE && ctrl)) return {std::nullopt, Request::Break};
+  if (vk == VK_PAUSE || (vk == VK_NUMLOCK && ctrl)) return {std::nullopt, Request::Pause};
+  if (vk == VK_SNAPSHOT && ctrl) return {ExtendedKey(ext::kCtrlPrtSc), Request::PrinterCopy};
+
+  // Alt alone with a letter, a digit or an F key: its extended code (AltGr,
+  // Ctrl with Alt, gives the characters of the layout).
+  if (alt && !ctrl) {
+    if (const auto code = AltCode(vk)) return Extended(*code);
+  }
+  if (vk >= VK_F1 && vk <= VK_F10) {
+    const int n = vk - VK_F1;
+    if (alt && !ctrl) return Extended(static_cast<std::uint8_t>(ext::kAltF1 + n));
+    if (ctrl) return Extended(static_cast<std::uint8_t>(ext::kCtrlF1 + n));
+    if (shift) return Extended(static_cast<std::uint8_t>(ext::kShiftF1 + n));
+    return Extended(static_cast<std::uint8_t>(ext::kF1 + n));
+  }
+  for (const KeyRow& row : kKeyRows) {
+    if (row.vk != vk) continue;
+    if (alt && !ctrl) return Extended(row.alt);
+    if (ctrl) return Extended(row.ctrl);
+    if (shift) return Extended(row.shift);
+    return Extended(row.plain);
+  }
+  if (vk == VK_TAB && shift && !ctrl && !alt) return Extended(ext::kShiftTab);
+  // Ctrl+2, Ctrl+@ and Ctrl+Space: the NUL of a PC, its extended code 3.
+  if (ctrl && !alt && (vk == '2' || vk == VK_SPACE)) {
+    return Extended(ext::kCtrl2);
+  }
+
+  const char16_t c = event.character;
+  if (c == 0 || (c >= 0xD800 && c <= 0xDFFF)) return {};
+  if (c < 0x80) return {PcKey{false, static_cast<std::uint8_t>(c)}, std::nullopt};
+  // Another character: the byte of its glyph, where the line holds it as a
+  // character; a character is never a command.
+  if (const auto byte = UnicodeToCp437(static_cast<char32_t>(c)); byte && IsLineCharacter(*byte)) {
+    return {PcKey{false, *byte}, std::nullopt};
+  }
+  return {};
+}
+
+}  // namespace lapscope

@@ -1,0 +1,368 @@
+// WinFiles against real files of a temporary folder (under Wine, the
+// Linux file system that its drives map).
+#include "host/win/win_files.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/win/wide.h"
+
+namespace lapscope {
+namespace {
+
+// A fresh folder under the user's temporary folder, removed with its
+// entries (one level deep is all the tests make, but the long path).
+class TempFolder {
+ public:
+  TempFolder() {
+    wchar_t base[MAX_PATH + 1];
+    GetTempPathW(MAX_PATH + 1, base);
+    path_ = std::wstring(L"\\\\?\\") + base + L"lapscope-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+            std::to_wstring(GetTickCount64());
+    CreateDirectoryW(path_.c_str(), nullptr);
+  }
+  ~TempFolder() { Remove(path_); }
+  const std::wstring& path() const { return path_; }
+  std::wstring At(const std::wstring& name) const { return path_ + L"\\" + name; }
+
+  void Write(const std::wstring& name, const std::string& bytes) const {
+    const HANDLE h = CreateFileW(At(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD put = 0;
+    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+    CloseHandle(h);
+  }
+
+ private:
+  static void Remove(const std::wstring& dir) {
+    WIN32_FIND_DATAW data;
+    const HANDLE find = FindFirstFileW((dir + L"\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring full = dir + L"\\" + name;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+          Remove(full);
+        } else {
+          SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+          DeleteFileW(full.c_str());
+        }
+      } while (FindNextFileW(find, &data));
+      FindClose(find);
+    }
+    RemoveDirectoryW(dir.c_str());
+  }
+
+  std::wstring path_;
+};
+
+// The folder as the file layer holds it: the host path below the current
+// drive's root, taken by making it the working directory.
+class WinFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t cwd[MAX_PATH + 1];
+    GetCurrentDirectoryW(MAX_PATH + 1, cwd);
+    saved_cwd_ = cwd;
+    ASSERT_TRUE(SetCurrentDirectoryW(folder_.path().c_str()));
+    ASSERT_TRUE(files_.GetCwd(host_path_).ok());
+    ASSERT_TRUE(files_.OpenDir(host_path_, dir_).ok());
+  }
+  void TearDown() override {
+    files_.Close(dir_);
+    SetCurrentDirectoryW(saved_cwd_.c_str());
+  }
+
+  TempFolder folder_;
+  WinFiles files_;
+  std::wstring saved_cwd_;
+  std::string host_path_;
+  int dir_ = -1;
+};
+
+TEST_F(WinFilesTest, TheWorkingDirectoryIsAPathBelowTheDrivesRoot) {
+  ASSERT_FALSE(host_path_.empty());
+  EXPECT_EQ(host_path_.front(), '/');
+  EXPECT_EQ(host_path_.find('\\'), std::string::npos);
+  // The same folder, by its path and by the working directory.
+  HostStat by_path, by_cwd;
+  ASSERT_TRUE(files_.StatPath(host_path_, by_path).ok());
+  int cwd = -1;
+  ASSERT_TRUE(files_.OpenDir(".", cwd).ok());
+  ASSERT_TRUE(files_.Stat(cwd, by_cwd).ok());
+  files_.Close(cwd);
+  EXPECT_EQ(by_path.dev, by_cwd.dev);
+  EXPECT_EQ(by_path.ino, by_cwd.ino);
+  EXPECT_EQ(by_path.type, HostFileType::Directory);
+}
+
+TEST_F(WinFilesTest, TheRootHasItsDotEntriesAndParentOfTheRootIsTheRoot) {
+  int root = -1;
+  ASSERT_TRUE(files_.OpenDir("/", root).ok());
+  std::vector<HostDirEntry> entries;
+  ASSERT_TRUE(files_.ReadDir(root, entries).ok());
+  ASSERT_GE(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, ".");
+  EXPECT_EQ(entries[1].name, "..");
+  int up = -1;
+  ASSERT_TRUE(files_.OpenDirAt(root, "..", up).ok());
+  HostStat a, b;
+  ASSERT_TRUE(files_.Stat(root, a).ok());
+  ASSERT_TRUE(files_.Stat(up, b).ok());
+  EXPECT_EQ(a.ino, b.ino);
+  files_.Close(up);
+  files_.Close(root);
+}
+
+TEST_F(WinFilesTest, ReadsWritesAndListsAFileByItsUtf8Name) {
+  const std::string name =
+      "tr\xc3\xa2"
+      "ck \xe2\x9c\x93.trk";  // outside code page 437
+  ASSERT_TRUE(files_.CreateAt(dir_, name).ok());
+  EXPECT_EQ(files_.CreateAt(dir_, name), HostFailure::Exists);
+  int fd = -1;
+  ASSERT_TRUE(files_.OpenAt(dir_, name, HostAccess::ReadWrite, fd).ok());
+  std::size_t put = 0;
+  ASSERT_TRUE(files_.WriteAt(fd, 0, "\x05xyz", 4, put).ok());
+  EXPECT_EQ(put, 4u);
+  char buf[8];
+  std::size_t got = 0;
+  ASSERT_TRUE(files_.ReadAt(fd, 1, buf, sizeof buf, got).ok());
+  EXPECT_EQ(std::string(buf, got), "xyz");
+  ASSERT_TRUE(files_.ReadAt(fd, 4, buf, sizeof buf, got).ok());
+  EXPECT_EQ(got, 0u);
+  ASSERT_TRUE(files_.Truncate(fd, 1).ok());
+  HostStat st;
+  ASSERT_TRUE(files_.Stat(fd, st).ok());
+  EXPECT_EQ(st.size, 1);
+  EXPECT_EQ(st.type, HostFileType::Regular);
+  std::uint64_t free_bytes = 0;
+  EXPECT_TRUE(files_.FreeBytes(fd, free_bytes).ok());
+  EXPECT_GT(free_bytes, 0u);
+  files_.Close(fd);
+
+  std::vector<HostDirEntry> entries;
+  ASSERT_TRUE(files_.ReadDir(dir_, entries).ok());
+  bool found = false;
+  for (const HostDirEntry& e : entries) found = found || (e.name == name && e.type == HostFileType::Regular);
+  EXPECT_TRUE(found);
+}
+
+// The file system's own short names (Wine makes its own, such as
+// A_LO~RCW.TRK; NTFS and FAT theirs): a long name has one, a name that is
+// a short name already has none.
+TEST_F(WinFilesTest, ALongNameComesWithTheShortNameTheFileSystemKeeps) {
+  folder_.Write(L"A long name.trk", "x");
+  folder_.Write(L"SHORT.TRK", "y");
+  std::vector<HostDirEntry> entries;
+  ASSERT_TRUE(files_.ReadDir(dir_, entries).ok());
+  int seen = 0;
+  for (const HostDirEntry& e : entries) {
+    if (e.name == "A long name.trk") {
+      ++seen;
+      EXPECT_FALSE(e.short_name.empty());
+      EXPECT_LE(e.short_name.size(), 12u) << e.short_name;
+      EXPECT_EQ(e.short_name.find(' '), std::string::npos) << e.short_name;
+    } else if (e.name == "SHORT.TRK") {
+      ++seen;
+      EXPECT_TRUE(e.short_name.empty()) << e.short_name;
+    }
+  }
+  EXPECT_EQ(seen, 2);
+}
+
+TEST_F(WinFilesTest, TwoOpensOfOneFileAreTheSameFileAndAnotherIsNot) {
+  folder_.Write(L"ONE.TRK", "a");
+  folder_.Write(L"TWO.TRK", "b");
+  HostStat one, again, two;
+  ASSERT_TRUE(files_.StatAt(dir_, "ONE.TRK", one).ok());
+  ASSERT_TRUE(files_.EntryAt(dir_, "one.trk", again).ok());  // the file system folds case
+  ASSERT_TRUE(files_.StatAt(dir_, "TWO.TRK", two).ok());
+  EXPECT_EQ(one.dev, again.dev);
+  EXPECT_EQ(one.ino, again.ino);
+  EXPECT_NE(one.ino, two.ino);
+}
+
+// Device names are names here: a track called CON opens no console.
+TEST_F(WinFilesTest, DeviceNamesAreNotFoundNeverOpenedAsDevices) {
+  for (const char* name : {"CON", "NUL", "PRN", "AUX", "COM1", "LPT1", "con.trk", "NUL.TXT", "lpt1.trk"}) {
+    int fd = -1;
+    EXPECT_EQ(files_.OpenAt(dir_, name, HostAccess::Read, fd), HostFailure::Missing) << name;
+    HostStat st;
+    EXPECT_EQ(files_.StatAt(dir_, name, st), HostFailure::Missing) << name;
+    int sub = -1;
+    EXPECT_EQ(files_.OpenDirAt(dir_, name, sub), HostFailure::Missing) << name;
+  }
+}
+
+TEST_F(WinFilesTest, MissingEntriesAndDirectoriesAreToldApart) {
+  int fd = -1;
+  EXPECT_EQ(files_.OpenAt(dir_, "NOTHERE.TRK", HostAccess::Read, fd), HostFailure::Missing);
+  HostStat st;
+  EXPECT_EQ(files_.StatPath(host_path_ + "/NODIR/X.TRK", st), HostFailure::MissingDirectory);
+  folder_.Write(L"FILE.TRK", "x");
+  int sub = -1;
+  EXPECT_EQ(files_.OpenDirAt(dir_, "FILE.TRK", sub), HostFailure::MissingDirectory);
+  // A folder is no file to read.
+  CreateDirectoryW(folder_.At(L"SUB").c_str(), nullptr);
+  EXPECT_EQ(files_.OpenAt(dir_, "SUB", HostAccess::Read, fd), HostFailure::Refused);
+}
+
+TEST_F(WinFilesTest, ASharingRefusalIsLocked) {
+  folder_.Write(L"LOG.TXT", "x");
+  // Another program holds the file for its exclusive use.
+  const HANDLE other = CreateFileW(folder_.At(L"LOG.TXT").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  int fd = -1;
+  EXPECT_EQ(files_.OpenAt(dir_, "LOG.TXT", HostAccess::Read, fd), HostFailure::Locked);
+  CloseHandle(other);
+  ASSERT_TRUE(files_.OpenAt(dir_, "LOG.TXT", HostAccess::Read, fd).ok());
+  // The program shares reading and writing: another may open it so too.
+  const HANDLE shared = CreateFileW(folder_.At(L"LOG.TXT").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(shared, INVALID_HANDLE_VALUE);
+  CloseHandle(shared);
+  files_.Close(fd);
+}
+
+TEST_F(WinFilesTest, AnotherProgramsLocksAreSeenAndHonoured) {
+  folder_.Write(L"LOG.TXT", "abcdef");
+  const HANDLE other = CreateFileW(folder_.At(L"LOG.TXT").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  int fd = -1;
+  ASSERT_TRUE(files_.OpenAt(dir_, "LOG.TXT", HostAccess::ReadWrite, fd).ok());
+
+  struct LockCase {
+    const char* name;
+    DWORD flags;
+    bool refuses_read;
+  };
+  for (const LockCase& c :
+       {LockCase{"an exclusive lock", LOCKFILE_EXCLUSIVE_LOCK, true}, LockCase{"a shared lock", 0, false}}) {
+    OVERLAPPED ov{};
+    ASSERT_TRUE(LockFileEx(other, c.flags | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &ov)) << c.name;
+    bool conflict = false;
+    ASSERT_TRUE(files_.ProbeLock(fd, HostAccess::Read, conflict).ok());
+    EXPECT_EQ(conflict, c.refuses_read) << c.name;
+    ASSERT_TRUE(files_.ProbeLock(fd, HostAccess::ReadWrite, conflict).ok());
+    EXPECT_TRUE(conflict) << c.name;
+    bool busy = false;
+    ASSERT_TRUE(files_.TryLockExclusive(fd, busy).ok());
+    EXPECT_TRUE(busy) << c.name;
+    OVERLAPPED un{};
+    UnlockFileEx(other, 0, MAXDWORD, MAXDWORD, &un);
+  }
+
+  // Free again: the program's own lock holds the other program off.
+  bool busy = true;
+  ASSERT_TRUE(files_.TryLockExclusive(fd, busy).ok());
+  EXPECT_FALSE(busy);
+  std::size_t put = 0;
+  EXPECT_TRUE(files_.WriteAt(fd, 6, "g", 1, put).ok());
+  OVERLAPPED ov{};
+  EXPECT_FALSE(LockFileEx(other, LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &ov));
+  ASSERT_TRUE(files_.Unlock(fd).ok());
+  OVERLAPPED again{};
+  EXPECT_TRUE(LockFileEx(other, LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &again));
+  files_.Close(fd);
+  CloseHandle(other);
+}
+
+// Windows refuses a read or write of bytes that another handle has locked;
+// Wine 8 keeps the locks for LockFileEx alone (the program asks them before
+// it reads or writes the log, so it honours them there too).
+bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+TEST_F(WinFilesTest, ReadsAndWritesOfLockedBytesAreLockedOnWindowsNotUnderWine) {
+  if (UnderWine()) GTEST_SKIP() << "Wine does not refuse reads and writes of locked bytes";
+  folder_.Write(L"LOG.TXT", "abcdef");
+  const HANDLE other = CreateFileW(folder_.At(L"LOG.TXT").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  int fd = -1;
+  ASSERT_TRUE(files_.OpenAt(dir_, "LOG.TXT", HostAccess::ReadWrite, fd).ok());
+  OVERLAPPED ov{};
+  ASSERT_TRUE(
+      LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &ov));
+  char buf[4];
+  std::size_t got = 0;
+  EXPECT_EQ(files_.ReadAt(fd, 0, buf, sizeof buf, got), HostFailure::Locked);
+  std::size_t put = 0;
+  EXPECT_EQ(files_.WriteAt(fd, 0, "z", 1, put), HostFailure::Locked);
+  files_.Close(fd);
+  CloseHandle(other);
+}
+
+TEST_F(WinFilesTest, PathsLongerThanMaxPathWork) {
+  int dir = dir_;
+  std::vector<int> opened;
+  std::wstring system = folder_.path();
+  const std::string part(60, 'd');
+  for (int depth = 0; depth < 6; ++depth) {
+    system += L"\\" + Widen(part);
+    ASSERT_TRUE(CreateDirectoryW(system.c_str(), nullptr));
+    int sub = -1;
+    ASSERT_TRUE(files_.OpenDirAt(dir, part, sub).ok()) << depth;
+    opened.push_back(sub);
+    dir = sub;
+  }
+  ASSERT_GT(system.size(), static_cast<std::size_t>(MAX_PATH));
+  ASSERT_TRUE(files_.CreateAt(dir, "DEEP.TRK").ok());
+  int fd = -1;
+  EXPECT_TRUE(files_.OpenAt(dir, "DEEP.TRK", HostAccess::Read, fd).ok());
+  files_.Close(fd);
+  for (int sub : opened) files_.Close(sub);
+}
+
+TEST(WinFilesErrorsTest, EachWin32ErrorIsItsKind) {
+  const struct {
+    DWORD error;
+    HostFailure kind;
+  } cases[] = {
+      {ERROR_FILE_NOT_FOUND, HostFailure::Missing},
+      {ERROR_INVALID_NAME, HostFailure::Missing},
+      {ERROR_PATH_NOT_FOUND, HostFailure::MissingDirectory},
+      {ERROR_DIRECTORY, HostFailure::MissingDirectory},
+      {ERROR_FILE_EXISTS, HostFailure::Exists},
+      {ERROR_ALREADY_EXISTS, HostFailure::Exists},
+      {ERROR_SHARING_VIOLATION, HostFailure::Locked},
+      {ERROR_LOCK_VIOLATION, HostFailure::Locked},
+      {ERROR_WRITE_PROTECT, HostFailure::ReadOnly},
+      {ERROR_DISK_FULL, HostFailure::NoSpace},
+      {ERROR_HANDLE_DISK_FULL, HostFailure::NoSpace},
+      {ERROR_FILE_TOO_LARGE, HostFailure::TooLarge},
+      {ERROR_NOT_ENOUGH_MEMORY, HostFailure::NoMemory},
+      {ERROR_TOO_MANY_OPEN_FILES, HostFailure::NoDescriptors},
+      {ERROR_ACCESS_DENIED, HostFailure::Refused},
+      {ERROR_NOT_READY, HostFailure::NotReady},
+      {ERROR_GEN_FAILURE, HostFailure::Failed},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FailureOfWin32Error(c.error), c.kind) << c.error;
+}
+
+TEST(WinFilesClockTest, NowIsNeverAheadOfAStampMadeAfterIt) {
+  TempFolder folder;
+  WinFiles files;
+  for (int i = 0; i < 20; ++i) {
+    const HostTime before = files.Now();
+    folder.Write(L"STAMP.TXT", std::to_string(i));
+    const HANDLE h = CreateFileW(folder.At(L"STAMP.TXT").c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+                                 nullptr, OPEN_EXISTING, 0, nullptr);
+    FILETIME ft;
+    GetFileTime(h, nullptr, nullptr, &ft);
+    CloseHandle(h);
+    const std::int64_t stamp =
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+    const std::int64_t unix100ns = stamp - 116444736000000000LL;
+    const HostTime stamped{unix100ns / 10000000, (unix100ns % 10000000) * 100};
+    EXPECT_LE(before, stamped) << i;
+  }
+}
+
+}  // namespace
+}  // namespace lapscope
