@@ -5,7 +5,9 @@
 
 namespace lapscope {
 
-HostWiring WireHost(HostClock&, const SignalFlags&) { return {std::make_unique<WinFiles>(), std::make_unique<WinPrinter>()}; }
+HostWiring WireHost(HostClock&, const SignalFlags&) {
+  return {std::make_unique<WinFiles>(), std::make_unique<WinPrinter>()};
+}
 
 std::string CommandArguments(int, const char* const*) { return CommandLineTail(); }
 

@@ -64,7 +64,8 @@ int Run(int argc, char** argv) {
   const std::vector<std::string> each_argument(argv + std::min(argc, 1), argv + argc);
   for (const std::optional<std::string>& line :
        {LogHint(files, command_tail, start.utf8), ShellHint(files, arguments, command_tail, start.utf8),
-        SeveralFilesHint(files, each_argument, command_tail), PrintJobsLostNotice(wiring.printer->lost_jobs())}) {
+        SeveralFilesHint(files, each_argument, command_tail),
+        PrintJobsLostNotice(wiring.printer->lost_jobs())}) {
     if (line) WriteToStandardError(*line);
   }
   return 0;
