@@ -374,6 +374,32 @@ TEST_F(PcKeysTest, NoLpOutlivesTheRun) {
   }
 }
 
+// Ctrl+Break typed while the first byte of the copy waits for an lp that
+// takes nothing: the wait reads the keyboard, so the Break ends it with
+// "*Break*" and the closing wait, not with a printer that is not ready once
+// the whole wait has passed.
+TEST_F(PcKeysTest, CtrlBreakInThePrintersWaitEndsIt) {
+  PtyTerminal term(WithRecordingLp("stall"));
+  ASSERT_TRUE(term.WaitForOutput("? "));
+  const std::size_t from = term.output().size();
+  term.Type(kCtrlPrtSc);
+  term.Type("v");
+  // The echo of v started lp: the copy waits for it to take the byte.
+  ASSERT_TRUE(PollUntil([this] {
+    for (const auto& entry : std::filesystem::directory_iterator(lp_record())) {
+      if (entry.path().filename().string().rfind("pid.", 0) == 0) return true;
+    }
+    return false;
+  }));
+  term.Type(kCtrlPause);
+  ASSERT_TRUE(term.WaitForOutput("*Break*", from)) << term.output();
+  ASSERT_TRUE(term.WaitForOutput(kHitAnyKey, from)) << term.output();
+  EXPECT_EQ(term.output().find(kNotFound, from), std::string::npos) << term.output();
+  ASSERT_TRUE(AtKeyWait(term));
+  term.Type("x");
+  EXPECT_TRUE(ExitedWith0(term.WaitForExit()));
+}
+
 // Without lp the printer is not ready: the first byte for it raises "Device
 // timeout", the catch-all screen shows, and the run goes on without a copy.
 TEST_F(PcKeysTest, WithoutLpThePrinterIsNotReady) {
