@@ -43,7 +43,9 @@ class HostConsole {
   SignalFlags& signals();
   TerminalControl& control();
   // The console's clock: the monotonic one, its sleeps cut short by the
-  // signals, unless Start was handed another.
+  // signals, unless Start was handed another. Its sleeps read the keyboard
+  // meanwhile: a request that the terminal reports as a key (Ctrl+Break) is
+  // raised within a wait that takes no keys, whose keys are held in order.
   HostClock& clock();
 
   // Restores the terminal if control().Restore() was not called.

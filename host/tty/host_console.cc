@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
@@ -74,6 +75,25 @@ void OpenClosedStandardStreams() {
   }
 }
 
+// The clock that the layers above wait with: a sleep of theirs reads the
+// keyboard meanwhile (Terminal::SleepReading), so that a Ctrl+Break that the
+// terminal reports as a key ends a wait that takes no keys as a signal does.
+// The host's own parts keep the plain clock.
+class ReadingClock final : public HostClock {
+ public:
+  ReadingClock(HostClock& clock, Terminal& terminal) : clock_(clock), terminal_(terminal) {}
+
+  Millis Now() override { return clock_.Now(); }
+  void SleepUntil(Millis deadline) override { terminal_.SleepReading(deadline); }
+  bool WaitForInput(int fd, std::optional<Millis> deadline) override {
+    return clock_.WaitForInput(fd, deadline);
+  }
+
+ private:
+  HostClock& clock_;
+  Terminal& terminal_;
+};
+
 }  // namespace
 
 struct HostConsole::Parts {
@@ -82,6 +102,7 @@ struct HostConsole::Parts {
   std::unique_ptr<FdSink> out;
   std::unique_ptr<Terminal> terminal;
   std::unique_ptr<StreamKeys> stream_keys;
+  std::unique_ptr<ReadingClock> waits;  // over clock and terminal
 };
 
 HostConsole::HostConsole() : parts_(std::make_unique<Parts>()) {}
@@ -109,6 +130,7 @@ std::unique_ptr<HostConsole> HostConsole::Start(std::unique_ptr<HostClock> clock
   setup.mlterm = InMlterm();
   parts.terminal = std::make_unique<Terminal>(setup, *parts.signals, *parts.out, *parts.clock);
   parts.terminal->Start();
+  parts.waits = std::make_unique<ReadingClock>(*parts.clock, *parts.terminal);
   if (!start.stdin_is_console) {
     parts.stream_keys = std::make_unique<StreamKeys>(STDIN_FILENO, *parts.clock, parts.out.get());
   }
@@ -128,10 +150,11 @@ KeySource& HostConsole::keys() {
 
 SignalFlags& HostConsole::signals() { return *parts_->signals; }
 TerminalControl& HostConsole::control() { return *parts_->terminal; }
-HostClock& HostConsole::clock() { return *parts_->clock; }
+HostClock& HostConsole::clock() { return *parts_->waits; }
 
 HostConsole::~HostConsole() {
   if (parts_->out) parts_->out->Flush();
+  parts_->waits.reset();
   if (parts_->terminal) parts_->terminal->Restore();
   parts_->terminal.reset();
   if (parts_->signals) parts_->signals->Uninstall();

@@ -64,6 +64,15 @@ class Terminal final : public Display, public KeySource, public TerminalControl 
   // A keyboard ends when its terminal hung up.
   bool Ended() override { return hung_up_ && keys_.empty(); }
 
+  // A sleep of a wait that takes no keys (another program's lock, the
+  // printer's, the closing pause), to the deadline or until a signal's
+  // wake-up or the keyboard's input: what came is read, so that a request
+  // the terminal reports as a key (Ctrl+Break, Pause, Ctrl+PrtSc) is raised
+  // within the wait, and the keys are held in order for the key waits. While
+  // kHeldKeysBound keys are held, or the keyboard is out of reach, it sleeps
+  // as the clock does and the keys wait in the terminal's own queue.
+  void SleepReading(Millis deadline);
+
   // TerminalControl.
   void Suspend() override;
   void Restore() override;

@@ -124,6 +124,15 @@ void Terminal::Wait() {
   clock_.WaitForInput((setup_.keyboard && !hung_up_ && !awaiting_foreground_) ? STDIN_FILENO : -1, deadline);
 }
 
+void Terminal::SleepReading(Millis deadline) {
+  TakeBackAfterStop();
+  if (!KeyboardInReach() || keys_.size() >= kHeldKeysBound) {
+    clock_.SleepUntil(deadline);
+    return;
+  }
+  if (clock_.WaitForInput(STDIN_FILENO, deadline)) Pump();
+}
+
 void Terminal::Discard() {
   TakeBackAfterStop();
   decoder_.Clear();

@@ -4,6 +4,7 @@
 // without it (xterm, VTE, rxvt), and types what those terminals send.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -249,6 +250,37 @@ TEST_F(PcKeysTest, CtrlBreakActsAtEveryWait) {
   }
 }
 
+// Ctrl+Break typed while the end of a one-shot run waits for another
+// program's lock on the log: the wait reads the keyboard, so the Break ends
+// it as a SIGINT does, "*Break*" below the farewell lines, not the
+// "Permission denied" of a wait that ran its course, then the closing wait;
+// the record is not written.
+TEST_F(PcKeysTest, CtrlBreakInTheLockWaitAtTheEndIsTheRunsBreak) {
+  for (const std::string_view key : {kCtrlPause, kCtrlScrollLock}) {
+    PtyTerminal term(Options({"V105.TRK"}, true));
+    ASSERT_TRUE(term.WaitForOutput(kPressExit));
+    ASSERT_TRUE(AtKeyWait(term));
+    // The log is open, its record in the buffer: another program locks it.
+    const int lock_fd = ::open((work_dir() / "RESULTS.TXT").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(lock_fd, 0);
+    ASSERT_EQ(::flock(lock_fd, LOCK_EX), 0);
+    term.Type("x");
+    // The farewell is shown before the write-out waits.
+    ASSERT_TRUE(term.WaitForOutput(kFarewell));
+    const std::size_t waiting = term.output().find(kFarewell);
+    term.Type(key);
+    ASSERT_TRUE(term.WaitForOutput("*Break*", waiting)) << term.output();
+    ASSERT_TRUE(term.WaitForOutput(kHitAnyKey, waiting)) << term.output();
+    EXPECT_EQ(term.output().find("Permission denied"), std::string::npos) << term.output();
+    ASSERT_TRUE(AtKeyWait(term));
+    term.Type("x");
+    EXPECT_TRUE(ExitedWith0(term.WaitForExit()));
+    EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), "");
+    ::close(lock_fd);
+    std::filesystem::remove(work_dir() / "RESULTS.TXT");
+  }
+}
+
 // Pause and Ctrl+NumLock: the run waits for the next key, which it takes;
 // the key after it ends the verdict wait.
 TEST_F(PcKeysTest, PauseWaitsForTheNextKeyAndTakesIt) {
@@ -340,6 +372,32 @@ TEST_F(PcKeysTest, NoLpOutlivesTheRun) {
     EXPECT_TRUE(PollUntil([pid] { return ::kill(pid, 0) != 0; })) << pid << " outlived the run";
     ::kill(pid, SIGKILL);
   }
+}
+
+// Ctrl+Break typed while the first byte of the copy waits for an lp that
+// takes nothing: the wait reads the keyboard, so the Break ends it with
+// "*Break*" and the closing wait, not with a printer that is not ready once
+// the whole wait has passed.
+TEST_F(PcKeysTest, CtrlBreakInThePrintersWaitEndsIt) {
+  PtyTerminal term(WithRecordingLp("stall"));
+  ASSERT_TRUE(term.WaitForOutput("? "));
+  const std::size_t from = term.output().size();
+  term.Type(kCtrlPrtSc);
+  term.Type("v");
+  // The echo of v started lp: the copy waits for it to take the byte.
+  ASSERT_TRUE(PollUntil([this] {
+    for (const auto& entry : std::filesystem::directory_iterator(lp_record())) {
+      if (entry.path().filename().string().rfind("pid.", 0) == 0) return true;
+    }
+    return false;
+  }));
+  term.Type(kCtrlPause);
+  ASSERT_TRUE(term.WaitForOutput("*Break*", from)) << term.output();
+  ASSERT_TRUE(term.WaitForOutput(kHitAnyKey, from)) << term.output();
+  EXPECT_EQ(term.output().find(kNotFound, from), std::string::npos) << term.output();
+  ASSERT_TRUE(AtKeyWait(term));
+  term.Type("x");
+  EXPECT_TRUE(ExitedWith0(term.WaitForExit()));
 }
 
 // Without lp the printer is not ready: the first byte for it raises "Device
