@@ -167,8 +167,20 @@ void FileLayer::OpenFile(std::string_view name, int channel, OpenMode mode) {
   if (!ChannelTable::InRange(channel)) RaiseError(ErrorCode::BadFileNameOrNumber);
   if (s.channels.Find(channel) != nullptr) RaiseError(ErrorCode::FileAlreadyOpen);
   if (mode == OpenMode::TextAppend) {
-    if (s.channels.AnyOpen([&](const FileChannel& open) { return open.path == resolved.text; }))
-      RaiseError(ErrorCode::FileAlreadyOpen);
+    // The log named as the track itself is noted for FailureOf, as the same
+    // file under another name is, by the name the track was opened by.
+    const FileChannel* same = nullptr;
+    s.channels.AnyOpen([&](const FileChannel& open) {
+      if (open.path != resolved.text) return false;
+      same = &open;
+      return true;
+    });
+    if (same != nullptr) {
+      const RunTimeError failure(Number(ErrorCode::FileAlreadyOpen), LocationOf(RaisePlace::Here()));
+      NoteFailure(
+          s, channel, [&] { return same->shown; }, failure);
+      throw failure;
+    }
   }
 
   std::unique_ptr<FileChannel> record;

@@ -82,9 +82,16 @@ bool Exited(pid_t pid, bool* failed = nullptr) {
   return got == pid || (got < 0 && errno == ECHILD);
 }
 
-// Kills the process group that lp leads and reaps lp.
+// Sends sig to the process group that lp leads, and to lp itself, which may
+// have left that group: the blocking reap below waits for lp alone.
+void SignalLp(pid_t pid, int sig) {
+  kill(-pid, sig);
+  kill(pid, sig);
+}
+
+// Kills the process group that lp leads, and lp, and reaps lp.
 void KillAndReap(pid_t pid) {
-  kill(-pid, SIGKILL);
+  SignalLp(pid, SIGKILL);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -228,7 +235,7 @@ void LpPrinter::Finish() {
     Millis next = now + kLookInterval;
     std::erase_if(ended_, [&](EndedLp& e) {
       if (!e.stopping && (hurry || now >= e.deadline)) {
-        kill(-e.pid, SIGTERM);
+        SignalLp(e.pid, SIGTERM);
         e.stopping = true;
         e.deadline = now + kStopGrace;
       } else if (e.stopping && now >= e.deadline) {
@@ -247,7 +254,7 @@ void LpPrinter::Abandon(bool stop_lp, bool counts) {
   if (pipe_ >= 0) close(pipe_);
   pipe_ = -1;
   if (lp_ >= 0) {
-    if (stop_lp) kill(-lp_, SIGTERM);
+    if (stop_lp) SignalLp(lp_, SIGTERM);
     ended_.push_back({lp_, counts, stop_lp, clock_.Now() + kStopGrace});
   }
   lp_ = -1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/posix/posix_clock.h"
@@ -247,6 +249,37 @@ TEST_F(LpPrinterTest, AnLpThatIgnoresTheStopIsKilledWithItsGroupAtTheEnd) {
   }
   EXPECT_TRUE(Ended(stubborn));
   EXPECT_TRUE(testing::PollUntil([&] { return Ended(child); }));
+}
+
+// No lp outlives the run, nor holds its end: one that ignores SIGTERM and
+// has left the process group it was started in (which then has no member)
+// is killed itself and reaped. A watchdog kills it where the end would wait
+// for it for ever.
+TEST_F(LpPrinterTest, AnLpThatLeftItsGroupIsKilledItselfAtTheEnd) {
+  ScopedEnv mode("LP_MODE", "leave");
+  FakeClock clock;
+  // The time of the wait moves once lp has left its group.
+  clock.on_sleep = [&] {
+    EXPECT_TRUE(testing::PollUntil([&] { return !Records("left").empty(); }));
+    return false;
+  };
+  LpPrinter lp(clock);
+  ASSERT_EQ(lp.BeginJob(), PrinterState::Ready);
+  EXPECT_EQ(lp.Write("X"), PrinterState::NotReady);
+  ASSERT_FALSE(Records("left").empty());
+  const pid_t left = std::stoi(Records("pid").front());
+  std::atomic<bool> finished{false};
+  std::atomic<bool> rescued{false};
+  std::thread watchdog([&] {
+    if (testing::PollUntil([&] { return finished.load(); })) return;
+    rescued = true;
+    kill(left, SIGKILL);
+  });
+  lp.Finish();
+  finished = true;
+  watchdog.join();
+  EXPECT_FALSE(rescued) << "the end waited for an lp that it never stopped";
+  EXPECT_TRUE(Ended(left));
 }
 
 // A job that lp loses once it was ended, when no Write is left to tell it,

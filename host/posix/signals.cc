@@ -36,12 +36,14 @@ constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 // terminal again.
 constexpr int kTerminalSignals[] = {SIGCONT};
 // Every other signal whose default action ends the process: the terminal
-// is given back before it does.
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,  SIGABRT, SIGUSR1, SIGUSR2,
-                                 SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS,  SIGPWR,  SIGSTKFLT};
+// is given back before it does. The real-time ones (SIGRTMIN to SIGRTMAX,
+// known at run time) too.
+constexpr int kFatalSignals[] = {SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL, SIGABRT, SIGUSR1,   SIGUSR2, SIGALRM,
+                                 SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGPWR,  SIGSTKFLT, SIGTRAP, SIGIO};
 constexpr std::size_t kSignalCount = std::size(kRequestSignals) + std::size(kIgnoredSignals) +
                                      std::size(kTerminalSignals) + std::size(kFatalSignals);
 struct sigaction g_saved[kSignalCount];
+struct sigaction g_saved_real_time[_NSIG];
 
 std::size_t Index(Request request) { return static_cast<std::size_t>(request); }
 
@@ -123,6 +125,8 @@ void Signals::Install(bool terminal_in_use) {
   for (int sig : kTerminalSignals) SetAction(sig, OnRequestSignal, SA_RESTART, &g_saved[slot++]);
   for (int sig : kFatalSignals)
     SetAction(sig, OnFatalSignal, static_cast<int>(SA_RESETHAND | SA_NODEFER), &g_saved[slot++]);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+    SetAction(sig, OnFatalSignal, static_cast<int>(SA_RESETHAND | SA_NODEFER), &g_saved_real_time[sig]);
 }
 
 void Signals::Uninstall() {
@@ -134,6 +138,7 @@ void Signals::Uninstall() {
   if (!terminal_in_use_) return;
   for (int sig : kTerminalSignals) sigaction(sig, &g_saved[slot++], nullptr);
   for (int sig : kFatalSignals) sigaction(sig, &g_saved[slot++], nullptr);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaction(sig, &g_saved_real_time[sig], nullptr);
 }
 
 bool Signals::Take(Request request) { return g_requests[Index(request)].exchange(false); }

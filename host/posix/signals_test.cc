@@ -78,35 +78,40 @@ TEST(SignalsTest, AnyPendingSeesEveryRequestAndClearsNone) {
   signals.DrainWake();
 }
 
-// A fatal signal gives the terminal back before the process dies of it.
+// A fatal signal gives the terminal back before the process dies of it:
+// every signal whose default action ends the process and that is no
+// request, the real-time ones too.
 TEST_F(PtyTest, AFatalSignalRestoresTheTerminalAndStillKills) {
-  int report[2];
-  ASSERT_EQ(pipe(report), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int fatal[] = {SIGABRT, SIGSEGV, SIGUSR1, SIGALRM, SIGTRAP, SIGIO, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
+  for (const int sig : fatal) {
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(report[0]);
+      Signals signals;
+      Signals::SetFatalTermios(slave_, mode_.snapshot());
+      Signals::SetFatalReset(report[1], "RESET");
+      signals.Install(true);
+      raise(sig);
+      _exit(0);
+    }
+    close(report[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status)) << strsignal(sig);
+    if (WIFSIGNALED(status)) {
+      EXPECT_EQ(WTERMSIG(status), sig) << strsignal(sig);
+    }
+    char bytes[16] = {};
+    const ssize_t n = read(report[0], bytes, sizeof bytes);
     close(report[0]);
-    Signals signals;
-    Signals::SetFatalTermios(slave_, mode_.snapshot());
-    Signals::SetFatalReset(report[1], "RESET");
-    signals.Install(true);
-    raise(SIGABRT);
-    _exit(0);
+    EXPECT_EQ(std::string(bytes, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), "RESET") << strsignal(sig);
+    termios now{};
+    ASSERT_EQ(tcgetattr(slave_, &now), 0);
+    EXPECT_TRUE(SameSettings(now, mode_.snapshot())) << strsignal(sig);
   }
-  close(report[1]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status));
-  if (WIFSIGNALED(status)) {
-    EXPECT_EQ(WTERMSIG(status), SIGABRT);
-  }
-  char bytes[16] = {};
-  const ssize_t n = read(report[0], bytes, sizeof bytes);
-  close(report[0]);
-  EXPECT_EQ(std::string(bytes, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), "RESET");
-  termios now{};
-  ASSERT_EQ(tcgetattr(slave_, &now), 0);
-  EXPECT_TRUE(SameSettings(now, mode_.snapshot()));
 }
 
 }  // namespace

@@ -347,7 +347,8 @@ TEST_F(LogAndTrapTest, EveryFailedCheckGetsNotFoundScreenAndLeavesLogAsItWas) {
        [](const std::string& dir_line, const std::string& notice) {
          return dir_line + "\r\n" + ListingCells({Cell("RESULTS.TXT")}) +
                 VerdictUpToSentence(notice, "RESULTS.TXT", kSentenceNotValid);
-       }},
+       },
+       true, "it is the track file itself"},
       // The log under another name is the same file: it is never read as
       // a track while the record goes into it.
       {"a hard link to RESULTS.TXT", "hard.txt", "HARD.TXT",

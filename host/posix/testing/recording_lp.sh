@@ -12,6 +12,9 @@
 #   lose     takes the whole job, then fails (a print service gone mid-job)
 #   stubborn ignores SIGTERM, takes nothing and waits with a child of its
 #            own, whose pid goes to $LP_RECORD/child.<pid> (until killed)
+#   leave    ignores SIGTERM, leaves its own process group for its parent's
+#            (then writes $LP_RECORD/left.<pid>), takes nothing and waits
+#            (until killed)
 set -u
 dir=${LP_RECORD:?}
 :>"$dir/args.$$"
@@ -25,4 +28,6 @@ case ${LP_MODE:-print} in
   stop) head -c 1 >/dev/null; exec sleep 60 ;;
   lose) cat >/dev/null; exit 1 ;;
   stubborn) trap '' TERM; sleep 60 & echo $! >"$dir/child.$$"; wait ;;
+  leave) exec perl -e '$SIG{TERM} = "IGNORE"; setpgrp(0, getpgrp(getppid())) or die;
+    open(my $left, ">", $ARGV[0]) or die; close $left; sleep 60' "$dir/left.$$" ;;
 esac
