@@ -212,6 +212,55 @@ TEST_F(WinFilesTest, MissingEntriesAndDirectoriesAreToldApart) {
   EXPECT_EQ(files_.OpenAt(dir_, "SUB", HostAccess::Read, fd), HostFailure::Refused);
 }
 
+// As Windows takes a path: each ".." takes the name before it away, whatever
+// that name is (a folder that does not exist, a file), before anything is
+// looked up; what is left must be a directory.
+TEST_F(WinFilesTest, ARealDirectoryIsThePathWithItsDotsTakenAsWindowsTakesThem) {
+  ASSERT_TRUE(CreateDirectoryW(folder_.At(L"SUB").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(folder_.At(L"SUB\\DEEP").c_str(), nullptr));
+  folder_.Write(L"FILE.TXT", "x");
+  const std::string sub = host_path_ + "/SUB";
+  struct Case {
+    std::string path;
+    HostFailure failure;
+    std::string real;
+  };
+  const Case cases[] = {
+      {".", HostFailure::None, host_path_},
+      {"SUB", HostFailure::None, sub},
+      {"./SUB/DEEP/..", HostFailure::None, sub},
+      {"SUB/DEEP/../..", HostFailure::None, host_path_},
+      {sub + "/DEEP/..", HostFailure::None, sub},
+      {sub + "/./DEEP/", HostFailure::None, sub + "/DEEP"},
+      {"NOWHERE/..", HostFailure::None, host_path_},
+      {"FILE.TXT/../SUB", HostFailure::None, sub},
+      {"/..", HostFailure::None, "/"},
+      {"FILE.TXT", HostFailure::MissingDirectory, ""},
+      {"NOWHERE", HostFailure::Missing, ""},
+      {"NOWHERE/SUB", HostFailure::MissingDirectory, ""},
+  };
+  for (const Case& c : cases) {
+    std::string real = "unchanged";
+    const HostStatus s = files_.RealDirectory(c.path, real);
+    EXPECT_EQ(s.failure, c.failure) << c.path;
+    EXPECT_EQ(real, c.failure == HostFailure::None ? c.real : "unchanged") << c.path;
+  }
+}
+
+// A failure carries the Win32 error, whose words the system gives.
+TEST_F(WinFilesTest, AFailureCarriesItsErrorAndTheSystemsWordsForIt) {
+  int fd = -1;
+  const HostStatus s = files_.OpenAt(dir_, "NOWHERE.TRK", HostAccess::Read, fd);
+  EXPECT_EQ(s.failure, HostFailure::Missing);
+  EXPECT_EQ(s.code, static_cast<int>(ERROR_FILE_NOT_FOUND));
+  const std::string text = files_.FailureText(s.code);
+  ASSERT_FALSE(text.empty());
+  EXPECT_NE(text.back(), '.');
+  EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+  EXPECT_NE(files_.FailureText(ERROR_ACCESS_DENIED), text);
+  EXPECT_EQ(files_.FailureText(0), "");
+}
+
 TEST_F(WinFilesTest, ASharingRefusalIsLocked) {
   folder_.Write(L"LOG.TXT", "x");
   // Another program holds the file for its exclusive use.

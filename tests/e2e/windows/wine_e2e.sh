@@ -256,12 +256,17 @@ case $case_name in
       [ $tries -le 600 ] || { echo "the lock was never held" >&2; exit 1; }
       sleep 0.1
     done
-    type_line "lapscope V103.TRK; echo rc=\$?"
+    # The line that tells why the log was not written goes to a file: it
+    # names the run's folder, made anew for every run. It ends in CR LF on
+    # Windows (a text stream of the C runtime), in LF on Linux.
+    type_line "lapscope V103.TRK 2>../hint; echo rc=\$?"
     wait_for 'Press any key to exit[.][.][.]'
     snapshot pane.waiting
     keys Space
     wait_for '^rc=[0-9]'
     snapshot pane.end
+    sed "s|$work|<work>|g; s|\r\$||" "$work/hint" >"$work/hint.shown"
+    check hint "$work/hint.shown"
     touch "$work/run/RESULTS.TXT.release"
     wait $holder
     holder=
