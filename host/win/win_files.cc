@@ -35,6 +35,17 @@ std::int64_t Value(const FILETIME& ft) {
   return static_cast<std::int64_t>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
 }
 
+// The marks of Win32 attributes that DOS knew (the directory's is the type).
+HostAttributes AttributesOf(DWORD attributes) {
+  constexpr DWORD kMarks =
+      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+  static_assert(FILE_ATTRIBUTE_READONLY == HostAttributes::kReadOnly &&
+                FILE_ATTRIBUTE_HIDDEN == HostAttributes::kHidden &&
+                FILE_ATTRIBUTE_SYSTEM == HostAttributes::kSystem &&
+                FILE_ATTRIBUTE_ARCHIVE == HostAttributes::kArchive);
+  return {true, static_cast<std::uint8_t>(attributes & kMarks)};
+}
+
 HostStatus StatOfHandle(HANDLE handle, HostStat& st) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) {
@@ -44,6 +55,7 @@ HostStatus StatOfHandle(HANDLE handle, HostStat& st) {
     return GetFileType(handle) == FILE_TYPE_DISK ? Failure("GetFileInformationByHandle") : HostStatus{};
   }
   st.dev = info.dwVolumeSerialNumber;
+  st.attributes = AttributesOf(info.dwFileAttributes);
   st.ino = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   st.size =
       static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
@@ -332,6 +344,7 @@ HostStatus WinFiles::ReadDir(int dir, std::vector<HostDirEntry>& entries) {
       entry.name = Narrow(data.cFileName);
       // The short name the file system keeps (FindExInfoStandard fills it).
       entry.short_name = Narrow(data.cAlternateFileName);
+      entry.attributes = AttributesOf(data.dwFileAttributes);
       if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         entry.type = HostFileType::Unknown;
       } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {

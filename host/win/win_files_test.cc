@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,48 @@ TEST_F(WinFilesTest, ALongNameComesWithTheShortNameTheFileSystemKeeps) {
     }
   }
   EXPECT_EQ(seen, 2);
+}
+
+// The marks of the file system, as a read of the directory and a stat give
+// them: read-only, hidden, system, archive; a directory's own is its type.
+TEST_F(WinFilesTest, EntriesComeWithTheMarksTheFileSystemKeeps) {
+  struct Case {
+    const wchar_t* name;
+    bool directory;
+    DWORD set;
+    std::uint8_t bits;
+  };
+  const Case cases[] = {
+      {L"RO.TRK", false, FILE_ATTRIBUTE_READONLY, HostAttributes::kReadOnly},
+      {L"HID.TRK", false, FILE_ATTRIBUTE_HIDDEN, HostAttributes::kHidden},
+      {L"SYS.TRK", false, FILE_ATTRIBUTE_SYSTEM, HostAttributes::kSystem},
+      {L"ARCH.TRK", false, FILE_ATTRIBUTE_ARCHIVE, HostAttributes::kArchive},
+      {L"HIDDIR", true, FILE_ATTRIBUTE_HIDDEN, HostAttributes::kHidden},
+  };
+  for (const Case& c : cases) {
+    if (c.directory) {
+      ASSERT_TRUE(CreateDirectoryW(folder_.At(c.name).c_str(), nullptr));
+    } else {
+      folder_.Write(c.name, "x");
+    }
+    ASSERT_TRUE(SetFileAttributesW(folder_.At(c.name).c_str(), c.set));
+  }
+  std::vector<HostDirEntry> entries;
+  ASSERT_TRUE(files_.ReadDir(dir_, entries).ok());
+  for (const Case& c : cases) {
+    const std::string name = Narrow(c.name);
+    const auto entry =
+        std::find_if(entries.begin(), entries.end(), [&](const HostDirEntry& e) { return e.name == name; });
+    ASSERT_NE(entry, entries.end()) << name;
+    EXPECT_TRUE(entry->attributes.known) << name;
+    // Wine marks every file archive, whatever was set.
+    EXPECT_TRUE(entry->attributes.Has(c.bits)) << name;
+    EXPECT_EQ(entry->attributes.bits & ~HostAttributes::kArchive, c.bits & ~HostAttributes::kArchive) << name;
+    HostStat st;
+    ASSERT_TRUE(files_.StatAt(dir_, name, st).ok()) << name;
+    EXPECT_TRUE(st.attributes.known) << name;
+    EXPECT_EQ(st.attributes, entry->attributes) << name;
+  }
 }
 
 TEST_F(WinFilesTest, TwoOpensOfOneFileAreTheSameFileAndAnotherIsNot) {
