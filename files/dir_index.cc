@@ -42,6 +42,23 @@ bool StampsSettled(const HostStat& st, HostTime at) {
   return Nanos(at) >= std::max(Nanos(st.mtime), Nanos(st.ctime)) + GranularityNanos(st);
 }
 
+bool IsHiddenEntry(std::string_view host_name, const HostAttributes& attributes) {
+  if (host_name == "." || host_name == "..") return false;
+  if (attributes.known)
+    return attributes.Has(HostAttributes::kHidden) || attributes.Has(HostAttributes::kSystem);
+  return !host_name.empty() && host_name[0] == '.';
+}
+
+namespace {
+
+// An entry that the stats of its spellings found, without a read.
+DirIndexCache::Found FoundOf(std::string host_name, const HostStat& st) {
+  const bool hidden = IsHiddenEntry(host_name, st.attributes);
+  return {true, std::move(host_name), st.type, hidden, st.attributes.bits != 0};
+}
+
+}  // namespace
+
 DirIndex::DirIndex(std::vector<HostDirEntry> entries, bool utf8)
     : by_dos_(entries.size()), by_host_(entries.size()) {
   std::vector<std::string_view> names;
@@ -64,7 +81,8 @@ DirIndex::DirIndex(std::vector<HostDirEntry> entries, bool utf8)
     e.dos_name = std::move(dos[i]);
     e.type = entries[i].type;
     e.dot_entry = e.host_name == "." || e.host_name == "..";
-    e.hidden = !e.dot_entry && !e.host_name.empty() && e.host_name[0] == '.';
+    e.hidden = IsHiddenEntry(e.host_name, entries[i].attributes);
+    e.marked = !e.dot_entry && entries[i].attributes.bits != 0;
   }
   auto host_of = [this](std::uint32_t k) -> std::string_view { return entries_[k].host_name; };
   auto dos_of = [this](std::uint32_t k) -> std::string_view { return entries_[k].dos_name; };
@@ -159,8 +177,7 @@ HostStatus DirIndexCache::Find(int dir, std::string_view dos_name, Found& found)
       ProbeResult probe = ProbeOwner(host_, dir, dos_name, all);
       if (!probe.status.ok()) return probe.status;
       if (probe.kind != ProbeResult::Kind::NeedRead) {
-        if (probe.kind == ProbeResult::Kind::Owner)
-          found = Found{true, std::move(probe.host_name), probe.st.type, false};
+        if (probe.kind == ProbeResult::Kind::Owner) found = FoundOf(std::move(probe.host_name), probe.st);
         if (settled) Keep(k, dos_name, found);
         return {};
       }
@@ -171,13 +188,13 @@ HostStatus DirIndexCache::Find(int dir, std::string_view dos_name, Found& found)
       // every spelling is one file, the one that exists is taken.
       ProbeResult probe = ProbeOwner(host_, dir, dos_name, true);
       if (!probe.status.ok()) return probe.status;
-      if (!probe.host_name.empty()) found = Found{true, std::move(probe.host_name), probe.st.type, false};
+      if (!probe.host_name.empty()) found = FoundOf(std::move(probe.host_name), probe.st);
       return {};
     }
     if (!r.ok()) return r;
   }
   if (const DirEntry* entry = index->FindDos(dos_name)) {
-    found = Found{true, entry->host_name, entry->type, entry->hidden};
+    found = Found{true, entry->host_name, entry->type, entry->hidden, entry->marked};
   }
   return {};
 }

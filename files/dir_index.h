@@ -20,9 +20,17 @@ struct DirEntry {
   std::string host_name;
   std::string dos_name;  // "." and ".." for those; empty when none could be made
   HostFileType type = HostFileType::Unknown;
-  bool hidden = false;     // a host name that begins with a dot, "." and ".." apart
+  // Left out of every search: marked hidden or system where the file system
+  // keeps marks, else a host name that begins with a dot; "." and ".." never.
+  bool hidden = false;
   bool dot_entry = false;  // "." or ".."
+  // Marked read-only, hidden, system or archive: a directory so marked is
+  // listed without "<DIR> ".
+  bool marked = false;
 };
+
+// Whether an entry of these marks and host name is left out of searches.
+bool IsHiddenEntry(std::string_view host_name, const HostAttributes& attributes);
 
 class DirIndex {
  public:
@@ -69,7 +77,8 @@ class DirIndexCache {
     bool found = false;
     std::string host_name;
     HostFileType type = HostFileType::Unknown;  // Unknown: a link, or a read without types
-    bool hidden = false;                        // a host name that begins with a dot (an alias only)
+    bool hidden = false;                        // left out of searches (DirEntry::hidden)
+    bool marked = false;                        // DirEntry::marked
   };
   HostStatus Find(int dir, std::string_view dos_name, Found& found);
 

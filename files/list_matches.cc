@@ -79,7 +79,8 @@ void FileLayer::ListMatches(std::string_view pattern) {
     if (entry.hidden || entry.dos_name.empty()) return;
     if (entry.dot_entry && parent.is_root) return;
     any = true;
-    Cell cell = CellOf(entry, IsDirectory(s.host, parent.fd(), entry));
+    // Only a directory with no mark but its own is shown as one.
+    Cell cell = CellOf(entry, !entry.marked && IsDirectory(s.host, parent.fd(), entry));
     s.out.PrintText(std::string_view(cell.data(), cell.size()));
     if (s.out.Column() - 1 + static_cast<int>(kCellWidth) >= s.out.Width()) s.out.PrintLine("");
   };
@@ -97,6 +98,7 @@ void FileLayer::ListMatches(std::string_view pattern) {
       entry.dos_name = exact;
       entry.type = found.type;
       entry.hidden = found.hidden;
+      entry.marked = found.marked;
       list(entry);
     }
   } else {

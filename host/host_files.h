@@ -61,6 +61,21 @@ struct HostTime {
   friend auto operator<=>(const HostTime&, const HostTime&) = default;
 };
 
+// The marks that a file system keeps for an entry beside its type, by the
+// numbers DOS gave them; a host that keeps none (POSIX) gives none.
+struct HostAttributes {
+  static constexpr std::uint8_t kReadOnly = 0x01;
+  static constexpr std::uint8_t kHidden = 0x02;
+  static constexpr std::uint8_t kSystem = 0x04;
+  static constexpr std::uint8_t kArchive = 0x20;
+
+  bool known = false;
+  std::uint8_t bits = 0;  // the marks above; the directory's own is the type
+
+  bool Has(std::uint8_t mark) const { return (bits & mark) != 0; }
+  friend bool operator==(const HostAttributes&, const HostAttributes&) = default;
+};
+
 struct HostStat {
   std::uint64_t dev = 0;
   std::uint64_t ino = 0;
@@ -68,6 +83,7 @@ struct HostStat {
   std::int64_t size = 0;
   HostTime mtime;
   HostTime ctime;
+  HostAttributes attributes = {};
 };
 
 // Whether two stats are of the same file as it was: its device and inode,
@@ -83,6 +99,7 @@ struct HostDirEntry {
   // The short name that the file system keeps for the entry beside its own
   // (FAT always, NTFS where short names are on); empty where it keeps none.
   std::string short_name = {};
+  HostAttributes attributes = {};
 };
 
 class HostFiles {

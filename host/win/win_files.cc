@@ -12,7 +12,11 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // A DOS program without exclusive use shared reading and writing.
 constexpr DWORD kShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-HostStatus Failure(const char* call) { return {FailureOfWin32Error(GetLastError()), call}; }
+// The failure of the last Win32 call, its error kept for its words.
+HostStatus Failure(const char* call) {
+  const DWORD error = GetLastError();
+  return {FailureOfWin32Error(error), call, static_cast<int>(error)};
+}
 
 // 100 ns intervals since 1601 as seconds and nanoseconds since 1970.
 HostTime TimeOf(std::int64_t filetime) {
@@ -31,6 +35,17 @@ std::int64_t Value(const FILETIME& ft) {
   return static_cast<std::int64_t>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
 }
 
+// The marks of Win32 attributes that DOS knew (the directory's is the type).
+HostAttributes AttributesOf(DWORD attributes) {
+  constexpr DWORD kMarks =
+      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+  static_assert(FILE_ATTRIBUTE_READONLY == HostAttributes::kReadOnly &&
+                FILE_ATTRIBUTE_HIDDEN == HostAttributes::kHidden &&
+                FILE_ATTRIBUTE_SYSTEM == HostAttributes::kSystem &&
+                FILE_ATTRIBUTE_ARCHIVE == HostAttributes::kArchive);
+  return {true, static_cast<std::uint8_t>(attributes & kMarks)};
+}
+
 HostStatus StatOfHandle(HANDLE handle, HostStat& st) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) {
@@ -40,6 +55,7 @@ HostStatus StatOfHandle(HANDLE handle, HostStat& st) {
     return GetFileType(handle) == FILE_TYPE_DISK ? Failure("GetFileInformationByHandle") : HostStatus{};
   }
   st.dev = info.dwVolumeSerialNumber;
+  st.attributes = AttributesOf(info.dwFileAttributes);
   st.ino = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   st.size =
       static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
@@ -69,6 +85,7 @@ OVERLAPPED At(std::int64_t offset) {
 }
 
 HostStatus CurrentHostPath(std::string& path);
+std::wstring CurrentDirectory();
 
 // The whole of a file, as a lock range.
 constexpr DWORD kAll = MAXDWORD;
@@ -109,9 +126,7 @@ WinFiles::~WinFiles() {
 }
 
 std::wstring WinFiles::Root() const {
-  const DWORD n = GetCurrentDirectoryW(0, nullptr);
-  std::wstring cwd(n, L'\0');
-  cwd.resize(GetCurrentDirectoryW(n, cwd.data()));
+  std::wstring cwd = CurrentDirectory();
   if (cwd.rfind(kLongPrefix, 0) == 0) cwd.erase(0, 4);
   if (cwd.size() >= 2 && cwd[1] == L':') return std::wstring(kLongPrefix) + cwd.substr(0, 2) + L"\\";
   if (cwd.rfind(L"\\\\", 0) == 0) {
@@ -142,11 +157,9 @@ HostStatus WinFiles::GetCwd(std::string& path) { return CurrentHostPath(path); }
 
 namespace {
 
-HostStatus CurrentHostPath(std::string& path) {
-  const DWORD n = GetCurrentDirectoryW(0, nullptr);
-  std::wstring cwd(n, L'\0');
-  cwd.resize(GetCurrentDirectoryW(n, cwd.data()));
-  if (cwd.empty()) return Failure("GetCurrentDirectoryW");
+// A full Windows path ("C:\\A\\B", "\\\\server\\share\\A") as a host path
+// ("/A/B"): its drive or share left out.
+std::string HostPathOf(std::wstring cwd) {
   if (cwd.rfind(kLongPrefix, 0) == 0) cwd.erase(0, 4);
   std::size_t skip = 0;
   if (cwd.size() >= 2 && cwd[1] == L':') {
@@ -160,7 +173,21 @@ HostStatus CurrentHostPath(std::string& path) {
   std::replace(rest.begin(), rest.end(), '\\', '/');
   while (rest.size() > 1 && rest.back() == '/') rest.pop_back();
   if (rest.empty() || rest.front() != '/') rest.insert(rest.begin(), '/');
-  path = rest;
+  return rest;
+}
+
+// The working directory, as GetCurrentDirectoryW gives it ("C:\\A").
+std::wstring CurrentDirectory() {
+  const DWORD n = GetCurrentDirectoryW(0, nullptr);
+  std::wstring cwd(n, L'\0');
+  cwd.resize(GetCurrentDirectoryW(n, cwd.data()));
+  return cwd;
+}
+
+HostStatus CurrentHostPath(std::string& path) {
+  const std::wstring cwd = CurrentDirectory();
+  if (cwd.empty()) return Failure("GetCurrentDirectoryW");
+  path = HostPathOf(cwd);
   return {};
 }
 
@@ -317,6 +344,7 @@ HostStatus WinFiles::ReadDir(int dir, std::vector<HostDirEntry>& entries) {
       entry.name = Narrow(data.cFileName);
       // The short name the file system keeps (FindExInfoStandard fills it).
       entry.short_name = Narrow(data.cAlternateFileName);
+      entry.attributes = AttributesOf(data.dwFileAttributes);
       if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         entry.type = HostFileType::Unknown;
       } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -330,7 +358,8 @@ HostStatus WinFiles::ReadDir(int dir, std::vector<HostDirEntry>& entries) {
     } while (FindNextFileW(find, &data));
     const DWORD error = GetLastError();
     FindClose(find);
-    if (error != ERROR_NO_MORE_FILES) return {FailureOfWin32Error(error), "FindNextFileW"};
+    if (error != ERROR_NO_MORE_FILES)
+      return {FailureOfWin32Error(error), "FindNextFileW", static_cast<int>(error)};
   }
   // A drive's root has neither: every directory has both here.
   if (!dotdot) entries.insert(entries.begin(), HostDirEntry{"..", HostFileType::Directory});
@@ -454,6 +483,57 @@ HostStatus WinFiles::Unlock(int fd) {
   open->locked = false;
   if (!UnlockFileEx(open->handle, 0, kAll, kAll, &ov)) return Failure("UnlockFileEx");
   return {};
+}
+
+HostStatus WinFiles::RealDirectory(std::string_view path, std::string& real) {
+  // Outside a "\\?\" path, as Windows itself takes a path: ".." takes the
+  // folder before it away, whatever that folder is.
+  std::wstring full = Widen(path);
+  std::replace(full.begin(), full.end(), L'/', L'\\');
+  if (!full.empty() && full.front() == L'\\') {
+    const std::wstring root = Root();
+    const std::wstring unc = std::wstring(kLongPrefix) + L"UNC\\";
+    full = (root.rfind(unc, 0) == 0 ? L"\\\\" + root.substr(unc.size()) : root.substr(4)) + full.substr(1);
+  } else {
+    std::wstring cwd = CurrentDirectory();
+    if (cwd.rfind(kLongPrefix, 0) == 0) cwd.erase(0, 4);
+    full = cwd + L"\\" + full;
+  }
+  const DWORD n = GetFullPathNameW(full.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return Failure("GetFullPathNameW");
+  std::wstring resolved(n, L'\0');
+  resolved.resize(GetFullPathNameW(full.c_str(), n, resolved.data(), nullptr));
+  if (resolved.empty()) return Failure("GetFullPathNameW");
+  std::wstring system = resolved;
+  if (system.rfind(L"\\\\", 0) == 0) {
+    system = std::wstring(kLongPrefix) + L"UNC" + system.substr(1);
+  } else {
+    system = kLongPrefix + system;
+  }
+  const DWORD attributes = GetFileAttributesW(system.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Failure("GetFileAttributesW");
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return {HostFailure::MissingDirectory, "GetFileAttributesW", static_cast<int>(ERROR_DIRECTORY)};
+  }
+  real = HostPathOf(resolved);
+  return {};
+}
+
+// The system's words, as FormatMessageW gives them, without the line end
+// and the full stop that close them.
+std::string WinFiles::FailureText(int code) {
+  if (code == 0) return {};
+  wchar_t* buffer = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr,
+      static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  if (n == 0 || buffer == nullptr) return {};
+  std::wstring text(buffer, n);
+  LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
+    text.pop_back();
+  if (!text.empty() && text.back() == L'.') text.pop_back();
+  return Narrow(text);
 }
 
 HostTime WinFiles::Now() {

@@ -35,6 +35,7 @@ class WinFiles final : public HostFiles {
   HostStatus Stat(int fd, HostStat& st) override;
   HostStatus StatAt(int dir, std::string_view name, HostStat& st) override;
   HostStatus StatPath(std::string_view path, HostStat& st) override;
+  HostStatus RealDirectory(std::string_view path, std::string& real) override;
   HostStatus EntryAt(int dir, std::string_view name, HostStat& st) override;
   HostStatus ReadDir(int dir, std::vector<HostDirEntry>& entries) override;
   HostStatus ReadAt(int fd, std::int64_t offset, char* buf, std::size_t len, std::size_t& got) override;
@@ -45,6 +46,7 @@ class WinFiles final : public HostFiles {
   HostStatus ProbeLock(int fd, HostAccess access, bool& conflict) override;
   HostStatus TryLockExclusive(int fd, bool& busy) override;
   HostStatus Unlock(int fd) override;
+  std::string FailureText(int code) override;
   HostTime Now() override;
 
   // The "\\?\" path of a host path ("/" and "." included).

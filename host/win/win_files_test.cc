@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,48 @@ TEST_F(WinFilesTest, ALongNameComesWithTheShortNameTheFileSystemKeeps) {
   EXPECT_EQ(seen, 2);
 }
 
+// The marks of the file system, as a read of the directory and a stat give
+// them: read-only, hidden, system, archive; a directory's own is its type.
+TEST_F(WinFilesTest, EntriesComeWithTheMarksTheFileSystemKeeps) {
+  struct Case {
+    const wchar_t* name;
+    bool directory;
+    DWORD set;
+    std::uint8_t bits;
+  };
+  const Case cases[] = {
+      {L"RO.TRK", false, FILE_ATTRIBUTE_READONLY, HostAttributes::kReadOnly},
+      {L"HID.TRK", false, FILE_ATTRIBUTE_HIDDEN, HostAttributes::kHidden},
+      {L"SYS.TRK", false, FILE_ATTRIBUTE_SYSTEM, HostAttributes::kSystem},
+      {L"ARCH.TRK", false, FILE_ATTRIBUTE_ARCHIVE, HostAttributes::kArchive},
+      {L"HIDDIR", true, FILE_ATTRIBUTE_HIDDEN, HostAttributes::kHidden},
+  };
+  for (const Case& c : cases) {
+    if (c.directory) {
+      ASSERT_TRUE(CreateDirectoryW(folder_.At(c.name).c_str(), nullptr));
+    } else {
+      folder_.Write(c.name, "x");
+    }
+    ASSERT_TRUE(SetFileAttributesW(folder_.At(c.name).c_str(), c.set));
+  }
+  std::vector<HostDirEntry> entries;
+  ASSERT_TRUE(files_.ReadDir(dir_, entries).ok());
+  for (const Case& c : cases) {
+    const std::string name = Narrow(c.name);
+    const auto entry =
+        std::find_if(entries.begin(), entries.end(), [&](const HostDirEntry& e) { return e.name == name; });
+    ASSERT_NE(entry, entries.end()) << name;
+    EXPECT_TRUE(entry->attributes.known) << name;
+    // Wine marks every file archive, whatever was set.
+    EXPECT_TRUE(entry->attributes.Has(c.bits)) << name;
+    EXPECT_EQ(entry->attributes.bits & ~HostAttributes::kArchive, c.bits & ~HostAttributes::kArchive) << name;
+    HostStat st;
+    ASSERT_TRUE(files_.StatAt(dir_, name, st).ok()) << name;
+    EXPECT_TRUE(st.attributes.known) << name;
+    EXPECT_EQ(st.attributes, entry->attributes) << name;
+  }
+}
+
 TEST_F(WinFilesTest, TwoOpensOfOneFileAreTheSameFileAndAnotherIsNot) {
   folder_.Write(L"ONE.TRK", "a");
   folder_.Write(L"TWO.TRK", "b");
@@ -210,6 +253,55 @@ TEST_F(WinFilesTest, MissingEntriesAndDirectoriesAreToldApart) {
   // A folder is no file to read.
   CreateDirectoryW(folder_.At(L"SUB").c_str(), nullptr);
   EXPECT_EQ(files_.OpenAt(dir_, "SUB", HostAccess::Read, fd), HostFailure::Refused);
+}
+
+// As Windows takes a path: each ".." takes the name before it away, whatever
+// that name is (a folder that does not exist, a file), before anything is
+// looked up; what is left must be a directory.
+TEST_F(WinFilesTest, ARealDirectoryIsThePathWithItsDotsTakenAsWindowsTakesThem) {
+  ASSERT_TRUE(CreateDirectoryW(folder_.At(L"SUB").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(folder_.At(L"SUB\\DEEP").c_str(), nullptr));
+  folder_.Write(L"FILE.TXT", "x");
+  const std::string sub = host_path_ + "/SUB";
+  struct Case {
+    std::string path;
+    HostFailure failure;
+    std::string real;
+  };
+  const Case cases[] = {
+      {".", HostFailure::None, host_path_},
+      {"SUB", HostFailure::None, sub},
+      {"./SUB/DEEP/..", HostFailure::None, sub},
+      {"SUB/DEEP/../..", HostFailure::None, host_path_},
+      {sub + "/DEEP/..", HostFailure::None, sub},
+      {sub + "/./DEEP/", HostFailure::None, sub + "/DEEP"},
+      {"NOWHERE/..", HostFailure::None, host_path_},
+      {"FILE.TXT/../SUB", HostFailure::None, sub},
+      {"/..", HostFailure::None, "/"},
+      {"FILE.TXT", HostFailure::MissingDirectory, ""},
+      {"NOWHERE", HostFailure::Missing, ""},
+      {"NOWHERE/SUB", HostFailure::MissingDirectory, ""},
+  };
+  for (const Case& c : cases) {
+    std::string real = "unchanged";
+    const HostStatus s = files_.RealDirectory(c.path, real);
+    EXPECT_EQ(s.failure, c.failure) << c.path;
+    EXPECT_EQ(real, c.failure == HostFailure::None ? c.real : "unchanged") << c.path;
+  }
+}
+
+// A failure carries the Win32 error, whose words the system gives.
+TEST_F(WinFilesTest, AFailureCarriesItsErrorAndTheSystemsWordsForIt) {
+  int fd = -1;
+  const HostStatus s = files_.OpenAt(dir_, "NOWHERE.TRK", HostAccess::Read, fd);
+  EXPECT_EQ(s.failure, HostFailure::Missing);
+  EXPECT_EQ(s.code, static_cast<int>(ERROR_FILE_NOT_FOUND));
+  const std::string text = files_.FailureText(s.code);
+  ASSERT_FALSE(text.empty());
+  EXPECT_NE(text.back(), '.');
+  EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+  EXPECT_NE(files_.FailureText(ERROR_ACCESS_DENIED), text);
+  EXPECT_EQ(files_.FailureText(0), "");
 }
 
 TEST_F(WinFilesTest, ASharingRefusalIsLocked) {

@@ -69,6 +69,8 @@ bool WinSignals::AnyPending() const {
   return false;
 }
 
+bool WinSignals::Pending(Request request) const { return pending_[static_cast<int>(request)].load(); }
+
 void WinSignals::Raise(Request request) {
   pending_[static_cast<int>(request)].store(true);
   SetEvent(wake_);

@@ -27,6 +27,7 @@ class WinSignals final : public SignalFlags {
 
   bool Take(Request request) override;
   bool AnyPending() const override;
+  bool Pending(Request request) const override;
   void Raise(Request request) override;
 
   // Set whenever a request is raised (manual reset: Take clears it once no

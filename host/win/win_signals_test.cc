@@ -25,7 +25,13 @@ TEST(WinSignalsTest, ARequestIsTakenOnceAndTheLastTakeQuietsTheEvent) {
   signals.Raise(Request::Pause);
   EXPECT_TRUE(signals.AnyPending());
   EXPECT_TRUE(Set(signals.wake()));
+  // A look leaves the request, and its wake-up, as they are.
+  EXPECT_TRUE(signals.Pending(Request::Break));
+  EXPECT_TRUE(signals.Pending(Request::Break));
+  EXPECT_FALSE(signals.Pending(Request::Resize));
+  EXPECT_TRUE(Set(signals.wake()));
   EXPECT_TRUE(signals.Take(Request::Break));
+  EXPECT_FALSE(signals.Pending(Request::Break));
   EXPECT_FALSE(signals.Take(Request::Break));
   EXPECT_TRUE(Set(signals.wake())) << "a request is still pending";
   EXPECT_TRUE(signals.Take(Request::Pause));

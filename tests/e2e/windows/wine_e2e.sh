@@ -211,6 +211,26 @@ case $case_name in
     check out.txt "$work/run/odd/out.txt" "$want"
     check err.txt "$work/run/odd/err.txt"
     ;;
+  marks)
+    # The file system's marks in a listing: hidden and system files are
+    # left out. Under Wine HID.TRK is marked hidden and SYS.TRK system (by
+    # Wine's attrib); on Linux, which keeps no marks, they are not made. A
+    # dot name is hidden on both (Wine marks it so).
+    mkdir "$work/run/marks" "$work/run/marks/SUB"
+    printf '\005' >"$work/run/marks/.dot.trk"
+    if [ -z "$record" ]; then
+      printf '\005' >"$work/run/marks/HID.TRK"
+      printf '\005' >"$work/run/marks/SYS.TRK"
+      (cd "$work/run/marks" && "$LAPSCOPE_WINE_RUN" attrib +h HID.TRK && "$LAPSCOPE_WINE_RUN" attrib +s SYS.TRK) ||
+        { echo "attrib failed" >&2; exit 1; }
+    fi
+    # The streams go outside the folder listed: one entry shown, whatever
+    # order the directory yields its entries in.
+    type_line "cd marks && lapscope '*.*' </dev/null >../out.txt 2>../err.txt; echo rc=\$?"
+    wait_for '^rc=[0-9]'
+    check out.txt "$work/run/out.txt"
+    check err.txt "$work/run/err.txt"
+    ;;
   long_path)
     # A track whose host path passes 260 characters: the program runs in
     # three folders that bring its working directory to about 245 (Wine
@@ -256,12 +276,17 @@ case $case_name in
       [ $tries -le 600 ] || { echo "the lock was never held" >&2; exit 1; }
       sleep 0.1
     done
-    type_line "lapscope V103.TRK; echo rc=\$?"
+    # The line that tells why the log was not written goes to a file: it
+    # names the run's folder, made anew for every run. It ends in CR LF on
+    # Windows (a text stream of the C runtime), in LF on Linux.
+    type_line "lapscope V103.TRK 2>../hint; echo rc=\$?"
     wait_for 'Press any key to exit[.][.][.]'
     snapshot pane.waiting
     keys Space
     wait_for '^rc=[0-9]'
     snapshot pane.end
+    sed "s|$work|<work>|g; s|\r\$||" "$work/hint" >"$work/hint.shown"
+    check hint "$work/hint.shown"
     touch "$work/run/RESULTS.TXT.release"
     wait $holder
     holder=
