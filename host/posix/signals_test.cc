@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include <poll.h>
@@ -81,8 +82,12 @@ TEST(SignalsTest, AnyPendingSeesEveryRequestAndClearsNone) {
 // A fatal signal gives the terminal back before the process dies of it:
 // every signal whose default action ends the process and that is no
 // request, the real-time ones too.
-TEST_F(PtyTest, AFatalSignalRestoresTheTerminalAndStillKills) {
-  const int fatal[] = {SIGABRT, SIGSEGV, SIGUSR1, SIGALRM, SIGTRAP, SIGIO, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
+class FatalSignalTest : public PtyTest {
+ protected:
+  void ExpectEachRestoresTheTerminalAndStillKills(std::initializer_list<int> fatal);
+};
+
+void FatalSignalTest::ExpectEachRestoresTheTerminalAndStillKills(std::initializer_list<int> fatal) {
   for (const int sig : fatal) {
     int report[2];
     ASSERT_EQ(pipe(report), 0);
@@ -112,6 +117,17 @@ TEST_F(PtyTest, AFatalSignalRestoresTheTerminalAndStillKills) {
     ASSERT_EQ(tcgetattr(slave_, &now), 0);
     EXPECT_TRUE(SameSettings(now, mode_.snapshot())) << strsignal(sig);
   }
+}
+
+TEST_F(FatalSignalTest, AFatalSignalRestoresTheTerminalAndStillKills) {
+  ExpectEachRestoresTheTerminalAndStillKills(
+      {SIGABRT, SIGSEGV, SIGUSR1, SIGALRM, SIGTRAP, SIGIO, SIGRTMIN, SIGRTMIN + 1});
+}
+
+// Apart, because qemu-user keeps the highest real-time signals of its
+// target for itself: the cross presets leave this one out.
+TEST_F(FatalSignalTest, TheLastRealTimeSignalRestoresTheTerminalAndStillKills) {
+  ExpectEachRestoresTheTerminalAndStillKills({SIGRTMAX});
 }
 
 }  // namespace
