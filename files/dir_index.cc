@@ -61,19 +61,23 @@ DirIndexCache::Found FoundOf(std::string host_name, const HostStat& st) {
 
 DirIndex::DirIndex(std::vector<HostDirEntry> entries, bool utf8)
     : by_dos_(entries.size()), by_host_(entries.size()) {
-  std::vector<std::string_view> names;
-  std::vector<std::string_view> short_names;
-  names.reserve(entries.size());
-  short_names.reserve(entries.size());
-  bool any_short = false;
-  for (const HostDirEntry& e : entries) {
-    names.push_back(e.name);
-    short_names.push_back(e.short_name);
-    any_short = any_short || !e.short_name.empty();
+  std::vector<std::string> dos;
+  {
+    // The views end with the moves below; they are given back before the
+    // index takes its room, as the short names' views are only made where
+    // the host keeps short names (a listing of 100,000 entries holds its
+    // peak memory here).
+    std::vector<std::string_view> names;
+    names.reserve(entries.size());
+    for (const HostDirEntry& e : entries) names.push_back(e.name);
+    std::vector<std::string_view> short_names;
+    if (std::any_of(entries.begin(), entries.end(),
+                    [](const HostDirEntry& e) { return !e.short_name.empty(); })) {
+      short_names.reserve(entries.size());
+      for (const HostDirEntry& e : entries) short_names.push_back(e.short_name);
+    }
+    dos = AssignDosNames(names, utf8, short_names.empty() ? nullptr : &short_names);
   }
-  std::vector<std::string> dos = AssignDosNames(names, utf8, any_short ? &short_names : nullptr);
-  names.clear();  // the views end with the moves below
-  short_names.clear();
   entries_.resize(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     DirEntry& e = entries_[i];
@@ -84,6 +88,8 @@ DirIndex::DirIndex(std::vector<HostDirEntry> entries, bool utf8)
     e.hidden = IsHiddenEntry(e.host_name, entries[i].attributes);
     e.marked = !e.dot_entry && entries[i].attributes.bits != 0;
   }
+  std::vector<HostDirEntry>().swap(entries);
+  std::vector<std::string>().swap(dos);
   auto host_of = [this](std::uint32_t k) -> std::string_view { return entries_[k].host_name; };
   auto dos_of = [this](std::uint32_t k) -> std::string_view { return entries_[k].dos_name; };
   for (std::size_t i = 0; i < entries_.size(); ++i) {
