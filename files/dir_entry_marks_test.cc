@@ -44,7 +44,7 @@ TEST(DirEntryMarksTest, HiddenAndSystemEntriesAreLeftOutWhereTheFileSystemMarksT
   };
   for (const Case& c : cases) {
     std::vector<HostDirEntry> entries;
-    entries.push_back(HostDirEntry{c.name, c.type, "", c.attributes});
+    entries.push_back(HostDirEntry{c.name, c.type, c.attributes});
     const DirIndex index(std::move(entries), false);
     ASSERT_EQ(index.entries().size(), 1u);
     const DirEntry& e = index.entries()[0];

@@ -96,10 +96,12 @@ inline bool SameStamps(const HostStat& a, const HostStat& b) {
 struct HostDirEntry {
   std::string name;
   HostFileType type = HostFileType::Unknown;
+  HostAttributes attributes = {};
   // The short name that the file system keeps for the entry beside its own
   // (FAT always, NTFS where short names are on); empty where it keeps none.
+  // Last, beside the type and the marks: a folder of 100,000 entries is
+  // read into one vector of these.
   std::string short_name = {};
-  HostAttributes attributes = {};
 };
 
 class HostFiles {
