@@ -17,13 +17,13 @@ class ChannelTable {
   // The record of the open channel; nothing for a free one or a number out
   // of range.
   FileChannel* Find(int number) const { return InRange(number) ? open_[Slot(number)].get() : nullptr; }
-  // Whether any open channel is one that pred holds.
+  // The open channel of the lowest number that pred holds; nothing for none.
   template <class Pred>
-  bool AnyOpen(const Pred& pred) const {
+  const FileChannel* FindOpen(const Pred& pred) const {
     for (int n = 1; n <= kMaxChannel; ++n) {
-      if (const FileChannel* c = open_[Slot(n)].get(); c != nullptr && pred(*c)) return true;
+      if (const FileChannel* c = open_[Slot(n)].get(); c != nullptr && pred(*c)) return c;
     }
-    return false;
+    return nullptr;
   }
   // The lowest number of an open channel; 0 when none is open.
   int FirstOpen() const {

@@ -123,7 +123,7 @@ void OpenOnChannel(FileLayer::Impl& s, std::string_view name, const ResolvedPath
   // link or a path through a linked folder would otherwise let a record be
   // appended to the log that is being read as the track.
   if (mode == OpenMode::TextAppend) {
-    if (s.channels.AnyOpen([&](const FileChannel& open) { return open.dev == st.dev && open.ino == st.ino; }))
+    if (s.channels.FindOpen([&](const FileChannel& open) { return open.dev == st.dev && open.ino == st.ino; }))
       RaiseError(ErrorCode::FileAlreadyOpen);
   }
   record.regular = st.type == HostFileType::Regular;
@@ -169,12 +169,8 @@ void FileLayer::OpenFile(std::string_view name, int channel, OpenMode mode) {
   if (mode == OpenMode::TextAppend) {
     // The log named as the track itself is noted for FailureOf, as the same
     // file under another name is, by the name the track was opened by.
-    const FileChannel* same = nullptr;
-    s.channels.AnyOpen([&](const FileChannel& open) {
-      if (open.path != resolved.text) return false;
-      same = &open;
-      return true;
-    });
+    const FileChannel* same =
+        s.channels.FindOpen([&](const FileChannel& open) { return open.path == resolved.text; });
     if (same != nullptr) {
       const RunTimeError failure(Number(ErrorCode::FileAlreadyOpen), LocationOf(RaisePlace::Here()));
       NoteFailure(
