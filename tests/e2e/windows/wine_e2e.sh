@@ -184,7 +184,9 @@ case $case_name in
     type_line "lapscope; echo rc=\$?"
     wait_for '^[?]'
     keys -l 'V10'
-    sleep 0.5
+    # The Break comes once the line shows what was typed, not after a guess
+    # of how long a loaded machine takes to show it.
+    wait_for '^[?] V10'
     kill -INT "$(cat "$work/pid")"
     wait_for '^Hit any key to return to system'
     snapshot pane.break
