@@ -59,7 +59,7 @@ DirIndexCache::Found FoundOf(std::string host_name, const HostStat& st) {
 
 }  // namespace
 
-DirIndex::DirIndex(std::vector<HostDirEntry> entries, bool utf8)
+DirIndex::DirIndex(std::vector<HostDirEntry> entries, bool utf8, const std::vector<HostShortName>& short_names)
     : by_dos_(entries.size()), by_host_(entries.size()) {
   std::vector<std::string> dos;
   {
@@ -70,13 +70,14 @@ DirIndex::DirIndex(std::vector<HostDirEntry> entries, bool utf8)
     std::vector<std::string_view> names;
     names.reserve(entries.size());
     for (const HostDirEntry& e : entries) names.push_back(e.name);
-    std::vector<std::string_view> short_names;
-    if (std::any_of(entries.begin(), entries.end(),
-                    [](const HostDirEntry& e) { return !e.short_name.empty(); })) {
-      short_names.reserve(entries.size());
-      for (const HostDirEntry& e : entries) short_names.push_back(e.short_name);
+    std::vector<std::string_view> kept;
+    if (!short_names.empty()) {
+      kept.resize(entries.size());
+      for (const HostShortName& s : short_names) {
+        if (s.entry < kept.size()) kept[s.entry] = s.name;
+      }
     }
-    dos = AssignDosNames(names, utf8, short_names.empty() ? nullptr : &short_names);
+    dos = AssignDosNames(names, utf8, kept.empty() ? nullptr : &kept);
   }
   entries_.resize(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -136,12 +137,13 @@ DirIndexCache::Known& DirIndexCache::KnownOf(const HostStat& st) {
 
 HostStatus DirIndexCache::Read(int dir, Known& k, bool settled, const DirIndex*& index) {
   std::vector<HostDirEntry> entries;
+  std::vector<HostShortName> short_names;
   ++reads_;
-  if (HostStatus r = host_.ReadDir(dir, entries); !r.ok()) return r;
+  if (HostStatus r = host_.ReadDir(dir, entries, short_names); !r.ok()) return r;
   if (settled) {
-    index = &k.index.emplace(std::move(entries), utf8_);
+    index = &k.index.emplace(std::move(entries), utf8_, short_names);
   } else {
-    unsettled_ = DirIndex(std::move(entries), utf8_);
+    unsettled_ = DirIndex(std::move(entries), utf8_, short_names);
     index = &unsettled_;
   }
   return {};

@@ -35,8 +35,9 @@ bool IsHiddenEntry(std::string_view host_name, const HostAttributes& attributes)
 class DirIndex {
  public:
   DirIndex() = default;
-  // From one read of a directory; entries stay in the order it gave them.
-  DirIndex(std::vector<HostDirEntry> entries, bool utf8);
+  // From one read of a directory and the short names that the file system
+  // keeps for its entries; entries stay in the order the read gave them.
+  DirIndex(std::vector<HostDirEntry> entries, bool utf8, const std::vector<HostShortName>& short_names = {});
   // The lookups refer to the entries by index: moves keep them valid.
   DirIndex(DirIndex&&) = default;
   DirIndex& operator=(DirIndex&&) = default;

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "host/posix/posix_files.h"
 #include "host/testing/faulty_files.h"
@@ -242,6 +245,65 @@ TEST_F(DirIndexTest, WithinTheTickOfAChangeANameOfFewSpellingsIsAskedEachTime) {
   }
   EXPECT_EQ(Reads(), 0);
   EXPECT_EQ(Probes(files_), 200 * 16) << "the 16 spellings of T7.TRK each time";
+}
+
+// A host whose file system keeps short names for some entries, as FAT and
+// NTFS do: its reads give them beside the entries.
+class ShortNamesFiles : public FaultyFiles {
+ public:
+  ShortNamesFiles(HostFiles& base, std::map<std::string, std::string> kept)
+      : FaultyFiles(base), kept_(std::move(kept)) {}
+  HostStatus ReadDir(int dir, std::vector<HostDirEntry>& entries,
+                     std::vector<HostShortName>& short_names) override {
+    HostStatus r = FaultyFiles::ReadDir(dir, entries, short_names);
+    for (std::size_t i = 0; r.ok() && i < entries.size(); ++i) {
+      if (auto it = kept_.find(entries[i].name); it != kept_.end())
+        short_names.push_back({static_cast<std::uint32_t>(i), it->second});
+    }
+    return r;
+  }
+
+ private:
+  std::map<std::string, std::string> kept_;
+};
+
+// The short names that the host keeps, given apart from the entries, reach
+// the index through every layer that forwards the read: an entry whose own
+// name is none is known by its kept one, and the aliases are numbered past it.
+TEST_F(DirIndexTest, AShortNameTheHostKeepsIsTheEntrysDosName) {
+  std::ofstream(dir_path_ / "my track.trk").put('x');
+  std::ofstream(dir_path_ / "my trackbis.trk").put('x');
+  std::ofstream(dir_path_ / "A long name.trk").put('x');
+  ShortNamesFiles keeping(posix_, {{"my track.trk", "MYTRAC~1.TRK"}, {"A long name.trk", "A_LO~RCW.TRK"}});
+  FaultyFiles outer(static_cast<HostFiles&>(keeping));  // forwarding to it, not a copy of it
+  DirIndexCache cache(outer, true);
+  const DirIndex* index = nullptr;
+  ASSERT_EQ(cache.Get(dir_, index), HostFailure::None);
+  const struct {
+    const char* host;
+    const char* dos;
+  } cases[] = {
+      {"my track.trk", "MYTRAC~1.TRK"},    {"my trackbis.trk", "MYTRAC~2.TRK"},
+      {"A long name.trk", "A_LO~RCW.TRK"}, {"TRACK.TRK", "TRACK.TRK"},
+      {"track.trk", "TRACK~1.TRK"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NE(index->FindHost(c.host), nullptr) << c.host;
+    EXPECT_EQ(index->FindHost(c.host)->dos_name, c.dos) << c.host;
+    ASSERT_NE(index->FindDos(c.dos), nullptr) << c.dos;
+    EXPECT_EQ(index->FindDos(c.dos)->host_name, c.host) << c.dos;
+  }
+}
+
+// Each short name goes with the entry at its place in the read, wherever
+// that is among the others; a place past the entries is no one's.
+TEST(DirIndexShortNamesTest, EachShortNameGoesWithTheEntryAtItsPlace) {
+  std::vector<HostDirEntry> entries = {
+      {".", HostFileType::Directory}, {"..", HostFileType::Directory}, {"one long.trk"}, {"two long.trk"}};
+  const DirIndex index(entries, true, {{3, "TWOLON~7.TRK"}, {9, "NOBODY.TRK"}});
+  EXPECT_EQ(index.FindHost("one long.trk")->dos_name, "ONELON~1.TRK");
+  EXPECT_EQ(index.FindHost("two long.trk")->dos_name, "TWOLON~7.TRK");
+  EXPECT_EQ(index.FindDos("NOBODY.TRK"), nullptr);
 }
 
 }  // namespace

@@ -97,8 +97,9 @@ class FileLayerTest : public ::testing::Test {
   std::vector<std::string> InReadOrder(const std::vector<std::string>& names) {
     int fd = -1;
     std::vector<HostDirEntry> entries;
+    std::vector<HostShortName> short_names;
     posix_.OpenDir(dir_.string(), fd);
-    posix_.ReadDir(fd, entries);
+    posix_.ReadDir(fd, entries, short_names);
     posix_.Close(fd);
     std::vector<std::string> ordered;
     for (const HostDirEntry& e : entries) {

@@ -71,7 +71,8 @@ DirIndex FullIndexOf(PosixFiles& posix, const fs::path& dir) {
   int fd = -1;
   EXPECT_EQ(posix.OpenDir(dir.string(), fd), HostFailure::None) << dir;
   std::vector<HostDirEntry> entries;
-  EXPECT_EQ(posix.ReadDir(fd, entries), HostFailure::None) << dir;
+  std::vector<HostShortName> short_names;
+  EXPECT_EQ(posix.ReadDir(fd, entries, short_names), HostFailure::None) << dir;
   posix.Close(fd);
   return DirIndex(std::move(entries), true);
 }

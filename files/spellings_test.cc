@@ -85,7 +85,7 @@ class FoldingFiles : public FaultyFiles {
 class UnreadableFiles : public FaultyFiles {
  public:
   using FaultyFiles::FaultyFiles;
-  HostStatus ReadDir(int, std::vector<HostDirEntry>&) override {
+  HostStatus ReadDir(int, std::vector<HostDirEntry>&, std::vector<HostShortName>&) override {
     return {HostFailure::Refused, "open O_RDONLY"};
   }
 };

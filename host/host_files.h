@@ -97,11 +97,17 @@ struct HostDirEntry {
   std::string name;
   HostFileType type = HostFileType::Unknown;
   HostAttributes attributes = {};
-  // The short name that the file system keeps for the entry beside its own
-  // (FAT always, NTFS where short names are on); empty where it keeps none.
-  // Last, beside the type and the marks: a folder of 100,000 entries is
-  // read into one vector of these.
-  std::string short_name = {};
+};
+
+// The short name that the file system keeps for an entry of a directory
+// read beside its own name (FAT always, NTFS where short names are on), by
+// the entry's place in that read. Kept apart from the entries: a folder of
+// 100,000 entries is read into one vector of those, and a host that keeps
+// no short names (POSIX) gives none of these.
+struct HostShortName {
+  std::uint32_t entry = 0;  // the index in the read's entries
+  std::string name;
+  friend bool operator==(const HostShortName&, const HostShortName&) = default;
 };
 
 class HostFiles {
@@ -138,8 +144,11 @@ class HostFiles {
   // reading the directory.
   virtual HostStatus EntryAt(int dir, std::string_view name, HostStat& st) = 0;
   // Every entry of the directory, "." and ".." included, in the order the
-  // directory yields them.
-  virtual HostStatus ReadDir(int dir, std::vector<HostDirEntry>& entries) = 0;
+  // directory yields them; and the short names that the file system keeps
+  // for some of them, in the order of their entries (none where it keeps
+  // none).
+  virtual HostStatus ReadDir(int dir, std::vector<HostDirEntry>& entries,
+                             std::vector<HostShortName>& short_names) = 0;
   // Reads up to len bytes at offset; got = 0 at the end. On a descriptor that
   // cannot seek (FIFO, socket) it reads what is there now, offset ignored,
   // and nothing there is got = 0.

@@ -96,7 +96,8 @@ HostStatus PosixFiles::EntryAt(int dir, std::string_view name, HostStat& st) {
   return Ok();
 }
 
-HostStatus PosixFiles::ReadDir(int dir, std::vector<HostDirEntry>& entries) {
+HostStatus PosixFiles::ReadDir(int dir, std::vector<HostDirEntry>& entries,
+                               std::vector<HostShortName>& short_names) {
   if (ReadRefused(dir)) return {HostFailure::Refused, "open O_RDONLY"};
   // fdopendir takes the descriptor over; the caller keeps its own.
   int own = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
@@ -109,6 +110,7 @@ HostStatus PosixFiles::ReadDir(int dir, std::vector<HostDirEntry>& entries) {
   }
   ::rewinddir(d);
   entries.clear();
+  short_names.clear();  // a POSIX file system keeps none
   int err = 0;
   for (;;) {
     errno = 0;

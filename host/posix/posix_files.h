@@ -29,7 +29,8 @@ class PosixFiles : public HostFiles {
   HostStatus StatPath(std::string_view path, HostStat& st) override;
   HostStatus RealDirectory(std::string_view path, std::string& real) override;
   HostStatus EntryAt(int dir, std::string_view name, HostStat& st) override;
-  HostStatus ReadDir(int dir, std::vector<HostDirEntry>& entries) override;
+  HostStatus ReadDir(int dir, std::vector<HostDirEntry>& entries,
+                     std::vector<HostShortName>& short_names) override;
   HostStatus ReadAt(int fd, std::int64_t offset, char* buf, std::size_t len, std::size_t& got) override;
   HostStatus WriteAt(int fd, std::int64_t offset, const char* buf, std::size_t len, std::size_t& put) override;
   HostStatus Truncate(int fd, std::int64_t length) override;

@@ -122,7 +122,10 @@ TEST_F(PosixFilesTest, DirectoryEntriesAndTypes) {
   files_.CreateAt(dir_, "file");
   fs::create_symlink("sub", root_ / "link");
   std::vector<HostDirEntry> entries;
-  ASSERT_EQ(files_.ReadDir(dir_, entries), HostFailure::None);
+  // A POSIX file system keeps no short names: whatever the list held goes.
+  std::vector<HostShortName> short_names = {{0, "STALE"}};
+  ASSERT_EQ(files_.ReadDir(dir_, entries, short_names), HostFailure::None);
+  EXPECT_TRUE(short_names.empty());
   std::map<std::string, HostFileType> types;
   for (const auto& e : entries) types[e.name] = e.type;
   EXPECT_EQ(types.size(), 5u);
@@ -139,7 +142,7 @@ TEST_F(PosixFilesTest, DirectoryEntriesAndTypes) {
   EXPECT_EQ(files_.StatPath((root_ / "missing").string(), by_path), HostFailure::Missing);
   // Read twice from one descriptor: the same entries again.
   std::vector<HostDirEntry> again;
-  ASSERT_EQ(files_.ReadDir(dir_, again), HostFailure::None);
+  ASSERT_EQ(files_.ReadDir(dir_, again, short_names), HostFailure::None);
   EXPECT_EQ(again.size(), entries.size());
 }
 
@@ -261,7 +264,8 @@ TEST_F(PosixFilesTest, ADirectoryThatMayOnlyBeSearchedOpensForLookups) {
     int fd = -1;
     if (!files.OpenDir(sealed.string(), fd).ok()) return 1;
     std::vector<HostDirEntry> entries;
-    if (!(files.ReadDir(fd, entries) == HostFailure::Refused)) return 2;
+    std::vector<HostShortName> short_names;
+    if (!(files.ReadDir(fd, entries, short_names) == HostFailure::Refused)) return 2;
     HostStat st;
     if (!files.StatAt(fd, "t", st).ok() || st.size != 1) return 3;
     if (!files.EntryAt(fd, "t", st).ok() || st.type != HostFileType::Regular) return 4;
@@ -277,12 +281,14 @@ TEST_F(PosixFilesTest, ADirectoryThatMayOnlyBeSearchedOpensForLookups) {
     std::uint64_t bytes = 0;
     if (!files.FreeBytes(fd, bytes).ok() || bytes == 0) return 7;
     int sub = -1;
-    if (!files.OpenDirAt(fd, "sub", sub).ok() || !files.ReadDir(sub, entries).ok() || entries.size() != 3)
+    if (!files.OpenDirAt(fd, "sub", sub).ok() || !files.ReadDir(sub, entries, short_names).ok() ||
+        entries.size() != 3)
       return 8;
     int parent = -1;
     int again = -1;
     if (!files.OpenDir(root_.string(), parent).ok() || !files.OpenDirAt(parent, "sealed", again).ok() ||
-        !(files.ReadDir(again, entries) == HostFailure::Refused) || !files.StatAt(again, "t", st).ok())
+        !(files.ReadDir(again, entries, short_names) == HostFailure::Refused) ||
+        !files.StatAt(again, "t", st).ok())
       return 9;
     for (int d : {sub, again, parent, fd})
       if (!files.Close(d).ok()) return 10;

@@ -111,8 +111,9 @@ class FaultyFiles : public HostFiles {
   HostStatus EntryAt(int dir, std::string_view name, HostStat& st) override {
     return Hit(Call::EntryAt) ? err_ : base_.EntryAt(dir, name, st);
   }
-  HostStatus ReadDir(int dir, std::vector<HostDirEntry>& entries) override {
-    return Hit(Call::ReadDir) ? err_ : base_.ReadDir(dir, entries);
+  HostStatus ReadDir(int dir, std::vector<HostDirEntry>& entries,
+                     std::vector<HostShortName>& short_names) override {
+    return Hit(Call::ReadDir) ? err_ : base_.ReadDir(dir, entries, short_names);
   }
   HostStatus ReadAt(int fd, std::int64_t offset, char* buf, std::size_t len, std::size_t& got) override {
     return Hit(Call::ReadAt) ? err_ : base_.ReadAt(fd, offset, buf, len, got);

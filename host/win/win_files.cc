@@ -325,10 +325,12 @@ HostStatus WinFiles::EntryAt(int dir, std::string_view name, HostStat& st) {
   return StatOfPath(path, false, st);
 }
 
-HostStatus WinFiles::ReadDir(int dir, std::vector<HostDirEntry>& entries) {
+HostStatus WinFiles::ReadDir(int dir, std::vector<HostDirEntry>& entries,
+                             std::vector<HostShortName>& short_names) {
   Open* open = Find(dir);
   if (open == nullptr || !open->directory) return {HostFailure::Failed, "FindFirstFileExW"};
   entries.clear();
+  short_names.clear();
   std::wstring pattern = open->path;
   if (pattern.back() != L'\\') pattern += L'\\';
   pattern += L'*';
@@ -343,7 +345,8 @@ HostStatus WinFiles::ReadDir(int dir, std::vector<HostDirEntry>& entries) {
       HostDirEntry entry;
       entry.name = Narrow(data.cFileName);
       // The short name the file system keeps (FindExInfoStandard fills it).
-      entry.short_name = Narrow(data.cAlternateFileName);
+      if (data.cAlternateFileName[0] != L'\0')
+        short_names.push_back({static_cast<std::uint32_t>(entries.size()), Narrow(data.cAlternateFileName)});
       entry.attributes = AttributesOf(data.dwFileAttributes);
       if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         entry.type = HostFileType::Unknown;
@@ -364,6 +367,8 @@ HostStatus WinFiles::ReadDir(int dir, std::vector<HostDirEntry>& entries) {
   // A drive's root has neither: every directory has both here.
   if (!dotdot) entries.insert(entries.begin(), HostDirEntry{"..", HostFileType::Directory});
   if (!dot) entries.insert(entries.begin(), HostDirEntry{".", HostFileType::Directory});
+  const std::uint32_t added = (dot ? 0u : 1u) + (dotdot ? 0u : 1u);
+  for (HostShortName& s : short_names) s.entry += added;
   return {};
 }
 

@@ -105,10 +105,17 @@ TEST_F(WinFilesTest, TheRootHasItsDotEntriesAndParentOfTheRootIsTheRoot) {
   int root = -1;
   ASSERT_TRUE(files_.OpenDir("/", root).ok());
   std::vector<HostDirEntry> entries;
-  ASSERT_TRUE(files_.ReadDir(root, entries).ok());
+  std::vector<HostShortName> short_names;
+  ASSERT_TRUE(files_.ReadDir(root, entries, short_names).ok());
   ASSERT_GE(entries.size(), 2u);
   EXPECT_EQ(entries[0].name, ".");
   EXPECT_EQ(entries[1].name, "..");
+  // The dot entries put before the rest move the short names' places along.
+  for (const HostShortName& s : short_names) {
+    ASSERT_LT(s.entry, entries.size()) << s.name;
+    EXPECT_GE(s.entry, 2u) << s.name;
+    EXPECT_NE(entries[s.entry].name, s.name);
+  }
   int up = -1;
   ASSERT_TRUE(files_.OpenDirAt(root, "..", up).ok());
   HostStat a, b;
@@ -147,7 +154,8 @@ TEST_F(WinFilesTest, ReadsWritesAndListsAFileByItsUtf8Name) {
   files_.Close(fd);
 
   std::vector<HostDirEntry> entries;
-  ASSERT_TRUE(files_.ReadDir(dir_, entries).ok());
+  std::vector<HostShortName> short_names;
+  ASSERT_TRUE(files_.ReadDir(dir_, entries, short_names).ok());
   bool found = false;
   for (const HostDirEntry& e : entries) found = found || (e.name == name && e.type == HostFileType::Regular);
   EXPECT_TRUE(found);
@@ -160,20 +168,17 @@ TEST_F(WinFilesTest, ALongNameComesWithTheShortNameTheFileSystemKeeps) {
   folder_.Write(L"A long name.trk", "x");
   folder_.Write(L"SHORT.TRK", "y");
   std::vector<HostDirEntry> entries;
-  ASSERT_TRUE(files_.ReadDir(dir_, entries).ok());
-  int seen = 0;
-  for (const HostDirEntry& e : entries) {
-    if (e.name == "A long name.trk") {
-      ++seen;
-      EXPECT_FALSE(e.short_name.empty());
-      EXPECT_LE(e.short_name.size(), 12u) << e.short_name;
-      EXPECT_EQ(e.short_name.find(' '), std::string::npos) << e.short_name;
-    } else if (e.name == "SHORT.TRK") {
-      ++seen;
-      EXPECT_TRUE(e.short_name.empty()) << e.short_name;
-    }
+  std::vector<HostShortName> short_names;
+  ASSERT_TRUE(files_.ReadDir(dir_, entries, short_names).ok());
+  std::vector<std::string> with_short_names;
+  for (const HostShortName& s : short_names) {
+    ASSERT_LT(s.entry, entries.size()) << s.name;
+    with_short_names.push_back(entries[s.entry].name);
+    EXPECT_FALSE(s.name.empty());
+    EXPECT_LE(s.name.size(), 12u) << s.name;
+    EXPECT_EQ(s.name.find(' '), std::string::npos) << s.name;
   }
-  EXPECT_EQ(seen, 2);
+  EXPECT_EQ(with_short_names, std::vector<std::string>{"A long name.trk"});
 }
 
 // The marks of the file system, as a read of the directory and a stat give
@@ -201,7 +206,8 @@ TEST_F(WinFilesTest, EntriesComeWithTheMarksTheFileSystemKeeps) {
     ASSERT_TRUE(SetFileAttributesW(folder_.At(c.name).c_str(), c.set));
   }
   std::vector<HostDirEntry> entries;
-  ASSERT_TRUE(files_.ReadDir(dir_, entries).ok());
+  std::vector<HostShortName> short_names;
+  ASSERT_TRUE(files_.ReadDir(dir_, entries, short_names).ok());
   for (const Case& c : cases) {
     const std::string name = Narrow(c.name);
     const auto entry =
