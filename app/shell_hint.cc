@@ -15,11 +15,10 @@ bool IsTrackCheck(std::string_view command_tail) {
   return RunModeOf(command_tail) == RunMode::OneShot && !IsHelpKeyword(command_tail);
 }
 
-// Whether the last component of a host path begins with a dot.
-bool HiddenName(std::string_view host_path) {
-  const std::size_t slash = host_path.rfind('/');
-  const std::string_view last = slash == std::string_view::npos ? host_path : host_path.substr(slash + 1);
-  return last.starts_with('.') && last != "." && last != "..";
+// Why no search finds a hidden file, in the words of its host's users.
+const char* HiddenWhy(HiddenBy by) {
+  return by == HiddenBy::Mark ? "lapscope finds no file with the hidden or system attribute"
+                              : "lapscope finds no file whose name begins with a dot";
 }
 
 }  // namespace
@@ -32,8 +31,8 @@ std::optional<std::string> ShellHint(FileLayer& files, std::string_view joined_a
   try {
     if (files.Reaches(command_tail, joined_arguments)) return std::nullopt;
     const std::string shown_name = HostTextForTerminal(joined_arguments, utf8);
-    if (HiddenName(joined_arguments) && files.NamesHostFile(joined_arguments)) {
-      return "lapscope: " + shown_name + " is hidden: lapscope finds no file whose name begins with a dot\n";
+    if (const HiddenBy by = files.HiddenHostFile(joined_arguments); by != HiddenBy::None) {
+      return "lapscope: " + shown_name + " is hidden: " + HiddenWhy(by) + "\n";
     }
     const std::optional<std::string> dos = files.DosPathOf(joined_arguments);
     if (!dos) return std::nullopt;

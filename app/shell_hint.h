@@ -31,8 +31,9 @@ namespace lapscope {
 // interactive mode, not a help keyword), the joined arguments name a host
 // file that the tail does not reach, and a DOS path reaches it that the
 // line shows faithfully: typed back as the argument, it is that path. A
-// hidden file (a name that begins with a dot), which no DOS path reaches,
-// gets a line that says so. Nothing otherwise. Both paths are shown as the
+// hidden file, which no DOS path reaches, gets a line that says why: its
+// hidden or system attribute where the file system keeps those (Windows),
+// else a name that begins with a dot. Nothing otherwise. Both paths are shown as the
 // terminal can show them: under UTF-8 the code page 437 glyphs of the DOS
 // path, and no byte of either ever a control byte. Raises nothing.
 std::optional<std::string> ShellHint(FileLayer& files, std::string_view joined_arguments,

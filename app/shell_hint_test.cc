@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "errors/run_time_error.h"
 #include "host/posix/posix_files.h"
 #include "host/testing/fake_clock.h"
+#include "host/testing/faulty_files.h"
 #include "host/testing/posix_test_support.h"
 #include "host/testing/scoped_working_dir.h"
 
@@ -59,11 +61,12 @@ class ShellHintTest : public ::testing::Test {
     return NormaliseCommandTail(CommandTailText(joined, utf8));
   }
 
-  std::string HintOf(const HintCase& c) {
+  std::string HintOf(const HintCase& c) { return HintOn(posix_, c); }
+  std::string HintOn(HostFiles& host, const HintCase& c) {
     std::vector<const char*> argv = {"lapscope"};
     for (const std::string& argument : c.arguments) argv.push_back(argument.c_str());
     const std::string joined = JoinArguments(static_cast<int>(argv.size()), argv.data());
-    FileLayer files(posix_, clock_, out_, c.utf8);
+    FileLayer files(host, clock_, out_, c.utf8);
     return ShellHint(files, joined, TailOf(c.arguments, c.utf8), c.utf8).value_or("");
   }
 
@@ -113,6 +116,82 @@ TEST_F(ShellHintTest, NamesTheDosPathWhereTheCheckedNameMissedTheFile) {
     std::string expected = Expected(c);
     if (c.arguments.front() == absolute) expected.insert(10, absolute + " is ");
     EXPECT_EQ(HintOf(c), expected);
+  }
+}
+
+// A file system that keeps marks, as Windows' do: every entry comes with
+// them, and the names given are marked hidden or system; those read_hidden
+// in its directory reads alone (as Wine marks a dot name there, and not in
+// a stat).
+class MarksFiles : public FaultyFiles {
+ public:
+  MarksFiles(HostFiles& base, std::set<std::string> hidden, std::set<std::string> system,
+             std::set<std::string> read_hidden)
+      : FaultyFiles(base),
+        hidden_(std::move(hidden)),
+        system_(std::move(system)),
+        read_hidden_(std::move(read_hidden)) {}
+  HostStatus Stat(int fd, HostStat& st) override {
+    return Marked("", FaultyFiles::Stat(fd, st), st.attributes);
+  }
+  HostStatus StatAt(int dir, std::string_view name, HostStat& st) override {
+    return Marked(name, FaultyFiles::StatAt(dir, name, st), st.attributes);
+  }
+  HostStatus StatPath(std::string_view path, HostStat& st) override {
+    return Marked(path, FaultyFiles::StatPath(path, st), st.attributes);
+  }
+  HostStatus EntryAt(int dir, std::string_view name, HostStat& st) override {
+    return Marked(name, FaultyFiles::EntryAt(dir, name, st), st.attributes);
+  }
+  HostStatus ReadDir(int dir, std::vector<HostDirEntry>& entries,
+                     std::vector<HostShortName>& short_names) override {
+    HostStatus r = FaultyFiles::ReadDir(dir, entries, short_names);
+    for (HostDirEntry& e : entries) {
+      Marked(e.name, r, e.attributes);
+      if (read_hidden_.count(e.name) != 0) e.attributes.bits |= HostAttributes::kHidden;
+    }
+    return r;
+  }
+
+ private:
+  HostStatus Marked(std::string_view path, HostStatus r, HostAttributes& attributes) const {
+    const std::string last(path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1));
+    attributes = {true, HostAttributes::kArchive};
+    if (hidden_.count(last) != 0) attributes.bits |= HostAttributes::kHidden;
+    if (system_.count(last) != 0) attributes.bits |= HostAttributes::kSystem;
+    return r;
+  }
+  std::set<std::string> hidden_;
+  std::set<std::string> system_;
+  std::set<std::string> read_hidden_;
+};
+
+// Where the file system keeps marks, a file is hidden by its mark, not by
+// its name: the hint says so in the words of that host's users, and a dot
+// name left unmarked is found by its DOS name as any other. The mark is the
+// one that the searches see, in the folder's read.
+TEST_F(ShellHintTest, WhereTheFileSystemKeepsMarksAHiddenFileIsOneMarkedSo) {
+  for (const char* name : {"secret.trk", "sys.trk", "Downloads/secret.trk", ".marked.trk", ".wine.trk"}) {
+    testing::WriteFile(name, "\x05");
+  }
+  MarksFiles marks(posix_, {"secret.trk", ".marked.trk"}, {"sys.trk"}, {".wine.trk"});
+  const char* marked = "is hidden: lapscope finds no file with the hidden or system attribute";
+  const HintCase cases[] = {
+      {{"secret.trk"}, true, marked},
+      {{"sys.trk"}, true, marked},
+      {{"Downloads/secret.trk"}, true, marked},
+      {{".marked.trk"}, true, marked},
+      {{".wine.trk"}, true, marked},
+      {{".secret.trk"}, true, ".secret.trk is @\\SECRET~1.TRK"},
+      {{"Downloads/.secret.trk"}, true, "Downloads/.secret.trk is @\\DOWNLO~1\\SECRET~1.TRK"},
+      {{"V105.TRK"}, true, ""},
+      {{"my track.trk"}, true, "my track.trk is @\\MYTRAC~1.TRK"},
+  };
+  for (const HintCase& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    std::string expected = Expected(c);
+    if (c.hint == marked) expected.insert(10, c.arguments.front() + " ");
+    EXPECT_EQ(HintOn(marks, c), expected);
   }
 }
 

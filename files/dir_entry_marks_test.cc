@@ -22,25 +22,25 @@ TEST(DirEntryMarksTest, HiddenAndSystemEntriesAreLeftOutWhereTheFileSystemMarksT
     const char* name;
     HostFileType type;
     HostAttributes attributes;
-    bool hidden;
+    HiddenBy hidden;
     bool marked;
   };
   const Case cases[] = {
-      {"PLAIN.TRK", HostFileType::Regular, kNone, false, false},
-      {".profile", HostFileType::Regular, kNone, true, false},
-      {".", HostFileType::Directory, kNone, false, false},
-      {"..", HostFileType::Directory, kNone, false, false},
-      {"PLAIN.TRK", HostFileType::Regular, {true, 0}, false, false},
-      {".dotted", HostFileType::Regular, {true, 0}, false, false},
-      {"ARCH.TRK", HostFileType::Regular, {true, kArchive}, false, true},
-      {"RO.TRK", HostFileType::Regular, {true, kReadOnly}, false, true},
-      {"HID.TRK", HostFileType::Regular, {true, kHidden}, true, true},
-      {"SYS.TRK", HostFileType::Regular, {true, kSystem}, true, true},
-      {"BOTH.TRK", HostFileType::Regular, {true, kHidden | kSystem | kArchive}, true, true},
-      {"DIR", HostFileType::Directory, {true, 0}, false, false},
-      {"RODIR", HostFileType::Directory, {true, kReadOnly}, false, true},
-      {"HIDDIR", HostFileType::Directory, {true, kHidden}, true, true},
-      {"..", HostFileType::Directory, {true, kHidden}, false, false},
+      {"PLAIN.TRK", HostFileType::Regular, kNone, HiddenBy::None, false},
+      {".profile", HostFileType::Regular, kNone, HiddenBy::DotName, false},
+      {".", HostFileType::Directory, kNone, HiddenBy::None, false},
+      {"..", HostFileType::Directory, kNone, HiddenBy::None, false},
+      {"PLAIN.TRK", HostFileType::Regular, {true, 0}, HiddenBy::None, false},
+      {".dotted", HostFileType::Regular, {true, 0}, HiddenBy::None, false},
+      {"ARCH.TRK", HostFileType::Regular, {true, kArchive}, HiddenBy::None, true},
+      {"RO.TRK", HostFileType::Regular, {true, kReadOnly}, HiddenBy::None, true},
+      {"HID.TRK", HostFileType::Regular, {true, kHidden}, HiddenBy::Mark, true},
+      {"SYS.TRK", HostFileType::Regular, {true, kSystem}, HiddenBy::Mark, true},
+      {"BOTH.TRK", HostFileType::Regular, {true, kHidden | kSystem | kArchive}, HiddenBy::Mark, true},
+      {"DIR", HostFileType::Directory, {true, 0}, HiddenBy::None, false},
+      {"RODIR", HostFileType::Directory, {true, kReadOnly}, HiddenBy::None, true},
+      {"HIDDIR", HostFileType::Directory, {true, kHidden}, HiddenBy::Mark, true},
+      {"..", HostFileType::Directory, {true, kHidden}, HiddenBy::None, false},
   };
   for (const Case& c : cases) {
     std::vector<HostDirEntry> entries;
@@ -50,7 +50,7 @@ TEST(DirEntryMarksTest, HiddenAndSystemEntriesAreLeftOutWhereTheFileSystemMarksT
     const DirEntry& e = index.entries()[0];
     EXPECT_EQ(e.hidden, c.hidden) << c.name << " " << int{c.attributes.bits};
     EXPECT_EQ(e.marked, c.marked) << c.name << " " << int{c.attributes.bits};
-    EXPECT_EQ(IsHiddenEntry(c.name, c.attributes), c.hidden) << c.name;
+    EXPECT_EQ(WhyHidden(c.name, c.attributes), c.hidden) << c.name;
   }
 }
 

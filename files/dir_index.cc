@@ -42,18 +42,20 @@ bool StampsSettled(const HostStat& st, HostTime at) {
   return Nanos(at) >= std::max(Nanos(st.mtime), Nanos(st.ctime)) + GranularityNanos(st);
 }
 
-bool IsHiddenEntry(std::string_view host_name, const HostAttributes& attributes) {
-  if (host_name == "." || host_name == "..") return false;
-  if (attributes.known)
-    return attributes.Has(HostAttributes::kHidden) || attributes.Has(HostAttributes::kSystem);
-  return !host_name.empty() && host_name[0] == '.';
+HiddenBy WhyHidden(std::string_view host_name, const HostAttributes& attributes) {
+  if (host_name == "." || host_name == "..") return HiddenBy::None;
+  if (attributes.known) {
+    const bool marked = attributes.Has(HostAttributes::kHidden) || attributes.Has(HostAttributes::kSystem);
+    return marked ? HiddenBy::Mark : HiddenBy::None;
+  }
+  return !host_name.empty() && host_name[0] == '.' ? HiddenBy::DotName : HiddenBy::None;
 }
 
 namespace {
 
 // An entry that the stats of its spellings found, without a read.
 DirIndexCache::Found FoundOf(std::string host_name, const HostStat& st) {
-  const bool hidden = IsHiddenEntry(host_name, st.attributes);
+  const HiddenBy hidden = WhyHidden(host_name, st.attributes);
   return {true, std::move(host_name), st.type, hidden, st.attributes.bits != 0};
 }
 
@@ -86,7 +88,7 @@ DirIndex::DirIndex(std::vector<HostDirEntry> entries, bool utf8, const std::vect
     e.dos_name = std::move(dos[i]);
     e.type = entries[i].type;
     e.dot_entry = e.host_name == "." || e.host_name == "..";
-    e.hidden = IsHiddenEntry(e.host_name, entries[i].attributes);
+    e.hidden = WhyHidden(e.host_name, entries[i].attributes);
     e.marked = !e.dot_entry && entries[i].attributes.bits != 0;
   }
   std::vector<HostDirEntry>().swap(entries);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/file_layer.h"
 #include "files/name_table.h"
 #include "host/host_files.h"
 
@@ -20,17 +21,19 @@ struct DirEntry {
   std::string host_name;
   std::string dos_name;  // "." and ".." for those; empty when none could be made
   HostFileType type = HostFileType::Unknown;
-  // Left out of every search: marked hidden or system where the file system
-  // keeps marks, else a host name that begins with a dot; "." and ".." never.
-  bool hidden = false;
+  // Left out of every search, and why: marked hidden or system where the
+  // file system keeps marks, else a host name that begins with a dot; "."
+  // and ".." never.
+  HiddenBy hidden = HiddenBy::None;
   bool dot_entry = false;  // "." or ".."
   // Marked read-only, hidden, system or archive: a directory so marked is
   // listed without "<DIR> ".
   bool marked = false;
 };
 
-// Whether an entry of these marks and host name is left out of searches.
-bool IsHiddenEntry(std::string_view host_name, const HostAttributes& attributes);
+// Why an entry of these marks and host name is left out of searches; the
+// one place that rule is decided.
+HiddenBy WhyHidden(std::string_view host_name, const HostAttributes& attributes);
 
 class DirIndex {
  public:
@@ -78,7 +81,7 @@ class DirIndexCache {
     bool found = false;
     std::string host_name;
     HostFileType type = HostFileType::Unknown;  // Unknown: a link, or a read without types
-    bool hidden = false;                        // left out of searches (DirEntry::hidden)
+    HiddenBy hidden = HiddenBy::None;           // left out of searches (DirEntry::hidden)
     bool marked = false;                        // DirEntry::marked
   };
   HostStatus Find(int dir, std::string_view dos_name, Found& found);

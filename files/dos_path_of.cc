@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "errors/run_time_error.h"
+#include "files/dir_index.h"
 #include "files/file_layer.h"
 #include "files/file_layer_impl.h"
 #include "files/wildcard.h"
@@ -72,24 +73,33 @@ bool NamesAFile(FileLayer::Impl& s, std::string_view host_path, HostStat& st) {
   return found && st.type != HostFileType::Directory;
 }
 
-// Each component named by its DOS name in its folder, from the folder dir
-// whose DOS path is dos.
-std::optional<std::string> NamedDownFrom(FileLayer::Impl& s, ScopedFd dir, int kept, std::string dos,
-                                         const std::vector<std::string_view>& parts, std::size_t from) {
+// The way down to the file that a host path names: its DOS path, each
+// component named by its DOS name in its folder, and why the searches leave
+// the last one out, as its folder's index has it.
+struct WayDown {
+  std::string dos;
+  HiddenBy hidden = HiddenBy::None;
+};
+
+// The way from the folder dir whose DOS path is dos.
+std::optional<WayDown> NamedDownFrom(FileLayer::Impl& s, ScopedFd dir, int kept, std::string dos,
+                                     const std::vector<std::string_view>& parts, std::size_t from) {
+  WayDown way{std::move(dos)};
   for (std::size_t i = from; i < parts.size(); ++i) {
     const int fd = dir.get() >= 0 ? dir.get() : kept;
     const DirIndex* index = nullptr;
     if (!s.names.Get(fd, index).ok()) return std::nullopt;
     const DirEntry* entry = index->FindHost(parts[i]);
     if (entry == nullptr || entry->dos_name.empty()) return std::nullopt;
-    dos += '\\';
-    dos += entry->dos_name;
+    way.dos += '\\';
+    way.dos += entry->dos_name;
+    way.hidden = entry->hidden;
     if (i + 1 == parts.size()) break;
     int next = -1;
     if (!s.host.OpenDirAt(fd, parts[i], next).ok()) return std::nullopt;
     dir.Reset(next);
   }
-  return dos;
+  return way;
 }
 
 // The host path with the folders before its last ".." as the host takes
@@ -129,36 +139,65 @@ bool FileLayer::NamesHostFile(std::string_view host_path) {
   }
 }
 
+namespace {
+
+// The way down to the file that the host path names (no directory), from
+// the working directory or the root; nothing where none leads there.
+std::optional<WayDown> WayDownTo(FileLayer::Impl& s, std::string_view host_path) {
+  const std::optional<std::string>& current = s.drive.CurrentDirectory();
+  if (!current) return std::nullopt;
+  const std::optional<std::string> taken = AsTheHostTakesIt(s, host_path);
+  if (!taken) return std::nullopt;
+  const std::vector<std::string_view> parts = RootedComponents(*taken, s.names.CurrentHost());
+  const std::string drive(1, kCurrentDrive);
+  // Within the working directory the way starts there, as a name typed
+  // in it resolves: its DOS form is known, and its folder is open.
+  if (const std::optional<std::size_t> here = Below(parts, s.names.CurrentHost())) {
+    int kept = -1;
+    if (!s.names.CurrentDescriptor(kept).ok()) return std::nullopt;
+    const std::string start = drive + ":" + (*current == "\\" ? std::string() : *current);
+    return NamedDownFrom(s, ScopedFd(s.host), kept, start, parts, *here);
+  }
+  if (const std::optional<std::size_t> rooted = Below(parts, s.names.Root())) {
+    int root = -1;
+    if (!s.host.OpenDir(s.names.Root(), root).ok()) return std::nullopt;
+    return NamedDownFrom(s, ScopedFd(s.host, root), -1, drive + ":", parts, *rooted);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+HiddenBy FileLayer::HiddenHostFile(std::string_view host_path) {
+  Impl& s = *impl_;
+  try {
+    TakeWorkingDirectory(s);
+    HostStat st;
+    if (!NamesAFile(s, host_path, st)) return HiddenBy::None;
+    // As the folder's index has the entry, which the searches use; where no
+    // way leads to it (a folder that cannot be read), by the same rule on
+    // the file's own marks and the path's last component.
+    if (const std::optional<WayDown> way = WayDownTo(s, host_path)) return way->hidden;
+    const std::size_t slash = host_path.rfind('/');
+    return WhyHidden(slash == std::string_view::npos ? host_path : host_path.substr(slash + 1), st.attributes);
+  } catch (const RunTimeError&) {
+    return HiddenBy::None;
+  }
+}
+
 std::optional<std::string> FileLayer::DosPathOf(std::string_view host_path) {
   Impl& s = *impl_;
-  std::optional<std::string> dos;
+  std::optional<WayDown> way;
   try {
     TakeWorkingDirectory(s);
     HostStat st;
     if (!NamesAFile(s, host_path, st)) return std::nullopt;
-    const std::optional<std::string>& current = s.drive.CurrentDirectory();
-    if (!current) return std::nullopt;
-    const std::optional<std::string> taken = AsTheHostTakesIt(s, host_path);
-    if (!taken) return std::nullopt;
-    const std::vector<std::string_view> parts = RootedComponents(*taken, s.names.CurrentHost());
-    const std::string drive(1, kCurrentDrive);
-    // Within the working directory the way starts there, as a name typed
-    // in it resolves: its DOS form is known, and its folder is open.
-    if (const std::optional<std::size_t> here = Below(parts, s.names.CurrentHost())) {
-      int kept = -1;
-      if (!s.names.CurrentDescriptor(kept).ok()) return std::nullopt;
-      const std::string start = drive + ":" + (*current == "\\" ? std::string() : *current);
-      dos = NamedDownFrom(s, ScopedFd(s.host), kept, start, parts, *here);
-    } else if (const std::optional<std::size_t> rooted = Below(parts, s.names.Root())) {
-      int root = -1;
-      if (!s.host.OpenDir(s.names.Root(), root).ok()) return std::nullopt;
-      dos = NamedDownFrom(s, ScopedFd(s.host, root), -1, drive + ":", parts, *rooted);
-    }
+    way = WayDownTo(s, host_path);
   } catch (const RunTimeError&) {
     return std::nullopt;
   }
-  if (!dos || !Reaches(*dos, host_path)) return std::nullopt;
-  return dos;
+  if (!way || !Reaches(way->dos, host_path)) return std::nullopt;
+  return std::move(way->dos);
 }
 
 bool FileLayer::Reaches(std::string_view name, std::string_view host_path) {
@@ -175,7 +214,8 @@ bool FileLayer::Reaches(std::string_view name, std::string_view host_path) {
     std::string entry_name = ShortPattern(parent.last).ExactName();
     if (entry_name.empty()) entry_name = parent.last;
     DirIndexCache::Found found;
-    if (!s.names.Find(parent.fd(), entry_name, found).ok() || !found.found || found.hidden) return false;
+    if (!s.names.Find(parent.fd(), entry_name, found).ok() || !found.found || found.hidden != HiddenBy::None)
+      return false;
     HostStat got;
     if (!s.host.StatAt(parent.fd(), found.host_name, got).ok()) return false;
     return got.dev == want.dev && got.ino == want.ino;

@@ -18,6 +18,10 @@ namespace lapscope {
 class HostClock;
 class HostFiles;
 
+// Why an entry is left out of every search: its hidden or system mark,
+// where the file system keeps marks, else a name that begins with a dot.
+enum class HiddenBy : std::uint8_t { None, Mark, DotName };
+
 class FileLayer {
  public:
   // host, clock and out must outlive the layer; the clock times the waits
@@ -58,6 +62,9 @@ class FileLayer {
   bool Reaches(std::string_view name, std::string_view host_path);
   // Whether the host path names a file that is no directory.
   bool NamesHostFile(std::string_view host_path);
+  // Why every search leaves out the file that the host path names, by the
+  // rule of the searches themselves; None where it names no such file.
+  HiddenBy HiddenHostFile(std::string_view host_path);
 
   // Why the last open or write-out on a channel number failed, for the
   // shell's user: the file, by its host path where it is an entry of the

@@ -76,7 +76,7 @@ void FileLayer::ListMatches(std::string_view pattern) {
   if (!parent.status.ok() || parent.missing) RaiseError(ErrorCode::FileNotFound);
   bool any = false;
   auto list = [&](const DirEntry& entry) {
-    if (entry.hidden || entry.dos_name.empty()) return;
+    if (entry.hidden != HiddenBy::None || entry.dos_name.empty()) return;
     if (entry.dot_entry && parent.is_root) return;
     any = true;
     // Only a directory with no mark but its own is shown as one.

@@ -233,6 +233,22 @@ case $case_name in
     check out.txt "$work/run/out.txt"
     check err.txt "$work/run/err.txt"
     ;;
+  hidden)
+    # A hidden file named to a one-shot run: the line on standard error
+    # tells why no search finds it, in Windows' words (its attributes).
+    # HID.TRK is marked hidden by Wine's attrib, .dot.trk by Wine itself
+    # (Windows leaves a dot name unmarked: the line then names its DOS
+    # path). Linux keeps no marks and finds HID.TRK: the lines are Windows'
+    # alone, expected/hidden.hint written by hand.
+    [ -z "$record" ] || { echo "the hidden case has no Linux counterpart" >&2; exit 2; }
+    printf '\005' >"$work/run/HID.TRK"
+    printf '\005' >"$work/run/.dot.trk"
+    (cd "$work/run" && "$LAPSCOPE_WINE_RUN" attrib +h HID.TRK) || { echo "attrib failed" >&2; exit 1; }
+    type_line "for f in HID.TRK .dot.trk; do lapscope \$f </dev/null >/dev/null 2>>../hint; done; echo rc=\$?"
+    wait_for '^rc=[0-9]'
+    sed 's|\r$||' "$work/hint" >"$work/hint.shown"
+    check hint "$work/hint.shown"
+    ;;
   long_path)
     # A track whose host path passes 260 characters: the program runs in
     # three folders that bring its working directory to about 245 (Wine
