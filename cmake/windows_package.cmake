@@ -1,19 +1,19 @@
 # The Windows package (cpack -G ZIP): lapscope.exe, the README, the Windows
 # notes and the manual as plain text, with the copyright, in one folder
-# lapscope-<version>-win64. Text files get CR LF line ends, as Notepad and
-# `type` show them.
+# lapscope-<version>-win64. Text files are UTF-8 (no byte order mark) with
+# CR LF line ends, as Notepad and `type` show them.
 find_program(GROFF groff)
 if(NOT GROFF)
   message(FATAL_ERROR "The zip's manual is made by groff (scripts/install-packages windows)")
 endif()
 set(text_dir ${PROJECT_BINARY_DIR}/package-text)
 file(MAKE_DIRECTORY ${text_dir})
-# The manual rendered as ASCII without overstriking; then every file's line
-# ends as CR LF.
+# The manual as plain UTF-8 text with CR LF (cmake/manual_text.sh); the
+# other files as they are, each line ending in CR LF.
 add_custom_command(OUTPUT ${text_dir}/LAPSCOPE.TXT
-  COMMAND sh -c "LC_ALL=C ${GROFF} -man -Tascii -P-cbou \"$1\" | sed 's/$/\\r/' >\"$2\"" sh
-          ${PROJECT_SOURCE_DIR}/docs/lapscope.1 ${text_dir}/LAPSCOPE.TXT
-  DEPENDS docs/lapscope.1 VERBATIM)
+  COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/manual_text.sh ${GROFF} ${PROJECT_SOURCE_DIR}/docs/lapscope.1
+          ${text_dir}/LAPSCOPE.TXT
+  DEPENDS docs/lapscope.1 cmake/manual_text.sh VERBATIM)
 set(package_texts ${text_dir}/LAPSCOPE.TXT)
 foreach(doc README.md docs/WINDOWS.md docs/package/copyright)
   get_filename_component(name ${doc} NAME_WE)
