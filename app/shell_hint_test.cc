@@ -195,6 +195,38 @@ TEST_F(ShellHintTest, WhereTheFileSystemKeepsMarksAHiddenFileIsOneMarkedSo) {
   }
 }
 
+// A folder that may be searched but not read: no way down to the file, whose
+// own marks and name then tell, by the same rule.
+class UnreadableFolders : public FaultyFiles {
+ public:
+  using FaultyFiles::FaultyFiles;
+  HostStatus ReadDir(int, std::vector<HostDirEntry>&, std::vector<HostShortName>&) override {
+    return {HostFailure::Refused, "open O_RDONLY"};
+  }
+};
+
+TEST_F(ShellHintTest, WhereNoFolderCanBeReadTheFilesOwnMarksTell) {
+  testing::WriteFile("secret.trk", "\x05");
+  UnreadableFolders unreadable(posix_);
+  MarksFiles marks(unreadable, {"secret.trk"}, {}, {});
+  const std::string dot = "is hidden: lapscope finds no file whose name begins with a dot";
+  const std::string marked = "is hidden: lapscope finds no file with the hidden or system attribute";
+  const struct {
+    HostFiles& host;
+    const char* name;
+    std::string hint;
+  } cases[] = {
+      {unreadable, ".secret.trk", ".secret.trk " + dot},
+      {unreadable, "Downloads/.secret.trk", "Downloads/.secret.trk " + dot},
+      {marks, "secret.trk", "secret.trk " + marked},
+      {marks, ".secret.trk", ""},  // unmarked: and no DOS path can be told
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(HintOn(c.host, {{c.name}, true, ""}), c.hint.empty() ? "" : "lapscope: " + c.hint + "\n");
+  }
+}
+
 TEST_F(ShellHintTest, NoneWhereTheCheckedNameIsTheFileOrNoFileIsNamed) {
   // Among them the alias itself, a directory, the syntax screen (no track
   // was looked for) and the interactive mode.

@@ -126,21 +126,6 @@ std::optional<std::string> AsTheHostTakesIt(FileLayer::Impl& s, std::string_view
   return real;
 }
 
-}  // namespace
-
-bool FileLayer::NamesHostFile(std::string_view host_path) {
-  Impl& s = *impl_;
-  try {
-    TakeWorkingDirectory(s);
-    HostStat st;
-    return NamesAFile(s, host_path, st);
-  } catch (const RunTimeError&) {
-    return false;
-  }
-}
-
-namespace {
-
 // The way down to the file that the host path names (no directory), from
 // the working directory or the root; nothing where none leads there.
 std::optional<WayDown> WayDownTo(FileLayer::Impl& s, std::string_view host_path) {
@@ -167,6 +152,17 @@ std::optional<WayDown> WayDownTo(FileLayer::Impl& s, std::string_view host_path)
 }
 
 }  // namespace
+
+bool FileLayer::NamesHostFile(std::string_view host_path) {
+  Impl& s = *impl_;
+  try {
+    TakeWorkingDirectory(s);
+    HostStat st;
+    return NamesAFile(s, host_path, st);
+  } catch (const RunTimeError&) {
+    return false;
+  }
+}
 
 HiddenBy FileLayer::HiddenHostFile(std::string_view host_path) {
   Impl& s = *impl_;
