@@ -29,7 +29,10 @@ work=$(mktemp -d "${LAPSCOPE_WORK:-${TMPDIR:-/tmp}}/wine-e2e.XXXXXX")
 socket=lapscope-wine-$$
 holder=
 socket_path=
+mounted=
 cleanup() {
+  # A small file system mounted for a case goes with the case.
+  [ -z "$mounted" ] || umount "$mounted" 2>/dev/null || umount -l "$mounted" 2>/dev/null || true
   tmux -L "$socket" kill-server 2>/dev/null || true
   # kill-server leaves the socket file behind; every run would add one.
   [ -z "$socket_path" ] || rm -f "$socket_path"
@@ -108,6 +111,47 @@ check() {
   fi
 }
 snapshot() { pane >"$work/$1" && check "$1" "$work/$1"; }
+
+# Makes the folder $1 a small file system of its own (64 KiB) and fills it:
+# the samples in it, then one file of zeros until nothing more fits. The
+# mount is made in the caller's own mount namespace, which the prefix's
+# wineserver shares (it opens the files that the program under Wine opens).
+# Where no file system can be mounted (no right to), the case is skipped
+# with the reason, with the status 77.
+full_disk_at() {
+  mkdir "$1"
+  if ! mount -t tmpfs -o size=64k tmpfs "$1" 2>"$work/mount.err"; then
+    echo "skipped: no small file system can be mounted here: $(cat "$work/mount.err")" >&2
+    exit 77
+  fi
+  mounted=$1
+  cp "$LAPSCOPE_SAMPLES"/*.TRK "$1/"
+  dd if=/dev/zero of="$1/FILLER.BIN" bs=4096 2>/dev/null || true
+  dd if=/dev/zero of="$1/FILLER.BIN" bs=1 oflag=append conv=notrunc 2>/dev/null || true
+}
+# The line on standard error that tells why the log was not written, from
+# the file $1: the run's folder shown as <work>, the line end as LF (CR LF
+# on Windows, a text stream of the C runtime), the system's words for the
+# failure as <words> when $2 is "words" (Windows gives its own).
+check_hint() {
+  sed "s|$work|<work>|g; s|\r\$||" "$1" >"$1.shown"
+  [ "${2-}" != words ] || sed -i 's/\(could not be written: \).*/\1<words>/' "$1.shown"
+  check hint "$1.shown"
+}
+# Runs lapscope one-shot for every line of the file $1 (a track name), the
+# streams redirected and appended to out.txt and err.txt beside it, each run
+# headed by its name and closed by its status.
+write_names_runner() {
+  cat >"$work/bin/each_name" <<'RUNNER'
+#!/bin/sh
+while IFS= read -r name; do
+  printf '== %s\n' "$name" >>out.txt
+  lapscope "$name" </dev/null >>out.txt 2>>err.txt
+  printf 'rc=%s\n' "$?" >>out.txt
+done <"$1"
+RUNNER
+  chmod +x "$work/bin/each_name"
+}
 
 wait_for '^[$]'
 case $case_name in
@@ -293,6 +337,149 @@ case $case_name in
     wait $holder
     holder=
     check RESULTS.TXT "$work/run/RESULTS.TXT"
+    ;;
+  full_disk)
+    # The log's folder on a full disk, at the one-shot run's write-out: the
+    # verdict, then "Disk full" (61) at the close, the record left out of
+    # RESULTS.TXT whole (the file made empty, as on Linux).
+    full_disk_at "$work/run/full"
+    type_line "cd full && lapscope V103.TRK 2>../../hint; echo rc=\$?"
+    wait_for 'Press any key to exit[.][.][.]'
+    snapshot pane.waiting
+    keys Space
+    wait_for '^Hit any key to return to system'
+    snapshot pane.report
+    # The keys of the short pause before the wait are dropped.
+    press_until Space '^rc=[0-9]'
+    snapshot pane.end
+    check_hint "$work/hint"
+    cp "$work/run/full/RESULTS.TXT" "$work/RESULTS.TXT"
+    check RESULTS.TXT "$work/RESULTS.TXT"
+    ;;
+  full_disk_prompt)
+    # The same full disk at the interactive write-out: a name's verdict,
+    # the failure of its record, then QUIT; nothing of the record in
+    # RESULTS.TXT.
+    full_disk_at "$work/run/full"
+    type_line "cd full && lapscope 2>../../hint; echo rc=\$?"
+    wait_for '^[?]'
+    type_line V103.TRK
+    wait_for 'Press any key to continue[.][.][.]'
+    snapshot pane.verdict
+    keys Space
+    wait_for 'TRACK FILE NOT FOUND!'
+    wait_for 'Press any key to continue[.][.][.]'
+    snapshot pane.failed
+    keys Space
+    wait_for '^[?]'
+    type_line QUIT
+    wait_for '^rc=[0-9]'
+    snapshot pane.end
+    check_hint "$work/hint"
+    cp "$work/run/full/RESULTS.TXT" "$work/RESULTS.TXT"
+    check RESULTS.TXT "$work/RESULTS.TXT"
+    ;;
+  hostile_names)
+    # Device names in every spelling, streams of a file, the long-path,
+    # device-path and UNC prefixes, forward slashes, as tracks of one-shot
+    # runs: never opened as devices, each a plain "not found". (Names with
+    # spaces or quotes are left out: Windows gives the program its command
+    # line as typed, quotes and all.)
+    write_names_runner
+    cat >"$work/names" <<'NAMES'
+con
+CON.TRK
+con.trk
+Con.Trk
+COM9
+com9.trk
+LPT9
+lpt1.trk
+CONIN$
+CONOUT$
+conin$.trk
+CLOCK$
+NUL.
+NUL..
+NUL.TRK.
+AUX:
+CON:
+PRN:V103.TRK
+COM1:
+X\NUL\Y.TRK
+NUL\V103.TRK
+CON\V103.TRK
+.\NUL
+..\NUL
+V103.TRK.
+V103.TRK..
+V103.TRK::$DATA
+V103.TRK:B
+V103.TRK:B:$DATA
+\\?\C:\V103.TRK
+\\?\UNC\SERVER\SHARE\X.TRK
+\\.\CON
+\\.\C:
+\\.\PhysicalDrive0
+\\server\share\X.TRK
+//server/share/X.TRK
+V103/TRK
+C:/V103.TRK
+./V103.TRK
+NAMES
+    type_line "each_name ../names; echo rc=\$?"
+    wait_for '^rc=[0-9]'
+    check out.txt "$work/run/out.txt"
+    check err.txt "$work/run/err.txt"
+    [ -f "$work/run/RESULTS.TXT" ] || : >"$work/run/RESULTS.TXT"
+    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    ;;
+  typed_names)
+    # Names typed at the prompt from a stream: device names with spaces and
+    # dots, streams of a file, every byte from 0x80 to 0xFF, a line past the
+    # editor's largest, then a track that is there and QUIT. Each verdict
+    # waits for a key (the space after each line).
+    perl -e 'print map("$_\r ", "CON", "CON ", " NUL", "NUL .TRK", "AUX:", "AUX.", "LPT1 ", "CONIN\$",
+      "CLOCK\$ ", "X\\NUL\\Y.TRK", "NUL\\V103.TRK", "V103.TRK::\$DATA", "V103.TRK ", "V103.TRK.",
+      "\\\\?\\C:\\V103.TRK", "\\\\server\\share\\X.TRK", join("", map(chr, 0x80 .. 0xFF)), "B" x 300,
+      "v103.trk"), "QUIT\r"' >"$work/typed.bin"
+    type_line "lapscope <../typed.bin >out.txt 2>err.txt; echo rc=\$?"
+    wait_for '^rc=[0-9]'
+    check out.txt "$work/run/out.txt"
+    check err.txt "$work/run/err.txt"
+    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    ;;
+  device_files)
+    # Files of the host whose names are device names (made on the Linux
+    # side, seen through Wine's Z:): each is a track like any other, found
+    # and checked, never the device; a folder NUL is a folder.
+    printf '\005' >"$work/run/con.trk"
+    printf '\003' >"$work/run/CON"
+    printf '\002' >"$work/run/aux.trk"
+    printf '\005' >"$work/run/com1.trk"
+    printf '\003' >"$work/run/CLOCK\$"
+    mkdir "$work/run/nul"
+    cp "$work/run/V103.TRK" "$work/run/nul/"
+    write_names_runner
+    printf '%s\n' con.trk CON AUX.TRK COM1.TRK 'CLOCK$' 'NUL\V103.TRK' 'nul\v103.trk' >"$work/names"
+    type_line "each_name ../names; echo rc=\$?"
+    wait_for '^rc=[0-9]'
+    check out.txt "$work/run/out.txt"
+    check err.txt "$work/run/err.txt"
+    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    ;;
+  results_folder)
+    # RESULTS.TXT is a folder: the verdict shown, the log not written, the
+    # line that tells why (in the system's own words, which are Windows'
+    # there), the folder left as it was.
+    mkdir "$work/run/RESULTS.TXT"
+    type_line "lapscope V105.TRK </dev/null >out.txt 2>../hint; echo rc=\$?"
+    wait_for '^rc=[0-9]'
+    snapshot pane.end
+    check out.txt "$work/run/out.txt"
+    check_hint "$work/hint" words
+    [ -d "$work/run/RESULTS.TXT" ] && [ -z "$(ls -A "$work/run/RESULTS.TXT")" ] ||
+      { echo "the folder RESULTS.TXT was changed" >&2; failed=1; }
     ;;
   *)
     echo "no case $case_name" >&2
