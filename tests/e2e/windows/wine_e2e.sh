@@ -481,6 +481,35 @@ NAMES
     [ -d "$work/run/RESULTS.TXT" ] && [ -z "$(ls -A "$work/run/RESULTS.TXT")" ] ||
       { echo "the folder RESULTS.TXT was changed" >&2; failed=1; }
     ;;
+  typed_console)
+    # Keys typed at the console's prompt: characters outside code page 437
+    # (dropped, as the terminal's are on Linux) and inside it beyond ASCII,
+    # a device name, then a line past the editor's largest (what does not
+    # fit is not taken), each a plain "not found".
+    type_line "lapscope; echo rc=\$?"
+    wait_for '^[?]'
+    keys -l "$(printf 'tr\342\202\254ck \303\251 \303\274 \342\226\221\317\200\342\224\274 \342\234\223 CON')"
+    wait_for '^[?] .* CON$'
+    snapshot pane.typed
+    keys Enter
+    wait_for 'Press any key to continue[.][.][.]'
+    snapshot pane.verdict
+    keys Space
+    wait_for '^[?]'
+    keys -l "$(printf '%0300d' 0 | tr 0 C)"
+    wait_for '^C{14}$'
+    snapshot pane.long
+    keys Enter
+    wait_for 'Press any key to continue[.][.][.]'
+    snapshot pane.long_verdict
+    keys Space
+    wait_for '^[?]'
+    type_line QUIT
+    wait_for '^rc=[0-9]'
+    snapshot pane.end
+    [ -f "$work/run/RESULTS.TXT" ] || : >"$work/run/RESULTS.TXT"
+    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    ;;
   *)
     echo "no case $case_name" >&2
     exit 2
