@@ -510,6 +510,56 @@ NAMES
     [ -f "$work/run/RESULTS.TXT" ] || : >"$work/run/RESULTS.TXT"
     check RESULTS.TXT "$work/run/RESULTS.TXT"
     ;;
+  endless_input)
+    # Standard input that never ends: a name, then keys for ever (yes).
+    # What the run wrote to standard output (a file) reaches the file while
+    # the keys keep coming, as the stream is read on (whoever feeds the
+    # stream may wait for it): the verdict and the next prompt, before a
+    # Break from outside ends the run. The keys that the prompt's line took
+    # before the Break (as many as came, up to its largest) are shown as
+    # <keys>.
+    type_line "{ printf 'V103.TRK\\r'; yes; } | lapscope >out.txt 2>err.txt; echo rc=\$?"
+    tries=0
+    until grep -q 'version 1.03 track file' "$work/run/out.txt" 2>/dev/null &&
+      [ "$(grep -c '^Enter short filename' "$work/run/out.txt")" -ge 2 ]; do
+      tries=$((tries + 1))
+      if [ $tries -gt 600 ]; then
+        echo "the verdict and the next prompt never reached the file while the keys kept coming:" >&2
+        od -c "$work/run/out.txt" | tail -5 >&2
+        exit 1
+      fi
+      sleep 0.1
+    done
+    kill -INT "$(cat "$work/pid")"
+    wait_for '^rc=[0-9]'
+    perl -pi -e 's/^\? y+\*Break\*/? <keys>*Break*/' "$work/run/out.txt"
+    check out.txt "$work/run/out.txt"
+    check err.txt "$work/run/err.txt"
+    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    ;;
+  zero_input)
+    # Standard input a device that gives bytes for ever without a wait
+    # (/dev/zero, through Wine a character device read as a file): the
+    # banner and the prompt reach the file of standard output as the
+    # stream is read on, not only at the end, before a Break from outside
+    # ends the run.
+    type_line "lapscope </dev/zero >out.txt 2>err.txt; echo rc=\$?"
+    tries=0
+    until grep -q '^Enter short filename' "$work/run/out.txt" 2>/dev/null; do
+      tries=$((tries + 1))
+      if [ $tries -gt 600 ]; then
+        echo "the prompt never reached the file while the bytes kept coming:" >&2
+        od -c "$work/run/out.txt" | tail -5 >&2
+        exit 1
+      fi
+      sleep 0.1
+    done
+    kill -INT "$(cat "$work/pid")"
+    wait_for '^rc=[0-9]'
+    check out.txt "$work/run/out.txt"
+    check err.txt "$work/run/err.txt"
+    [ ! -e "$work/run/RESULTS.TXT" ] || { echo "a record was written" >&2; failed=1; }
+    ;;
   *)
     echo "no case $case_name" >&2
     exit 2
