@@ -560,6 +560,17 @@ NAMES
     check err.txt "$work/run/err.txt"
     [ ! -e "$work/run/RESULTS.TXT" ] || { echo "a record was written" >&2; failed=1; }
     ;;
+  full_stdout)
+    # Standard output a device that takes nothing (/dev/full, seen by Wine
+    # as a file that is always full), one-shot and at the prompt: what
+    # cannot be shown is lost without a word, as on the PC, and the records
+    # are written whole.
+    type_line "lapscope V103.TRK </dev/null >/dev/full 2>err.txt; printf 'V105.TRK\\r QUIT\\r' | lapscope >/dev/full 2>>err.txt; echo rc=\$?"
+    wait_for '^rc=[0-9]'
+    snapshot pane.end
+    check err.txt "$work/run/err.txt"
+    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    ;;
   *)
     echo "no case $case_name" >&2
     exit 2
