@@ -28,6 +28,7 @@ case_name=$1
 work=$(mktemp -d "${LAPSCOPE_WORK:-${TMPDIR:-/tmp}}/wine-e2e.XXXXXX")
 socket=lapscope-wine-$$
 holder=
+held=RESULTS.TXT
 socket_path=
 mounted=
 cleanup() {
@@ -38,7 +39,7 @@ cleanup() {
   [ -z "$socket_path" ] || rm -f "$socket_path"
   # A lock holder still running lets go and ends before its folder goes.
   if [ -n "$holder" ]; then
-    touch "$work/run/RESULTS.TXT.release"
+    touch "$work/run/$held.release"
     wait "$holder" 2>/dev/null || true
   fi
   rm -rf "$work"
@@ -569,6 +570,36 @@ NAMES
     wait_for '^rc=[0-9]'
     snapshot pane.end
     check err.txt "$work/run/err.txt"
+    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    ;;
+  locked_track)
+    # Another program holds the track locked (a LockFileEx lock of
+    # hold_lock.exe under Wine, an flock on Linux): the track is not read,
+    # a plain "not found", and nothing is recorded.
+    held=V103.TRK
+    if [ -n "$record" ]; then
+      (cd "$work/run" && exec flock -x V103.TRK sh -c \
+        'touch V103.TRK.held; while [ ! -e V103.TRK.release ]; do sleep 0.1; done') &
+    else
+      (cd "$work/run" && exec "$LAPSCOPE_WINE_RUN" "$LAPSCOPE_HOLD_LOCK" V103.TRK) &
+    fi
+    holder=$!
+    tries=0
+    until [ -e "$work/run/V103.TRK.held" ]; do
+      tries=$((tries + 1))
+      [ $tries -le 600 ] || { echo "the lock was never held" >&2; exit 1; }
+      sleep 0.1
+    done
+    type_line "lapscope V103.TRK; echo rc=\$?"
+    wait_for 'Press any key to exit[.][.][.]'
+    snapshot pane.waiting
+    keys Space
+    wait_for '^rc=[0-9]'
+    snapshot pane.end
+    touch "$work/run/V103.TRK.release"
+    wait $holder
+    holder=
+    [ -f "$work/run/RESULTS.TXT" ] || : >"$work/run/RESULTS.TXT"
     check RESULTS.TXT "$work/run/RESULTS.TXT"
     ;;
   *)
