@@ -139,6 +139,40 @@ check_hint() {
   [ "${2-}" != words ] || sed -i 's/\(could not be written: \).*/\1<words>/' "$1.shown"
   check hint "$1.shown"
 }
+# Another program holds the file $1 of the run's folder locked until the
+# case ends or touches $1.release: a LockFileEx lock of hold_lock.exe under
+# Wine, an flock on Linux. Returns once the lock is held.
+hold_locked() {
+  held=$1
+  if [ -n "$record" ]; then
+    (cd "$work/run" && exec flock -x "$1" sh -c \
+      'touch "$0.held"; while [ ! -e "$0.release" ]; do sleep 0.1; done' "$1") &
+  else
+    (cd "$work/run" && exec "$LAPSCOPE_WINE_RUN" "$LAPSCOPE_HOLD_LOCK" "$1") &
+  fi
+  holder=$!
+  tries=0
+  until [ -e "$work/run/$1.held" ]; do
+    tries=$((tries + 1))
+    [ $tries -le 600 ] || { echo "the lock was never held" >&2; exit 1; }
+    sleep 0.1
+  done
+}
+# Waits until the file $1 has at least $3 (1 when not given) lines that
+# match the extended regular expression $2; a run whose file never has them
+# fails after a minute, with the end of the file.
+until_in_file() {
+  tries=0
+  until [ "$(grep -cE -- "$2" "$1" 2>/dev/null)" -ge "${3:-1}" ] 2>/dev/null; do
+    tries=$((tries + 1))
+    if [ $tries -gt 600 ]; then
+      echo "$1 never had: $2" >&2
+      od -c "$1" | tail -5 >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+}
 # Runs lapscope one-shot for every line of the file $1 (a track name), the
 # streams redirected and appended to out.txt and err.txt beside it, each run
 # headed by its name and closed by its status.
@@ -308,21 +342,8 @@ case $case_name in
     check RESULTS.TXT "$work/run/RESULTS.TXT"
     ;;
   locked_log)
-    # Another program holds RESULTS.TXT locked: a LockFileEx lock of
-    # hold_lock.exe under Wine, an flock on Linux.
-    if [ -n "$record" ]; then
-      (cd "$work/run" && exec flock -x RESULTS.TXT sh -c \
-        'touch RESULTS.TXT.held; while [ ! -e RESULTS.TXT.release ]; do sleep 0.1; done') &
-    else
-      (cd "$work/run" && exec "$LAPSCOPE_WINE_RUN" "$LAPSCOPE_HOLD_LOCK" RESULTS.TXT) &
-    fi
-    holder=$!
-    tries=0
-    until [ -e "$work/run/RESULTS.TXT.held" ]; do
-      tries=$((tries + 1))
-      [ $tries -le 600 ] || { echo "the lock was never held" >&2; exit 1; }
-      sleep 0.1
-    done
+    # Another program holds RESULTS.TXT locked.
+    hold_locked RESULTS.TXT
     # The line that tells why the log was not written goes to a file: it
     # names the run's folder, made anew for every run. It ends in CR LF on
     # Windows (a text stream of the C runtime), in LF on Linux.
@@ -520,17 +541,8 @@ NAMES
     # before the Break (as many as came, up to its largest) are shown as
     # <keys>.
     type_line "{ printf 'V103.TRK\\r'; yes; } | lapscope >out.txt 2>err.txt; echo rc=\$?"
-    tries=0
-    until grep -q 'version 1.03 track file' "$work/run/out.txt" 2>/dev/null &&
-      [ "$(grep -c '^Enter short filename' "$work/run/out.txt")" -ge 2 ]; do
-      tries=$((tries + 1))
-      if [ $tries -gt 600 ]; then
-        echo "the verdict and the next prompt never reached the file while the keys kept coming:" >&2
-        od -c "$work/run/out.txt" | tail -5 >&2
-        exit 1
-      fi
-      sleep 0.1
-    done
+    until_in_file "$work/run/out.txt" 'version 1[.]03 track file'
+    until_in_file "$work/run/out.txt" '^Enter short filename' 2
     kill -INT "$(cat "$work/pid")"
     wait_for '^rc=[0-9]'
     perl -pi -e 's/^\? y+\*Break\*/? <keys>*Break*/' "$work/run/out.txt"
@@ -545,16 +557,7 @@ NAMES
     # stream is read on, not only at the end, before a Break from outside
     # ends the run.
     type_line "lapscope </dev/zero >out.txt 2>err.txt; echo rc=\$?"
-    tries=0
-    until grep -q '^Enter short filename' "$work/run/out.txt" 2>/dev/null; do
-      tries=$((tries + 1))
-      if [ $tries -gt 600 ]; then
-        echo "the prompt never reached the file while the bytes kept coming:" >&2
-        od -c "$work/run/out.txt" | tail -5 >&2
-        exit 1
-      fi
-      sleep 0.1
-    done
+    until_in_file "$work/run/out.txt" '^Enter short filename'
     kill -INT "$(cat "$work/pid")"
     wait_for '^rc=[0-9]'
     check out.txt "$work/run/out.txt"
@@ -576,20 +579,7 @@ NAMES
     # Another program holds the track locked (a LockFileEx lock of
     # hold_lock.exe under Wine, an flock on Linux): the track is not read,
     # a plain "not found", and nothing is recorded.
-    held=V103.TRK
-    if [ -n "$record" ]; then
-      (cd "$work/run" && exec flock -x V103.TRK sh -c \
-        'touch V103.TRK.held; while [ ! -e V103.TRK.release ]; do sleep 0.1; done') &
-    else
-      (cd "$work/run" && exec "$LAPSCOPE_WINE_RUN" "$LAPSCOPE_HOLD_LOCK" V103.TRK) &
-    fi
-    holder=$!
-    tries=0
-    until [ -e "$work/run/V103.TRK.held" ]; do
-      tries=$((tries + 1))
-      [ $tries -le 600 ] || { echo "the lock was never held" >&2; exit 1; }
-      sleep 0.1
-    done
+    hold_locked V103.TRK
     type_line "lapscope V103.TRK; echo rc=\$?"
     wait_for 'Press any key to exit[.][.][.]'
     snapshot pane.waiting
