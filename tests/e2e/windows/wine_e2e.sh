@@ -513,19 +513,19 @@ NAMES
     keys -l "$(printf 'tr\342\202\254ck \303\251 \303\274 \342\226\221\317\200\342\224\274 \342\234\223 CON')"
     wait_for '^[?] .* CON$'
     snapshot pane.typed
-    keys Enter
-    wait_for 'Press any key to continue[.][.][.]'
-    snapshot pane.verdict
-    keys Space
-    wait_for '^[?]'
+    # The line taken: its screen (snapshot $1), a key, the next prompt.
+    take_line() {
+      keys Enter
+      wait_for 'Press any key to continue[.][.][.]'
+      snapshot "$1"
+      keys Space
+      wait_for '^[?]'
+    }
+    take_line pane.verdict
     keys -l "$(printf '%0300d' 0 | tr 0 C)"
     wait_for '^C{14}$'
     snapshot pane.long
-    keys Enter
-    wait_for 'Press any key to continue[.][.][.]'
-    snapshot pane.long_verdict
-    keys Space
-    wait_for '^[?]'
+    take_line pane.long_verdict
     type_line QUIT
     wait_for '^rc=[0-9]'
     snapshot pane.end
