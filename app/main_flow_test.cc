@@ -198,6 +198,25 @@ TEST_F(MainFlowTest, AFullDiskAtTheEndGivesTheReportInLine90BelowTheFarewell) {
   EXPECT_EQ(terminal_.restores, 1);
 }
 
+// A removable drive whose medium was taken out before the write-out (the
+// host's NotReady, which Windows gives as ERROR_NOT_READY): the report of
+// line 90 says so, and the record is not torn.
+TEST_F(MainFlowTest, ADriveWithoutItsMediumAtTheEndGivesDiskNotReadyInLine90) {
+  Spit("V.TRK", "\x02");
+  faulty_.Fail(FaultyFiles::Call::WriteAt, 1, HostFailure::NotReady);
+  keys_.stream_ends = false;
+  keys_.PushChar(' ');
+  keys_.on_wait = [&] { keys_.PushChar('k'); };
+  Run("v.trk", OutputRoute::Screen, InputRoute::Keyboard);
+  const std::string screen = Screen();
+  EXPECT_NE(screen.find("Press any key to exit...\n\nGENTLEMEN, START YOUR ENGINES!\n\n"
+                        "Disk not ready in line 90 of module LAPSCOPE at address "),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.substr(screen.size() - 33), "\n\nHit any key to return to system");
+  EXPECT_EQ(Slurp("RESULTS.TXT"), "");
+}
+
 TEST_F(MainFlowTest, AnErrorWhileTheNotFoundScreenIsShownIsFatalInLine70) {
   bool thrown = false;
   on_step_ = [&] {

@@ -20,7 +20,8 @@ struct HandleKeys::Pipe {
   ~Pipe() { CloseHandle(data); }
 };
 
-HandleKeys::HandleKeys(HANDLE handle, WinClock& clock) : handle_(handle), clock_(clock) {
+HandleKeys::HandleKeys(HANDLE handle, WinClock& clock, ByteSink* out)
+    : handle_(handle), clock_(clock), out_(out) {
   if (handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE) {
     handle_ = nullptr;
     ended_ = true;
@@ -65,7 +66,13 @@ HandleKeys::~HandleKeys() {
 void HandleKeys::ReadFile() {
   if (ended_ || at_ < buffer_.size()) return;
   if (pipe_) {
-    std::lock_guard<std::mutex> lock(pipe_->mutex);
+    std::unique_lock<std::mutex> lock(pipe_->mutex);
+    if (!pipe_->bytes.empty() && out_ != nullptr) {
+      // The output of the keys taken so far goes out before more are taken.
+      lock.unlock();
+      out_->Flush();
+      lock.lock();
+    }
     buffer_.swap(pipe_->bytes);
     pipe_->bytes.clear();
     at_ = 0;
@@ -74,6 +81,7 @@ void HandleKeys::ReadFile() {
     pipe_->room.notify_all();
     return;
   }
+  if (out_ != nullptr) out_->Flush();
   char chunk[kReadAhead];
   DWORD got = 0;
   buffer_.clear();

@@ -3,7 +3,9 @@
 // one at a time, in order. A pipe is read by a thread of the program's own
 // into a small bounded buffer (a pipe cannot be waited on); a file is read
 // as the keys are taken, and left right after the last byte taken, so that
-// the next command reads the rest. No handle: an empty stream.
+// the next command reads the rest. No handle: an empty stream. Before the
+// keys of each new read are taken, out (when given) is flushed: whoever
+// feeds the stream may wait for that output first.
 
 #include <windows.h>
 
@@ -11,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "host/byte_sink.h"
 #include "host/key_source.h"
 #include "host/win/win_clock.h"
 
@@ -18,7 +21,7 @@ namespace lapscope {
 
 class HandleKeys final : public KeySource {
  public:
-  HandleKeys(HANDLE handle, WinClock& clock);
+  HandleKeys(HANDLE handle, WinClock& clock, ByteSink* out = nullptr);
   ~HandleKeys() override;
   HandleKeys(const HandleKeys&) = delete;
   HandleKeys& operator=(const HandleKeys&) = delete;
@@ -37,6 +40,7 @@ class HandleKeys final : public KeySource {
 
   HANDLE handle_;
   WinClock& clock_;
+  ByteSink* out_;
   bool is_file_ = false;
   std::string buffer_;
   std::size_t at_ = 0;

@@ -60,7 +60,8 @@ std::unique_ptr<HostConsole> HostConsole::Start(std::unique_ptr<HostClock> clock
                                                start.stdin_is_console ? input : nullptr, *parts.signals,
                                                *parts.own_clock);
   parts.console->Start();
-  if (!start.stdin_is_console) parts.stream_keys = std::make_unique<HandleKeys>(input, *parts.own_clock);
+  if (!start.stdin_is_console)
+    parts.stream_keys = std::make_unique<HandleKeys>(input, *parts.own_clock, parts.out.get());
   start.width = parts.console->width();
   start.start_row = parts.console->start_row();
   start.start_col = parts.console->start_col();

@@ -28,14 +28,18 @@ case_name=$1
 work=$(mktemp -d "${LAPSCOPE_WORK:-${TMPDIR:-/tmp}}/wine-e2e.XXXXXX")
 socket=lapscope-wine-$$
 holder=
+held=RESULTS.TXT
 socket_path=
+mounted=
 cleanup() {
+  # A small file system mounted for a case goes with the case.
+  [ -z "$mounted" ] || umount "$mounted" 2>/dev/null || umount -l "$mounted" 2>/dev/null || true
   tmux -L "$socket" kill-server 2>/dev/null || true
   # kill-server leaves the socket file behind; every run would add one.
   [ -z "$socket_path" ] || rm -f "$socket_path"
   # A lock holder still running lets go and ends before its folder goes.
   if [ -n "$holder" ]; then
-    touch "$work/run/RESULTS.TXT.release"
+    touch "$work/run/$held.release"
     wait "$holder" 2>/dev/null || true
   fi
   rm -rf "$work"
@@ -108,6 +112,81 @@ check() {
   fi
 }
 snapshot() { pane >"$work/$1" && check "$1" "$work/$1"; }
+
+# Makes the folder $1 a small file system of its own (64 KiB) and fills it:
+# the samples in it, then one file of zeros until nothing more fits. The
+# mount is made in the caller's own mount namespace, which the prefix's
+# wineserver shares (it opens the files that the program under Wine opens).
+# Where no file system can be mounted (no right to), the case is skipped
+# with the reason, with the status 77.
+full_disk_at() {
+  mkdir "$1"
+  if ! mount -t tmpfs -o size=64k tmpfs "$1" 2>"$work/mount.err"; then
+    echo "skipped: no small file system can be mounted here: $(cat "$work/mount.err")" >&2
+    exit 77
+  fi
+  mounted=$1
+  cp "$LAPSCOPE_SAMPLES"/*.TRK "$1/"
+  dd if=/dev/zero of="$1/FILLER.BIN" bs=4096 2>/dev/null || true
+  dd if=/dev/zero of="$1/FILLER.BIN" bs=1 oflag=append conv=notrunc 2>/dev/null || true
+}
+# The line on standard error that tells why the log was not written, from
+# the file $1: the run's folder shown as <work>, the line end as LF (CR LF
+# on Windows, a text stream of the C runtime), the system's words for the
+# failure as <words> when $2 is "words" (Windows gives its own).
+check_hint() {
+  sed "s|$work|<work>|g; s|\r\$||" "$1" >"$1.shown"
+  [ "${2-}" != words ] || sed -i 's/\(could not be written: \).*/\1<words>/' "$1.shown"
+  check hint "$1.shown"
+}
+# Another program holds the file $1 of the run's folder locked until the
+# case ends or touches $1.release: a LockFileEx lock of hold_lock.exe under
+# Wine, an flock on Linux. Returns once the lock is held.
+hold_locked() {
+  held=$1
+  if [ -n "$record" ]; then
+    (cd "$work/run" && exec flock -x "$1" sh -c \
+      'touch "$0.held"; while [ ! -e "$0.release" ]; do sleep 0.1; done' "$1") &
+  else
+    (cd "$work/run" && exec "$LAPSCOPE_WINE_RUN" "$LAPSCOPE_HOLD_LOCK" "$1") &
+  fi
+  holder=$!
+  tries=0
+  until [ -e "$work/run/$1.held" ]; do
+    tries=$((tries + 1))
+    [ $tries -le 600 ] || { echo "the lock was never held" >&2; exit 1; }
+    sleep 0.1
+  done
+}
+# Waits until the file $1 has at least $3 (1 when not given) lines that
+# match the extended regular expression $2; a run whose file never has them
+# fails after a minute, with the end of the file.
+until_in_file() {
+  tries=0
+  until [ "$(grep -cE -- "$2" "$1" 2>/dev/null)" -ge "${3:-1}" ] 2>/dev/null; do
+    tries=$((tries + 1))
+    if [ $tries -gt 600 ]; then
+      echo "$1 never had: $2" >&2
+      od -c "$1" | tail -5 >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+}
+# Runs lapscope one-shot for every line of the file $1 (a track name), the
+# streams redirected and appended to out.txt and err.txt beside it, each run
+# headed by its name and closed by its status.
+write_names_runner() {
+  cat >"$work/bin/each_name" <<'RUNNER'
+#!/bin/sh
+while IFS= read -r name; do
+  printf '== %s\n' "$name" >>out.txt
+  lapscope "$name" </dev/null >>out.txt 2>>err.txt
+  printf 'rc=%s\n' "$?" >>out.txt
+done <"$1"
+RUNNER
+  chmod +x "$work/bin/each_name"
+}
 
 wait_for '^[$]'
 case $case_name in
@@ -279,21 +358,8 @@ case $case_name in
     check RESULTS.TXT "$work/run/RESULTS.TXT"
     ;;
   locked_log)
-    # Another program holds RESULTS.TXT locked: a LockFileEx lock of
-    # hold_lock.exe under Wine, an flock on Linux.
-    if [ -n "$record" ]; then
-      (cd "$work/run" && exec flock -x RESULTS.TXT sh -c \
-        'touch RESULTS.TXT.held; while [ ! -e RESULTS.TXT.release ]; do sleep 0.1; done') &
-    else
-      (cd "$work/run" && exec "$LAPSCOPE_WINE_RUN" "$LAPSCOPE_HOLD_LOCK" RESULTS.TXT) &
-    fi
-    holder=$!
-    tries=0
-    until [ -e "$work/run/RESULTS.TXT.held" ]; do
-      tries=$((tries + 1))
-      [ $tries -le 600 ] || { echo "the lock was never held" >&2; exit 1; }
-      sleep 0.1
-    done
+    # Another program holds RESULTS.TXT locked.
+    hold_locked RESULTS.TXT
     # The line that tells why the log was not written goes to a file: it
     # names the run's folder, made anew for every run. It ends in CR LF on
     # Windows (a text stream of the C runtime), in LF on Linux.
@@ -308,6 +374,238 @@ case $case_name in
     touch "$work/run/RESULTS.TXT.release"
     wait $holder
     holder=
+    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    ;;
+  full_disk)
+    # The log's folder on a full disk, at the one-shot run's write-out: the
+    # verdict, then "Disk full" (61) at the close, the record left out of
+    # RESULTS.TXT whole (the file made empty, as on Linux).
+    full_disk_at "$work/run/full"
+    type_line "cd full && lapscope V103.TRK 2>../../hint; echo rc=\$?"
+    wait_for 'Press any key to exit[.][.][.]'
+    snapshot pane.waiting
+    keys Space
+    wait_for '^Hit any key to return to system'
+    snapshot pane.report
+    # The keys of the short pause before the wait are dropped.
+    press_until Space '^rc=[0-9]'
+    snapshot pane.end
+    check_hint "$work/hint"
+    cp "$work/run/full/RESULTS.TXT" "$work/RESULTS.TXT"
+    check RESULTS.TXT "$work/RESULTS.TXT"
+    ;;
+  full_disk_prompt)
+    # The same full disk at the interactive write-out: a name's verdict,
+    # the failure of its record, then QUIT; nothing of the record in
+    # RESULTS.TXT.
+    full_disk_at "$work/run/full"
+    type_line "cd full && lapscope 2>../../hint; echo rc=\$?"
+    wait_for '^[?]'
+    type_line V103.TRK
+    wait_for 'Press any key to continue[.][.][.]'
+    snapshot pane.verdict
+    keys Space
+    wait_for 'TRACK FILE NOT FOUND!'
+    wait_for 'Press any key to continue[.][.][.]'
+    snapshot pane.failed
+    keys Space
+    wait_for '^[?]'
+    type_line QUIT
+    wait_for '^rc=[0-9]'
+    snapshot pane.end
+    check_hint "$work/hint"
+    cp "$work/run/full/RESULTS.TXT" "$work/RESULTS.TXT"
+    check RESULTS.TXT "$work/RESULTS.TXT"
+    ;;
+  hostile_names)
+    # Device names in every spelling, streams of a file, the long-path,
+    # device-path and UNC prefixes, forward slashes, as tracks of one-shot
+    # runs: never opened as devices, each a plain "not found". (Names with
+    # spaces or quotes are left out: Windows gives the program its command
+    # line as typed, quotes and all.)
+    write_names_runner
+    cat >"$work/names" <<'NAMES'
+con
+CON.TRK
+con.trk
+Con.Trk
+COM9
+com9.trk
+LPT9
+lpt1.trk
+CONIN$
+CONOUT$
+conin$.trk
+CLOCK$
+NUL.
+NUL..
+NUL.TRK.
+AUX:
+CON:
+PRN:V103.TRK
+COM1:
+X\NUL\Y.TRK
+NUL\V103.TRK
+CON\V103.TRK
+.\NUL
+..\NUL
+V103.TRK.
+V103.TRK..
+V103.TRK::$DATA
+V103.TRK:B
+V103.TRK:B:$DATA
+\\?\C:\V103.TRK
+\\?\UNC\SERVER\SHARE\X.TRK
+\\.\CON
+\\.\C:
+\\.\PhysicalDrive0
+\\server\share\X.TRK
+//server/share/X.TRK
+V103/TRK
+C:/V103.TRK
+./V103.TRK
+NAMES
+    type_line "each_name ../names; echo rc=\$?"
+    wait_for '^rc=[0-9]'
+    check out.txt "$work/run/out.txt"
+    check err.txt "$work/run/err.txt"
+    [ -f "$work/run/RESULTS.TXT" ] || : >"$work/run/RESULTS.TXT"
+    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    ;;
+  typed_names)
+    # Names typed at the prompt from a stream: device names with spaces and
+    # dots, streams of a file, every byte from 0x80 to 0xFF, a line past the
+    # editor's largest, then a track that is there and QUIT. Each verdict
+    # waits for a key (the space after each line).
+    perl -e 'print map("$_\r ", "CON", "CON ", " NUL", "NUL .TRK", "AUX:", "AUX.", "LPT1 ", "CONIN\$",
+      "CLOCK\$ ", "X\\NUL\\Y.TRK", "NUL\\V103.TRK", "V103.TRK::\$DATA", "V103.TRK ", "V103.TRK.",
+      "\\\\?\\C:\\V103.TRK", "\\\\server\\share\\X.TRK", join("", map(chr, 0x80 .. 0xFF)), "B" x 300,
+      "v103.trk"), "QUIT\r"' >"$work/typed.bin"
+    type_line "lapscope <../typed.bin >out.txt 2>err.txt; echo rc=\$?"
+    wait_for '^rc=[0-9]'
+    check out.txt "$work/run/out.txt"
+    check err.txt "$work/run/err.txt"
+    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    ;;
+  device_files)
+    # Files of the host whose names are device names (made on the Linux
+    # side, seen through Wine's Z:): each is a track like any other, found
+    # and checked, never the device; a folder NUL is a folder.
+    printf '\005' >"$work/run/con.trk"
+    printf '\003' >"$work/run/CON"
+    printf '\002' >"$work/run/aux.trk"
+    printf '\005' >"$work/run/com1.trk"
+    printf '\003' >"$work/run/CLOCK\$"
+    mkdir "$work/run/nul"
+    cp "$work/run/V103.TRK" "$work/run/nul/"
+    write_names_runner
+    printf '%s\n' con.trk CON AUX.TRK COM1.TRK 'CLOCK$' 'NUL\V103.TRK' 'nul\v103.trk' >"$work/names"
+    type_line "each_name ../names; echo rc=\$?"
+    wait_for '^rc=[0-9]'
+    check out.txt "$work/run/out.txt"
+    check err.txt "$work/run/err.txt"
+    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    ;;
+  results_folder)
+    # RESULTS.TXT is a folder: the verdict shown, the log not written, the
+    # line that tells why (in the system's own words, which are Windows'
+    # there), the folder left as it was.
+    mkdir "$work/run/RESULTS.TXT"
+    type_line "lapscope V105.TRK </dev/null >out.txt 2>../hint; echo rc=\$?"
+    wait_for '^rc=[0-9]'
+    snapshot pane.end
+    check out.txt "$work/run/out.txt"
+    check_hint "$work/hint" words
+    [ -d "$work/run/RESULTS.TXT" ] && [ -z "$(ls -A "$work/run/RESULTS.TXT")" ] ||
+      { echo "the folder RESULTS.TXT was changed" >&2; failed=1; }
+    ;;
+  typed_console)
+    # Keys typed at the console's prompt: characters outside code page 437
+    # (dropped, as the terminal's are on Linux) and inside it beyond ASCII,
+    # a device name, then a line past the editor's largest (what does not
+    # fit is not taken), each a plain "not found".
+    type_line "lapscope; echo rc=\$?"
+    wait_for '^[?]'
+    keys -l "$(printf 'tr\342\202\254ck \303\251 \303\274 \342\226\221\317\200\342\224\274 \342\234\223 CON')"
+    wait_for '^[?] .* CON$'
+    snapshot pane.typed
+    # The line taken: its screen (snapshot $1), a key, the next prompt.
+    take_line() {
+      keys Enter
+      wait_for 'Press any key to continue[.][.][.]'
+      snapshot "$1"
+      keys Space
+      wait_for '^[?]'
+    }
+    take_line pane.verdict
+    keys -l "$(printf '%0300d' 0 | tr 0 C)"
+    wait_for '^C{14}$'
+    snapshot pane.long
+    take_line pane.long_verdict
+    type_line QUIT
+    wait_for '^rc=[0-9]'
+    snapshot pane.end
+    [ -f "$work/run/RESULTS.TXT" ] || : >"$work/run/RESULTS.TXT"
+    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    ;;
+  endless_input)
+    # Standard input that never ends: a name, then keys for ever (yes).
+    # What the run wrote to standard output (a file) reaches the file while
+    # the keys keep coming, as the stream is read on (whoever feeds the
+    # stream may wait for it): the verdict and the next prompt, before a
+    # Break from outside ends the run. The keys that the prompt's line took
+    # before the Break (as many as came, up to its largest) are shown as
+    # <keys>.
+    type_line "{ printf 'V103.TRK\\r'; yes; } | lapscope >out.txt 2>err.txt; echo rc=\$?"
+    until_in_file "$work/run/out.txt" 'version 1[.]03 track file'
+    until_in_file "$work/run/out.txt" '^Enter short filename' 2
+    kill -INT "$(cat "$work/pid")"
+    wait_for '^rc=[0-9]'
+    perl -pi -e 's/^\? y+\*Break\*/? <keys>*Break*/' "$work/run/out.txt"
+    check out.txt "$work/run/out.txt"
+    check err.txt "$work/run/err.txt"
+    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    ;;
+  zero_input)
+    # Standard input a device that gives bytes for ever without a wait
+    # (/dev/zero, through Wine a character device read as a file): the
+    # banner and the prompt reach the file of standard output as the
+    # stream is read on, not only at the end, before a Break from outside
+    # ends the run.
+    type_line "lapscope </dev/zero >out.txt 2>err.txt; echo rc=\$?"
+    until_in_file "$work/run/out.txt" '^Enter short filename'
+    kill -INT "$(cat "$work/pid")"
+    wait_for '^rc=[0-9]'
+    check out.txt "$work/run/out.txt"
+    check err.txt "$work/run/err.txt"
+    [ ! -e "$work/run/RESULTS.TXT" ] || { echo "a record was written" >&2; failed=1; }
+    ;;
+  full_stdout)
+    # Standard output a device that takes nothing (/dev/full, seen by Wine
+    # as a file that is always full), one-shot and at the prompt: what
+    # cannot be shown is lost without a word, as on the PC, and the records
+    # are written whole.
+    type_line "lapscope V103.TRK </dev/null >/dev/full 2>err.txt; printf 'V105.TRK\\r QUIT\\r' | lapscope >/dev/full 2>>err.txt; echo rc=\$?"
+    wait_for '^rc=[0-9]'
+    snapshot pane.end
+    check err.txt "$work/run/err.txt"
+    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    ;;
+  locked_track)
+    # Another program holds the track locked (a LockFileEx lock of
+    # hold_lock.exe under Wine, an flock on Linux): the track is not read,
+    # a plain "not found", and nothing is recorded.
+    hold_locked V103.TRK
+    type_line "lapscope V103.TRK; echo rc=\$?"
+    wait_for 'Press any key to exit[.][.][.]'
+    snapshot pane.waiting
+    keys Space
+    wait_for '^rc=[0-9]'
+    snapshot pane.end
+    touch "$work/run/V103.TRK.release"
+    wait $holder
+    holder=
+    [ -f "$work/run/RESULTS.TXT" ] || : >"$work/run/RESULTS.TXT"
     check RESULTS.TXT "$work/run/RESULTS.TXT"
     ;;
   *)
