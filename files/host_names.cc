@@ -1,5 +1,7 @@
 #include "files/host_names.h"
 
+#include <algorithm>
+
 #include "files/host_errors.h"
 
 namespace lapscope {
@@ -30,13 +32,15 @@ void RaiseUnlessUnnamed(const HostStatus& failed) {
 void HostNames::TakeWorkingDirectory() {
   if (current_ && AncestorsUnchanged()) return;
   std::string cwd;
-  if (!host_.GetCwd(cwd).ok()) {
+  std::string host_root;
+  const HostStatus got = other_ ? host_.DriveDirectory(*other_, cwd) : host_.GetCwd(cwd);
+  if (!got.ok() || !host_.DriveRoot(other_ ? *other_ : host_.CurrentDrive(), host_root).ok()) {
     current_.reset();
     return;
   }
   // current_fd_ stays: it is the process's own working directory ("."),
   // whatever its path is now.
-  if (std::optional<DosForm> form = DosFormOf(cwd)) {
+  if (std::optional<DosForm> form = DosFormOf(cwd, host_root)) {
     root_ = std::move(form->root);
     current_ = std::move(form->dos);
   } else {
@@ -60,8 +64,8 @@ bool HostNames::AncestorsUnchanged() {
 // One walk from the host's root down to the working directory: what it may
 // take again of the last walk, and where it is.
 struct HostNames::Walk {
-  Walk(HostFiles& files, std::vector<Ancestor> last)
-      : host(files), before(std::move(last)), start(files.Now()), dir(files) {}
+  Walk(HostFiles& files, std::vector<Ancestor> last, const std::string& root)
+      : host(files), before(std::move(last)), start(files.Now()), dir(files), path(root), form{root, {}} {}
 
   // The last walk's record of the i-th directory on the way, where the walk
   // is in that same directory (by its path) and names the same part below.
@@ -81,8 +85,8 @@ struct HostNames::Walk {
   const HostTime start;
   bool settled = true;  // every directory on the way had settled by start
   ScopedFd dir;         // the directory the walk is in
-  std::string path = "/";
-  DosForm form{"/", {}};
+  std::string path;     // the drive's host root first
+  DosForm form;
   bool too_long = false;  // past the longest DOS form: C: is rooted at the working directory
 };
 
@@ -90,12 +94,15 @@ struct HostNames::Walk {
 // directory may be searched but not read and a component's name is one only
 // its index could tell, C: starts at that component: everything below it
 // still has its DOS name.
-std::optional<HostNames::DosForm> HostNames::DosFormOf(const std::string& host_path) {
-  Walk walk(host_, std::move(ancestors_));
+std::optional<HostNames::DosForm> HostNames::DosFormOf(const std::string& host_path,
+                                                       const std::string& host_root) {
+  Walk walk(host_, std::move(ancestors_), host_root);
   ancestors_.clear();
   ancestors_settled_ = false;
+  if (!host_path.starts_with(host_root) && host_path + '/' != host_root) return std::nullopt;
   if (!OpenRoot(walk)) return std::nullopt;
-  const std::vector<std::string> parts = HostComponents(host_path);
+  const std::vector<std::string> parts =
+      HostComponents(std::string_view(host_path).substr(std::min(host_root.size(), host_path.size())));
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     if (walk.too_long) {
@@ -120,7 +127,7 @@ bool HostNames::OpenRoot(Walk& walk) {
   walk.dir = walk.KeptDescriptor(0);
   if (walk.dir.get() >= 0) return true;
   int fd = -1;
-  if (HostStatus r = host_.OpenDir("/", fd); !r.ok()) {
+  if (HostStatus r = host_.OpenDir(walk.path, fd); !r.ok()) {
     RaiseUnlessUnnamed(r);
     return false;
   }
@@ -152,7 +159,7 @@ bool HostNames::NameComponent(Walk& walk, std::size_t i, const std::string& part
   const bool settled = known || StampsSettled(st, walk.start);
   walk.settled = walk.settled && settled;
   ancestors_.push_back({walk.path, st, ScopedFd(host_), part, name, settled});
-  if (walk.path.size() > 1) walk.path += '/';
+  if (!walk.path.ends_with('/')) walk.path += '/';
   walk.path += part;
   return true;
 }
@@ -213,7 +220,7 @@ bool HostNames::WatchPastTheDosForm(Walk& walk, const std::string& part, bool la
   }
   walk.settled = walk.settled && StampsSettled(st, walk.start);
   ancestors_.push_back({walk.path, st, ScopedFd(host_), part, {}, false});
-  if (walk.path.size() > 1) walk.path += '/';
+  if (!walk.path.ends_with('/')) walk.path += '/';
   walk.path += part;
   if (last) return false;
   int fd = -1;
@@ -232,7 +239,8 @@ HostStatus HostNames::CurrentDescriptor(int& fd) {
     // deeper than the host's longest path (which C: is rooted at) has a
     // path that no open takes.
     int opened = -1;
-    if (HostStatus r = host_.OpenDir(".", opened); !r.ok()) return r;
+    if (HostStatus r = host_.OpenDir(other_ ? std::string_view(current_host_) : ".", opened); !r.ok())
+      return r;
     current_fd_.Reset(opened);
   }
   fd = current_fd_.get();
