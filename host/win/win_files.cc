@@ -127,7 +127,7 @@ HostStatus WinFiles::OpenDirectory(std::wstring path, int& fd) {
 
 HostStatus WinFiles::OpenDir(std::string_view path, int& fd) {
   std::wstring system = SystemPath(path);
-  if (system.back() == L'\\' && system.size() > Root().size()) system.pop_back();
+  if (system.back() == L'\\' && system.size() > SystemRootLength(system)) system.pop_back();
   return OpenDirectory(std::move(system), fd);
 }
 

@@ -91,11 +91,16 @@ failed=0
 # --record, writes it. The run's own folder, whose name is made anew for
 # every run, is shown as C:\<run> wherever its DOS path appears (also where
 # a deep folder made C: rooted at it, C:\ alone), and the free bytes of its
-# disk as <free>.
+# disk as <free>. The drives are the host's own: under Wine the run's folder
+# is on Z: (Wine's drive of the Linux files), where the Linux build, whose
+# runs the expected files are, has C: alone; a DOS path on Z: is compared as
+# the same path on C:.
 # A third argument: a file to compare with in place of expected/CASE.NAME.
 check() {
   name=$1 file=$2 want=${3:-$expected/$case_name.$name}
-  perl -pe 's/C:\\[^ ]*\\RUN(\\[^ \r]*)?/C:\\<run>/g; s/^C:\\(\r?)$/C:\\<run>$1/; s/^ *\d+ Bytes free/ <free> Bytes free/' \
+  drive=
+  [ -n "$record" ] || drive='s/(^|[^A-Za-z])Z:\\/$1C:\\/g;'
+  perl -pe "$drive"'s/C:\\[^ ]*\\RUN(\\[^ \r]*)?/C:\\<run>/g; s/^C:\\(\r?)$/C:\\<run>$1/; s/^ *\d+ Bytes free/ <free> Bytes free/' \
     "$file" >"$file.shown"
   mv "$file.shown" "$file"
   if [ -n "$record" ]; then
@@ -279,15 +284,23 @@ case $case_name in
       sleep 0.1
     done
     # The line that tells why the log was not written goes to a file: it
-    # names the run's folder, made anew for every run. It ends in CR LF on
-    # Windows (a text stream of the C runtime), in LF on Linux.
+    # names the run's folder, made anew for every run, as the host shows a
+    # path: on Windows with its drive and backslashes (Z:\work\run\...),
+    # compared in the Linux form. It ends in CR LF on Windows (a text stream
+    # of the C runtime), in LF on Linux.
     type_line "lapscope V103.TRK 2>../hint; echo rc=\$?"
     wait_for 'Press any key to exit[.][.][.]'
     snapshot pane.waiting
     keys Space
     wait_for '^rc=[0-9]'
     snapshot pane.end
-    sed "s|$work|<work>|g; s|\r\$||" "$work/hint" >"$work/hint.shown"
+    if [ -n "$record" ]; then
+      sed "s|$work|<work>|g; s|\r\$||" "$work/hint" >"$work/hint.shown"
+    else
+      shown_work=$(winepath_of "$work")
+      W="$shown_work" perl -pe 's/\Q$ENV{W}\E(\\\S*)/my $p = $1; $p =~ tr{\\}{\/}; "<work>$p"/ge; s/\r$//' \
+        "$work/hint" >"$work/hint.shown"
+    fi
     check hint "$work/hint.shown"
     touch "$work/run/RESULTS.TXT.release"
     wait $holder
