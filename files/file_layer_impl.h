@@ -32,6 +32,13 @@ struct FileLayer::Impl {
   Drive& DriveOf(std::string_view resolved) {
     Drive* d = drives.Of(resolved[0]);
     if (d == nullptr) RaiseError(ErrorCode::DeviceUnavailable);
+    // Another drive's names are taken anew by every operation that uses
+    // them, as the current drive's are: a name from its root needs no
+    // current directory to resolve.
+    if (d != &drive) {
+      d->Refresh();
+      if (!d->CurrentDirectory()) RaiseError(ErrorCode::DeviceUnavailable);
+    }
     return *d;
   }
   ChannelTable channels;

@@ -1328,11 +1328,13 @@ class OtherDriveTest : public FileLayerTest {
     WriteFile((d_root_ / "SUB" / "X.TRK").string(), "\x07");
     mapped_.MapDrive('D', d_root_.string() + "/", (d_root_ / "GAMES").string());
   }
+  // By a layer of its own, whose first use of D: it is.
   std::string ByteOf(std::string_view name) {
-    layer_.OpenFile(name, 1, OpenMode::ByteRead);
+    FileLayer layer(mapped_, clock_, listed_, true);
+    layer.OpenFile(name, 1, OpenMode::ByteRead);
     std::string byte = " ";
-    layer_.ReadAt(1, 1, byte);
-    layer_.CloseFile(1);
+    layer.ReadAt(1, 1, byte);
+    layer.CloseFile(1);
     return byte;
   }
 
@@ -1355,6 +1357,22 @@ TEST_F(OtherDriveTest, ANameOnTheDriveIsFoundFromItsCurrentDirectoryOrItsRoot) {
       {"C:HERE.TRK", "\x08"},
   };
   for (const Case& c : cases) EXPECT_EQ(ByteOf(c.name), c.byte) << c.name;
+  // The same layer, the drive's names kept between the opens.
+  for (const Case& c : cases) {
+    layer_.OpenFile(c.name, 1, OpenMode::ByteRead);
+    std::string byte = " ";
+    layer_.ReadAt(1, 1, byte);
+    layer_.CloseFile(1);
+    EXPECT_EQ(byte, c.byte) << c.name;
+  }
+}
+
+TEST_F(OtherDriveTest, AListingFromTheDrivesRootIsItsFirstUse) {
+  layer_.ListMatches("D:\\SUB\\*.TRK");
+  const std::vector<std::string> lines = listed_.Lines();
+  ASSERT_EQ(lines.size(), 3u) << listed_.text();
+  EXPECT_EQ(lines[0], "D:\\GAMES");
+  EXPECT_EQ(lines[1], Cell("X", ".TRK", false));
 }
 
 TEST_F(OtherDriveTest, AListingOfTheDriveShowsItsCurrentDirectory) {
