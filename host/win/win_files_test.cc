@@ -78,6 +78,17 @@ class WinFilesTest : public ::testing::Test {
     SetCurrentDirectoryW(saved_cwd_.c_str());
   }
 
+  // Whether ".." of the root given by its host path is that root again.
+  bool ParentOfTheRootIsTheRoot(const std::string& root_path) {
+    int root = -1, up = -1;
+    HostStat a, b;
+    const bool same = files_.OpenDir(root_path, root).ok() && files_.OpenDirAt(root, "..", up).ok() &&
+                      files_.Stat(root, a).ok() && files_.Stat(up, b).ok() && a.ino == b.ino;
+    if (up >= 0) files_.Close(up);
+    if (root >= 0) files_.Close(root);
+    return same;
+  }
+
   TempFolder folder_;
   WinFiles files_;
   std::wstring saved_cwd_;
@@ -113,14 +124,8 @@ TEST_F(WinFilesTest, TheRootHasItsDotEntriesAndParentOfTheRootIsTheRoot) {
   ASSERT_GE(entries.size(), 2u);
   EXPECT_EQ(entries[0].name, ".");
   EXPECT_EQ(entries[1].name, "..");
-  int up = -1;
-  ASSERT_TRUE(files_.OpenDirAt(root, "..", up).ok());
-  HostStat a, b;
-  ASSERT_TRUE(files_.Stat(root, a).ok());
-  ASSERT_TRUE(files_.Stat(up, b).ok());
-  EXPECT_EQ(a.ino, b.ino);
-  files_.Close(up);
   files_.Close(root);
+  EXPECT_TRUE(ParentOfTheRootIsTheRoot("/"));
 }
 
 TEST_F(WinFilesTest, ReadsWritesAndListsAFileByItsUtf8Name) {
@@ -508,15 +513,8 @@ TEST_F(WinFilesTest, APathWithItsDriveReachesItFromAnotherDrive) {
   std::string real;
   ASSERT_TRUE(files_.RealDirectory(host_path_ + "/SUB/..", real).ok());
   EXPECT_EQ(real, host_path_);
-  int root = -1, up = -1;
-  ASSERT_TRUE(files_.OpenDir(std::string(1, here) + ":/", root).ok());
-  ASSERT_TRUE(files_.OpenDirAt(root, "..", up).ok());
-  HostStat a, b;
-  ASSERT_TRUE(files_.Stat(root, a).ok());
-  ASSERT_TRUE(files_.Stat(up, b).ok());
-  EXPECT_EQ(a.ino, b.ino);
-  files_.Close(up);
-  files_.Close(root);
+  EXPECT_TRUE(ParentOfTheRootIsTheRoot(std::string(1, here) + ":/"));
+  EXPECT_TRUE(ParentOfTheRootIsTheRoot(std::string(1, other) + ":/"));
 }
 
 TEST(WinFilesShownTest, AHostPathIsShownWithBackslashes) {
