@@ -1404,5 +1404,31 @@ TEST_F(OtherDriveTest, ALetterWithoutADriveIsUnavailable) {
             Number(ErrorCode::PathNotFound));
 }
 
+// A removable drive left without its medium: nothing on it opens.
+class WithoutMedium : public FaultyFiles {
+ public:
+  WithoutMedium(HostFiles& base, std::string root) : FaultyFiles(base), root_(std::move(root)) {}
+  HostStatus OpenDir(std::string_view path, int& fd) override {
+    if (path.starts_with(root_)) return {HostFailure::NotReady, "openat"};
+    return FaultyFiles::OpenDir(path, fd);
+  }
+
+ private:
+  std::string root_;
+};
+
+TEST_F(OtherDriveTest, ADriveWithoutItsMediumIsNotReady) {
+  WithoutMedium empty(posix_, d_root_.string() + "/");
+  empty.MapDrive('D', d_root_.string() + "/", (d_root_ / "GAMES").string());
+  WriteFile("HERE.TRK", "\x08");
+  for (const char* name : {"D:NAME.TRK", "D:\\SUB\\X.TRK"}) {
+    FileLayer layer(empty, clock_, listed_, true);
+    EXPECT_EQ(ErrorOf([&] { layer.OpenFile(name, 1, OpenMode::ByteRead); }), Number(ErrorCode::DiskNotReady))
+        << name;
+    EXPECT_EQ(ErrorOf([&] { layer.OpenFile("HERE.TRK", 1, OpenMode::ByteRead); }), 0) << "C: is ready";
+    layer.CloseAll();
+  }
+}
+
 }  // namespace
 }  // namespace lapscope
