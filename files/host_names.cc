@@ -20,7 +20,7 @@ std::vector<std::string> HostComponents(std::string_view path) {
 }
 
 // A directory that may not be listed leaves its entry without a name that
-// can be known: C: is then rooted at the working directory. Any other
+// can be known: the drive is then rooted at its current directory. Any other
 // failure of the walk (too many open files, no memory, an I/O error) tells
 // nothing about the names and must not silently move the root.
 void RaiseUnlessUnnamed(const HostStatus& failed) {
@@ -87,12 +87,12 @@ struct HostNames::Walk {
   ScopedFd dir;         // the directory the walk is in
   std::string path;     // the drive's host root first
   DosForm form;
-  bool too_long = false;  // past the longest DOS form: C: is rooted at the working directory
+  bool too_long = false;  // past the longest DOS form: the drive is rooted at its current directory
 };
 
 // The DOS names of the path's components, each found in its parent. Where a
 // directory may be searched but not read and a component's name is one only
-// its index could tell, C: starts at that component: everything below it
+// its index could tell, the drive starts at that component: everything below it
 // still has its DOS name.
 std::optional<HostNames::DosForm> HostNames::DosFormOf(const std::string& host_path,
                                                        const std::string& host_root) {
@@ -164,8 +164,9 @@ bool HostNames::NameComponent(Walk& walk, std::size_t i, const std::string& part
   return true;
 }
 
-// The root of C: moves down to a component that has no name to know, and
-// to the working directory once the DOS form grows past the longest.
+// The root of the drive moves down to a component that has no name to
+// know, and to its current directory once the DOS form grows past the
+// longest.
 void HostNames::PlaceInForm(Walk& walk, const std::string& name, const std::string& host_path) {
   DosForm& form = walk.form;
   if (name.empty()) {
@@ -236,7 +237,7 @@ bool HostNames::WatchPastTheDosForm(Walk& walk, const std::string& part, bool la
 HostStatus HostNames::CurrentDescriptor(int& fd) {
   if (current_fd_.get() < 0) {
     // The working directory is opened as ".", not by its path: a folder
-    // deeper than the host's longest path (which C: is rooted at) has a
+    // deeper than the host's longest path (which the drive is rooted at) has a
     // path that no open takes.
     int opened = -1;
     if (HostStatus r = host_.OpenDir(other_ ? std::string_view(current_host_) : ".", opened); !r.ok())

@@ -51,7 +51,7 @@
 //   change that shifts an alias shows the same way. No getcwd is needed
 //   while the walk stands. A walk again keeps what the directories above the
 //   first changed one gave: their names and their descriptors. Past the
-//   longest DOS form, where C: is rooted at the working directory, the
+//   longest DOS form, where the drive is rooted at its current directory, the
 //   directories further down are named no more but watched the same way.
 // - The working directory itself is reached through ".", opened once: the
 //   process's own working directory, whatever its path has become. Every
@@ -80,8 +80,8 @@
 
 namespace lapscope {
 
-// The longest DOS form of a current directory: deeper, C: is rooted at the
-// working directory itself.
+// The longest DOS form of a current directory: deeper, the drive is rooted
+// at that directory itself.
 inline constexpr std::size_t kMaxCurrentDirectory = 64;
 
 class HostNames {
