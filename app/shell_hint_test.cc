@@ -263,6 +263,24 @@ TEST_F(ShellHintTest, SeveralFilesWhereEachArgumentNamesAFile) {
   }
 }
 
+// A host that shows its paths in a form of its own, as Windows shows
+// C:\Users\x with backslashes.
+class ShownByTheHost : public FaultyFiles {
+ public:
+  using FaultyFiles::FaultyFiles;
+  std::string ShownPath(std::string_view path) override { return "<" + std::string(path) + ">"; }
+};
+
+TEST_F(ShellHintTest, TheLogIsNamedAsTheHostShowsAPath) {
+  fs::create_directory("RESULTS.TXT");
+  ShownByTheHost shown(posix_);
+  FileLayer files(shown, clock_, out_, true);
+  EXPECT_THROW(files.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend), RunTimeError);
+  EXPECT_EQ(LogHint(files, "V105.TRK", true).value_or(""), "lapscope: the results log <" +
+                                                               (dir_ / "RESULTS.TXT").string() +
+                                                               "> could not be written: Is a directory\n");
+}
+
 TEST_F(ShellHintTest, TheLogThatFailedWithTheHostsReason) {
   fs::create_directory("RESULTS.TXT");
   FileLayer files(posix_, clock_, out_, true);

@@ -134,7 +134,7 @@ std::optional<WayDown> WayDownTo(FileLayer::Impl& s, std::string_view host_path)
   const std::optional<std::string> taken = AsTheHostTakesIt(s, host_path);
   if (!taken) return std::nullopt;
   const std::vector<std::string_view> parts = RootedComponents(*taken, s.names.CurrentHost());
-  const std::string drive(1, kCurrentDrive);
+  const std::string drive(1, s.drive.letter());
   // Within the working directory the way starts there, as a name typed
   // in it resolves: its DOS form is known, and its folder is open.
   if (const std::optional<std::size_t> here = Below(parts, s.names.CurrentHost())) {
@@ -203,14 +203,14 @@ bool FileLayer::Reaches(std::string_view name, std::string_view host_path) {
     HostStat want;
     if (!NamesAFile(s, host_path, want)) return false;
     const ResolvedPath resolved = s.drive.ResolveAsTaken(name);
-    if (resolved.wildcard || resolved.text[0] != kCurrentDrive) return false;
-    const Drive::Parent parent = s.drive.OpenParent(resolved.text);
+    if (resolved.wildcard) return false;
+    const Drive::Parent parent = s.DriveOf(resolved.text).OpenParent(resolved.text);
     if (parent.missing || !parent.status.ok() || parent.last.empty()) return false;
     // Read in fields as the open reads it: "TRACK." is TRACK.
     std::string entry_name = ShortPattern(parent.last).ExactName();
     if (entry_name.empty()) entry_name = parent.last;
     DirIndexCache::Found found;
-    if (!s.names.Find(parent.fd(), entry_name, found).ok() || !found.found || found.hidden != HiddenBy::None)
+    if (!parent.names->Find(parent.fd(), entry_name, found).ok() || !found.found || found.hidden != HiddenBy::None)
       return false;
     HostStat got;
     if (!s.host.StatAt(parent.fd(), found.host_name, got).ok()) return false;

@@ -5,8 +5,9 @@
 namespace lapscope {
 
 std::optional<std::string_view> Drive::CurrentDirectoryOf(char drive) const {
+  if (drive != letter_) return others_ ? others_(drive) : std::nullopt;
   const std::optional<std::string>& current = names_.CurrentDirectory();
-  if (drive != 'C' || !current) return std::nullopt;
+  if (!current) return std::nullopt;
   return *current;
 }
 
@@ -30,7 +31,7 @@ std::size_t PrefixWithin(std::string_view dirs, std::string_view here) {
 }  // namespace
 
 Drive::Parent Drive::OpenParent(std::string_view resolved) {
-  Parent p{{}, false, ScopedFd(host_), -1, false, {}};
+  Parent p{{}, false, ScopedFd(host_), -1, false, {}, &names_};
   std::size_t cut = resolved.size();
   while (cut > 3 && !IsSeparator(resolved[cut - 1])) --cut;
   p.last = std::string(resolved.substr(cut));

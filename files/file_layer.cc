@@ -58,7 +58,8 @@ std::string EntryName(std::string_view last) {
 ScopedFd OpenEntry(FileLayer::Impl& s, const Drive::Parent& parent, HostAccess access, std::string& host_name) {
   const std::string name = EntryName(parent.last);
   DirIndexCache::Found found;
-  if (HostStatus r = s.names.Find(parent.fd(), name, found); !r.ok()) RaiseHostError(HostStep::OpenPath, r);
+  if (HostStatus r = parent.names->Find(parent.fd(), name, found); !r.ok())
+    RaiseHostError(HostStep::OpenPath, r);
   const bool entry = found.found;
   host_name = entry ? std::move(found.host_name) : DosNameToHost(name, s.utf8);
   bool created = false;
@@ -99,17 +100,16 @@ void RefuseIfLocked(HostFiles& host, HostClock& clock, int fd, HostAccess access
 }
 
 // The file as FailureOf names it.
-std::string ShownFile(const FileLayer::Impl& s, std::string_view name, const std::string& resolved,
+std::string ShownFile(FileLayer::Impl& s, std::string_view name, const std::string& resolved,
                       const std::string& host_name) {
   if (!IsPlainName(name) || host_name.empty()) return resolved;
   const std::string& here = s.names.CurrentHost();
-  return here + (here.ends_with('/') ? "" : "/") + host_name;
+  return s.host.ShownPath(here + (here.ends_with('/') ? "" : "/") + host_name);
 }
 
 void OpenOnChannel(FileLayer::Impl& s, std::string_view name, const ResolvedPath& resolved, OpenMode mode,
                    FileChannel& record, std::string& host_name) {
-  if (resolved.text[0] != kCurrentDrive) RaiseError(ErrorCode::DeviceUnavailable);
-  Drive::Parent parent = s.drive.OpenParent(resolved.text);
+  Drive::Parent parent = s.DriveOf(resolved.text).OpenParent(resolved.text);
   if (parent.missing) RaiseError(ErrorCode::PathNotFound);
   if (!parent.status.ok()) RaiseHostError(HostStep::OpenPath, parent.status);
   if (parent.last.empty()) RaiseError(ErrorCode::PathFileAccessError);  // a directory named as the file

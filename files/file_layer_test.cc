@@ -1316,5 +1316,120 @@ TEST_F(FileLayerTest, TheFreeBytesLineHoldsTheFigureInFull) {
   }
 }
 
+// Another drive of the host, D:, rooted at a folder of the test's with its
+// current directory GAMES below it; the working directory stays on C:.
+class OtherDriveTest : public FileLayerTest {
+ protected:
+  void SetUp() override {
+    FileLayerTest::SetUp();
+    fs::create_directories(d_root_ / "GAMES");
+    fs::create_directories(d_root_ / "SUB");
+    WriteFile((d_root_ / "GAMES" / "NAME.TRK").string(), "\x05");
+    WriteFile((d_root_ / "GAMES" / "OTHER.TRK").string(), "\x06");
+    WriteFile((d_root_ / "SUB" / "X.TRK").string(), "\x07");
+    mapped_.MapDrive('D', d_root_.string() + "/", (d_root_ / "GAMES").string());
+  }
+  // By a layer of its own, whose first use of D: it is.
+  std::string ByteOf(std::string_view name) {
+    FileLayer layer(mapped_, clock_, listed_, true);
+    layer.OpenFile(name, 1, OpenMode::ByteRead);
+    std::string byte = " ";
+    layer.ReadAt(1, 1, byte);
+    layer.CloseFile(1);
+    return byte;
+  }
+
+  testing::ScopedTempDir d_temp_{"dv", "/tmp"};
+  fs::path d_root_ = d_temp_.path();
+  FaultyFiles mapped_{posix_};
+  RecordingOutput listed_;
+  FileLayer layer_{mapped_, clock_, listed_, true};
+};
+
+TEST_F(OtherDriveTest, ANameOnTheDriveIsFoundFromItsCurrentDirectoryOrItsRoot) {
+  WriteFile("HERE.TRK", "\x08");
+  struct Case {
+    const char* name;
+    const char* byte;
+  };
+  const Case cases[] = {
+      {"D:NAME.TRK", "\x05"},       {"d:other.trk", "\x06"},       {"D:\\SUB\\X.TRK", "\x07"},
+      {"D:..\\SUB\\X.TRK", "\x07"}, {"D:/GAMES/NAME.TRK", "\x05"}, {"HERE.TRK", "\x08"},
+      {"C:HERE.TRK", "\x08"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ByteOf(c.name), c.byte) << c.name;
+  // The same layer, the drive's names kept between the opens.
+  for (const Case& c : cases) {
+    layer_.OpenFile(c.name, 1, OpenMode::ByteRead);
+    std::string byte = " ";
+    layer_.ReadAt(1, 1, byte);
+    layer_.CloseFile(1);
+    EXPECT_EQ(byte, c.byte) << c.name;
+  }
+}
+
+TEST_F(OtherDriveTest, AListingFromTheDrivesRootIsItsFirstUse) {
+  layer_.ListMatches("D:\\SUB\\*.TRK");
+  const std::vector<std::string> lines = listed_.Lines();
+  ASSERT_EQ(lines.size(), 3u) << listed_.text();
+  EXPECT_EQ(lines[0], "D:\\GAMES");
+  EXPECT_EQ(lines[1], Cell("X", ".TRK", false));
+}
+
+TEST_F(OtherDriveTest, AListingOfTheDriveShowsItsCurrentDirectory) {
+  layer_.ListMatches("D:*.TRK");
+  std::vector<std::string> lines = listed_.Lines();
+  ASSERT_EQ(lines.size(), 3u) << listed_.text();
+  EXPECT_EQ(lines[0], "D:\\GAMES");
+  EXPECT_TRUE(lines[1] == Cell("NAME", ".TRK", false) + Cell("OTHER", ".TRK", false) ||
+              lines[1] == Cell("OTHER", ".TRK", false) + Cell("NAME", ".TRK", false))
+      << lines[1];
+  listed_ = RecordingOutput();
+  layer_.ListMatches("D:\\");
+  lines = listed_.Lines();
+  ASSERT_GE(lines.size(), 2u) << listed_.text();
+  EXPECT_EQ(lines[0], "D:\\GAMES");
+  EXPECT_EQ(lines[1].find(".     "), std::string::npos) << "the root lists no dot entries";
+  listed_ = RecordingOutput();
+  layer_.ListMatches("");
+  EXPECT_EQ(listed_.Lines().at(0), dos_dir_) << "the current drive is C:";
+}
+
+TEST_F(OtherDriveTest, ALetterWithoutADriveIsUnavailable) {
+  for (const char* name : {"E:NAME.TRK", "E:\\NAME.TRK", "a:x", "Z:*.TRK"}) {
+    EXPECT_EQ(ErrorOf([&] { layer_.OpenFile(name, 1, OpenMode::ByteRead); }), Number(ErrorCode::DeviceUnavailable))
+        << name;
+    EXPECT_EQ(ErrorOf([&] { layer_.ListMatches(name); }), Number(ErrorCode::DeviceUnavailable)) << name;
+  }
+  EXPECT_EQ(ErrorOf([&] { layer_.OpenFile("D:\\NOPE\\X.TRK", 1, OpenMode::ByteRead); }),
+            Number(ErrorCode::PathNotFound));
+}
+
+// A removable drive left without its medium: nothing on it opens.
+class WithoutMedium : public FaultyFiles {
+ public:
+  WithoutMedium(HostFiles& base, std::string root) : FaultyFiles(base), root_(std::move(root)) {}
+  HostStatus OpenDir(std::string_view path, int& fd) override {
+    if (path.starts_with(root_)) return {HostFailure::NotReady, "openat"};
+    return FaultyFiles::OpenDir(path, fd);
+  }
+
+ private:
+  std::string root_;
+};
+
+TEST_F(OtherDriveTest, ADriveWithoutItsMediumIsNotReady) {
+  WithoutMedium empty(posix_, d_root_.string() + "/");
+  empty.MapDrive('D', d_root_.string() + "/", (d_root_ / "GAMES").string());
+  WriteFile("HERE.TRK", "\x08");
+  for (const char* name : {"D:NAME.TRK", "D:\\SUB\\X.TRK"}) {
+    FileLayer layer(empty, clock_, listed_, true);
+    EXPECT_EQ(ErrorOf([&] { layer.OpenFile(name, 1, OpenMode::ByteRead); }), Number(ErrorCode::DiskNotReady))
+        << name;
+    EXPECT_EQ(ErrorOf([&] { layer.OpenFile("HERE.TRK", 1, OpenMode::ByteRead); }), 0) << "C: is ready";
+    layer.CloseAll();
+  }
+}
+
 }  // namespace
 }  // namespace lapscope

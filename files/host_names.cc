@@ -1,5 +1,7 @@
 #include "files/host_names.h"
 
+#include <algorithm>
+
 #include "files/host_errors.h"
 
 namespace lapscope {
@@ -18,7 +20,7 @@ std::vector<std::string> HostComponents(std::string_view path) {
 }
 
 // A directory that may not be listed leaves its entry without a name that
-// can be known: C: is then rooted at the working directory. Any other
+// can be known: the drive is then rooted at its current directory. Any other
 // failure of the walk (too many open files, no memory, an I/O error) tells
 // nothing about the names and must not silently move the root.
 void RaiseUnlessUnnamed(const HostStatus& failed) {
@@ -30,13 +32,15 @@ void RaiseUnlessUnnamed(const HostStatus& failed) {
 void HostNames::TakeWorkingDirectory() {
   if (current_ && AncestorsUnchanged()) return;
   std::string cwd;
-  if (!host_.GetCwd(cwd).ok()) {
+  std::string host_root;
+  const HostStatus got = other_ ? host_.DriveDirectory(*other_, cwd) : host_.GetCwd(cwd);
+  if (!got.ok() || !host_.DriveRoot(other_ ? *other_ : host_.CurrentDrive(), host_root).ok()) {
     current_.reset();
     return;
   }
   // current_fd_ stays: it is the process's own working directory ("."),
   // whatever its path is now.
-  if (std::optional<DosForm> form = DosFormOf(cwd)) {
+  if (std::optional<DosForm> form = DosFormOf(cwd, host_root)) {
     root_ = std::move(form->root);
     current_ = std::move(form->dos);
   } else {
@@ -60,8 +64,8 @@ bool HostNames::AncestorsUnchanged() {
 // One walk from the host's root down to the working directory: what it may
 // take again of the last walk, and where it is.
 struct HostNames::Walk {
-  Walk(HostFiles& files, std::vector<Ancestor> last)
-      : host(files), before(std::move(last)), start(files.Now()), dir(files) {}
+  Walk(HostFiles& files, std::vector<Ancestor> last, const std::string& root)
+      : host(files), before(std::move(last)), start(files.Now()), dir(files), path(root), form{root, {}} {}
 
   // The last walk's record of the i-th directory on the way, where the walk
   // is in that same directory (by its path) and names the same part below.
@@ -81,21 +85,24 @@ struct HostNames::Walk {
   const HostTime start;
   bool settled = true;  // every directory on the way had settled by start
   ScopedFd dir;         // the directory the walk is in
-  std::string path = "/";
-  DosForm form{"/", {}};
-  bool too_long = false;  // past the longest DOS form: C: is rooted at the working directory
+  std::string path;     // the drive's host root first
+  DosForm form;
+  bool too_long = false;  // past the longest DOS form: the drive is rooted at its current directory
 };
 
 // The DOS names of the path's components, each found in its parent. Where a
 // directory may be searched but not read and a component's name is one only
-// its index could tell, C: starts at that component: everything below it
+// its index could tell, the drive starts at that component: everything below it
 // still has its DOS name.
-std::optional<HostNames::DosForm> HostNames::DosFormOf(const std::string& host_path) {
-  Walk walk(host_, std::move(ancestors_));
+std::optional<HostNames::DosForm> HostNames::DosFormOf(const std::string& host_path,
+                                                       const std::string& host_root) {
+  Walk walk(host_, std::move(ancestors_), host_root);
   ancestors_.clear();
   ancestors_settled_ = false;
+  if (!host_path.starts_with(host_root) && host_path + '/' != host_root) return std::nullopt;
   if (!OpenRoot(walk)) return std::nullopt;
-  const std::vector<std::string> parts = HostComponents(host_path);
+  const std::vector<std::string> parts =
+      HostComponents(std::string_view(host_path).substr(std::min(host_root.size(), host_path.size())));
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     if (walk.too_long) {
@@ -120,7 +127,7 @@ bool HostNames::OpenRoot(Walk& walk) {
   walk.dir = walk.KeptDescriptor(0);
   if (walk.dir.get() >= 0) return true;
   int fd = -1;
-  if (HostStatus r = host_.OpenDir("/", fd); !r.ok()) {
+  if (HostStatus r = host_.OpenDir(walk.path, fd); !r.ok()) {
     RaiseUnlessUnnamed(r);
     return false;
   }
@@ -152,13 +159,14 @@ bool HostNames::NameComponent(Walk& walk, std::size_t i, const std::string& part
   const bool settled = known || StampsSettled(st, walk.start);
   walk.settled = walk.settled && settled;
   ancestors_.push_back({walk.path, st, ScopedFd(host_), part, name, settled});
-  if (walk.path.size() > 1) walk.path += '/';
+  if (!walk.path.ends_with('/')) walk.path += '/';
   walk.path += part;
   return true;
 }
 
-// The root of C: moves down to a component that has no name to know, and
-// to the working directory once the DOS form grows past the longest.
+// The root of the drive moves down to a component that has no name to
+// know, and to its current directory once the DOS form grows past the
+// longest.
 void HostNames::PlaceInForm(Walk& walk, const std::string& name, const std::string& host_path) {
   DosForm& form = walk.form;
   if (name.empty()) {
@@ -213,7 +221,7 @@ bool HostNames::WatchPastTheDosForm(Walk& walk, const std::string& part, bool la
   }
   walk.settled = walk.settled && StampsSettled(st, walk.start);
   ancestors_.push_back({walk.path, st, ScopedFd(host_), part, {}, false});
-  if (walk.path.size() > 1) walk.path += '/';
+  if (!walk.path.ends_with('/')) walk.path += '/';
   walk.path += part;
   if (last) return false;
   int fd = -1;
@@ -229,10 +237,11 @@ bool HostNames::WatchPastTheDosForm(Walk& walk, const std::string& part, bool la
 HostStatus HostNames::CurrentDescriptor(int& fd) {
   if (current_fd_.get() < 0) {
     // The working directory is opened as ".", not by its path: a folder
-    // deeper than the host's longest path (which C: is rooted at) has a
+    // deeper than the host's longest path (which the drive is rooted at) has a
     // path that no open takes.
     int opened = -1;
-    if (HostStatus r = host_.OpenDir(".", opened); !r.ok()) return r;
+    if (HostStatus r = host_.OpenDir(other_ ? std::string_view(current_host_) : ".", opened); !r.ok())
+      return r;
     current_fd_.Reset(opened);
   }
   fd = current_fd_.get();

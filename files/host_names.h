@@ -40,7 +40,8 @@
 //
 // When the walk to the working directory is kept (HostNames):
 // - The working directory's DOS form (its components' DOS names, the root
-//   of C:) is taken by a walk from the host's root, each component named in
+//   of its drive) is taken by a walk from the drive's host root (HostFiles::
+//   DriveRoot), each component named in
 //   its parent. The walk is kept while an fstat of each directory on the way
 //   finds the stamps it had when the walk named the component below it, and
 //   only when those stamps had settled by then (the same rule): the path to
@@ -50,10 +51,12 @@
 //   change that shifts an alias shows the same way. No getcwd is needed
 //   while the walk stands. A walk again keeps what the directories above the
 //   first changed one gave: their names and their descriptors. Past the
-//   longest DOS form, where C: is rooted at the working directory, the
+//   longest DOS form, where the drive is rooted at its current directory, the
 //   directories further down are named no more but watched the same way.
 // - The working directory itself is reached through ".", opened once: the
-//   process's own working directory, whatever its path has become.
+//   process's own working directory, whatever its path has become. Every
+//   other drive that is used has names of its own, kept the same way, its
+//   current directory the one the host keeps for it, opened by its path.
 //
 // What bounds the memory: at most DirIndexCache::kMaxCached directories'
 // records (the least recently used going first), each with at most one
@@ -77,15 +80,21 @@
 
 namespace lapscope {
 
-// The longest DOS form of a current directory: deeper, C: is rooted at the
-// working directory itself.
+// The longest DOS form of a current directory: deeper, the drive is rooted
+// at that directory itself.
 inline constexpr std::size_t kMaxCurrentDirectory = 64;
 
 class HostNames {
  public:
   static constexpr std::size_t kMaxKeptAncestors = 8;
 
+  // The names of the current drive, whose current directory is the
+  // process's working directory.
   HostNames(HostFiles& host, bool utf8) : host_(host), cache_(host, utf8), current_fd_(host) {}
+  // The names of another drive of the host, whose current directory is the
+  // one the host keeps for it (HostFiles::DriveDirectory).
+  HostNames(HostFiles& host, bool utf8, char letter)
+      : host_(host), cache_(host, utf8), current_fd_(host), other_(letter) {}
 
   // The entry of dir whose DOS name is dos_name ("." and ".." are none).
   HostStatus Find(int dir, std::string_view dos_name, DirIndexCache::Found& found) {
@@ -101,14 +110,16 @@ class HostNames {
   // "\" or "\HOME\ALICE\SPRINT~1"; nothing when the working directory
   // cannot be obtained.
   const std::optional<std::string>& CurrentDirectory() const { return current_; }
-  // The host directory that is C:\ ("/", but where a name cannot be known
-  // or the DOS form would be too long).
+  // The host directory that is the drive's root (the host's root of the
+  // drive, "/" or "D:/", but where a name cannot be known or the DOS form
+  // would be too long).
   const std::string& Root() const { return root_; }
   // The working directory's host path as the walk took it: a path inside
   // the current directory is found from it, not again through the DOS names
   // of its ancestors, whose aliases another program may shift meanwhile.
   const std::string& CurrentHost() const { return current_host_; }
-  // The kept descriptor of the working directory, opened at its first use.
+  // The kept descriptor of the working directory, opened at its first use
+  // (another drive's current directory: by its path).
   HostStatus CurrentDescriptor(int& fd);
 
   // Directory reads so far, for tests of when a read is spared.
@@ -121,7 +132,7 @@ class HostNames {
   };
   struct Walk;
   // The jobs of one walk, in the order it does them.
-  std::optional<DosForm> DosFormOf(const std::string& host_path);
+  std::optional<DosForm> DosFormOf(const std::string& host_path, const std::string& host_root);
   bool OpenRoot(Walk& walk);
   bool NameComponent(Walk& walk, std::size_t i, const std::string& part, bool& known, std::string& name);
   static void PlaceInForm(Walk& walk, const std::string& name, const std::string& host_path);
@@ -136,6 +147,7 @@ class HostNames {
   std::optional<std::string> current_;
   std::string current_host_;
   ScopedFd current_fd_;
+  std::optional<char> other_;  // the letter of another drive than the current one
   // The directories on the way to the working directory ("/", "/home", ...)
   // as they were when the walk named the component below each, with a
   // descriptor of each of the first kMaxKeptAncestors.

@@ -65,14 +65,15 @@ bool IsDirectory(HostFiles& host, int dir, const DirEntry& entry) {
 void FileLayer::ListMatches(std::string_view pattern) {
   Impl& s = *impl_;
   ResolvedPath resolved = s.drive.Resolve(pattern);
-  const std::optional<std::string>& current = s.drive.CurrentDirectory();
-  if (resolved.text[0] != kCurrentDrive || !current) RaiseError(ErrorCode::DeviceUnavailable);
+  Drive& drive = s.DriveOf(resolved.text);
+  const std::optional<std::string>& current = drive.CurrentDirectory();
+  if (!current) RaiseError(ErrorCode::DeviceUnavailable);
   s.out.PrintText(std::string_view(resolved.text).substr(0, 2));
   s.out.PrintLine(*current);
 
   std::string path = std::move(resolved.text);
   if (IsSeparator(path.back())) path += "*.*";
-  Drive::Parent parent = s.drive.OpenParent(path);
+  Drive::Parent parent = drive.OpenParent(path);
   if (!parent.status.ok() || parent.missing) RaiseError(ErrorCode::FileNotFound);
   bool any = false;
   auto list = [&](const DirEntry& entry) {
@@ -91,7 +92,7 @@ void FileLayer::ListMatches(std::string_view pattern) {
   // "." and ".." are no DOS names of the index and take the pass.
   if (wanted.Exact() && exact.find_first_not_of('.') != std::string::npos) {
     DirIndexCache::Found found;
-    if (!s.names.Find(parent.fd(), exact, found).ok()) RaiseError(ErrorCode::FileNotFound);
+    if (!parent.names->Find(parent.fd(), exact, found).ok()) RaiseError(ErrorCode::FileNotFound);
     if (found.found) {
       DirEntry entry;
       entry.host_name = std::move(found.host_name);
@@ -103,7 +104,7 @@ void FileLayer::ListMatches(std::string_view pattern) {
     }
   } else {
     const DirIndex* index = nullptr;
-    if (!s.names.Get(parent.fd(), index).ok()) RaiseError(ErrorCode::FileNotFound);
+    if (!parent.names->Get(parent.fd(), index).ok()) RaiseError(ErrorCode::FileNotFound);
     for (const DirEntry& entry : index->entries()) {
       if (wanted.Matches(entry.dos_name)) list(entry);
     }

@@ -129,8 +129,9 @@ class Resolver {
 
 }  // namespace
 
-ResolvedPath ResolvePath(std::string_view name, const CurrentDirectoryOf& current_directory) {
-  char drive = kCurrentDrive;
+ResolvedPath ResolvePath(std::string_view name, const CurrentDirectoryOf& current_directory,
+                         char current_drive) {
+  char drive = current_drive;
   if (name.size() >= 2 && name[1] == ':') {
     drive = Upper(name[0]);
     name.remove_prefix(2);

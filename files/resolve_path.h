@@ -24,10 +24,12 @@ struct ResolvedPath {
 // does not exist. The text must stay as it is while the name is resolved.
 using CurrentDirectoryOf = std::function<std::optional<std::string_view>(char drive)>;
 
-// The drive used when the name has none.
+// The current drive of a host without drives.
 inline constexpr char kCurrentDrive = 'C';
 
-ResolvedPath ResolvePath(std::string_view name, const CurrentDirectoryOf& current_directory);
+// current_drive: the drive used when the name has none.
+ResolvedPath ResolvePath(std::string_view name, const CurrentDirectoryOf& current_directory,
+                         char current_drive = kCurrentDrive);
 
 inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 

@@ -116,6 +116,20 @@ class HostFiles {
 
   // The process's working directory as an absolute host path.
   virtual HostStatus GetCwd(std::string& path) = 0;
+  // The drives, by their letters A to Z. The process's current drive, the
+  // one that holds the working directory; a host without drives has C:.
+  virtual char CurrentDrive() = 0;
+  // The host path of a drive's root, such as "/" or "D:/", always ending in
+  // "/"; Missing where the host has no drive of that letter. The current
+  // drive's root is the one above the working directory.
+  virtual HostStatus DriveRoot(char letter, std::string& root) = 0;
+  // The current directory that the host keeps for a drive other than the
+  // current one, as an absolute host path below its root: its root where the
+  // host keeps none. (The current drive's is the working directory.)
+  virtual HostStatus DriveDirectory(char letter, std::string& path) = 0;
+  // A host path in the form the host's own users read it, such as
+  // "C:\Users\x\RESULTS.TXT"; as it is where that is the same.
+  virtual std::string ShownPath(std::string_view path) = 0;
   // Opens a directory for reading its entries: an absolute path, or a name
   // inside the open directory dir. A directory that may be searched but not
   // read opens too, for lookups inside it: ReadDir of it is Refused.

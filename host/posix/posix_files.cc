@@ -33,6 +33,15 @@ HostStatus PosixFiles::GetCwd(std::string& path) {
   return Ok();
 }
 
+// One drive, C:, whose root is the host's root: no other letter is a drive.
+HostStatus PosixFiles::DriveRoot(char letter, std::string& root) {
+  if (letter != 'C') return {HostFailure::Missing, "DriveRoot"};
+  root = "/";
+  return Ok();
+}
+
+HostStatus PosixFiles::DriveDirectory(char, std::string&) { return {HostFailure::Missing, "DriveDirectory"}; }
+
 const PosixFiles::Directory* PosixFiles::SearchOnly(int fd) const {
   if (directories_.empty()) return nullptr;
   const auto known = directories_.find(fd);

@@ -19,6 +19,10 @@ class PosixFiles : public HostFiles {
   PosixFiles() = default;
 
   HostStatus GetCwd(std::string& path) override;
+  char CurrentDrive() override { return 'C'; }
+  HostStatus DriveRoot(char letter, std::string& root) override;
+  HostStatus DriveDirectory(char letter, std::string& path) override;
+  std::string ShownPath(std::string_view path) override { return std::string(path); }
   HostStatus OpenDir(std::string_view path, int& fd) override;
   HostStatus OpenDirAt(int dir, std::string_view name, int& fd) override;
   HostStatus OpenAt(int dir, std::string_view name, HostAccess access, int& fd) override;

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "host/host_files.h"
 
@@ -83,8 +85,29 @@ class FaultyFiles : public HostFiles {
     actions_[Index(call)] = Action{Count(call) + nth, std::move(action)};
   }
   int Count(Call call) const { return counts_[Index(call)]; }
+  // Makes a drive of the letter, other than the current one: its root the
+  // host directory root (ending in "/"), its current directory directory.
+  void MapDrive(char letter, std::string root, std::string directory) {
+    mapped_.push_back({letter, std::move(root), std::move(directory)});
+  }
 
   HostStatus GetCwd(std::string& path) override { return Hit(Call::GetCwd) ? err_ : base_.GetCwd(path); }
+  char CurrentDrive() override { return base_.CurrentDrive(); }
+  HostStatus DriveRoot(char letter, std::string& root) override {
+    if (const Mapped* m = MappedDrive(letter)) {
+      root = m->root;
+      return {};
+    }
+    return base_.DriveRoot(letter, root);
+  }
+  HostStatus DriveDirectory(char letter, std::string& path) override {
+    if (const Mapped* m = MappedDrive(letter)) {
+      path = m->directory;
+      return {};
+    }
+    return base_.DriveDirectory(letter, path);
+  }
+  std::string ShownPath(std::string_view path) override { return base_.ShownPath(path); }
   HostStatus OpenDir(std::string_view path, int& fd) override {
     return Hit(Call::OpenDir) ? err_ : base_.OpenDir(path, fd);
   }
@@ -184,7 +207,20 @@ class FaultyFiles : public HostFiles {
     return true;
   }
 
+  struct Mapped {
+    char letter;
+    std::string root;
+    std::string directory;
+  };
+  const Mapped* MappedDrive(char letter) const {
+    for (const Mapped& m : mapped_) {
+      if (m.letter == letter) return &m;
+    }
+    return nullptr;
+  }
+
   HostFiles& base_;
+  std::vector<Mapped> mapped_;
   std::array<int, static_cast<std::size_t>(Call::kCount)> counts_{};
   std::array<std::optional<Fault>, static_cast<std::size_t>(Call::kCount)> faults_{};
   std::array<std::optional<Action>, static_cast<std::size_t>(Call::kCount)> actions_{};

@@ -3,20 +3,14 @@
 #include <algorithm>
 
 #include "host/win/wide.h"
+#include "host/win/win_files_parts.h"
 
 namespace lapscope {
 namespace {
 
-constexpr wchar_t kLongPrefix[] = L"\\\\?\\";
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // A DOS program without exclusive use shared reading and writing.
 constexpr DWORD kShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
-
-// The failure of the last Win32 call, its error kept for its words.
-HostStatus Failure(const char* call) {
-  const DWORD error = GetLastError();
-  return {FailureOfWin32Error(error), call, static_cast<int>(error)};
-}
 
 // 100 ns intervals since 1601 as seconds and nanoseconds since 1970.
 HostTime TimeOf(std::int64_t filetime) {
@@ -52,7 +46,7 @@ HostStatus StatOfHandle(HANDLE handle, HostStat& st) {
     // A pipe or a device: no file information.
     st = HostStat{};
     st.type = HostFileType::Other;
-    return GetFileType(handle) == FILE_TYPE_DISK ? Failure("GetFileInformationByHandle") : HostStatus{};
+    return GetFileType(handle) == FILE_TYPE_DISK ? Win32Failure("GetFileInformationByHandle") : HostStatus{};
   }
   st.dev = info.dwVolumeSerialNumber;
   st.attributes = AttributesOf(info.dwFileAttributes);
@@ -84,38 +78,10 @@ OVERLAPPED At(std::int64_t offset) {
   return ov;
 }
 
-HostStatus CurrentHostPath(std::string& path);
-std::wstring CurrentDirectory();
-
 // The whole of a file, as a lock range.
 constexpr DWORD kAll = MAXDWORD;
 
 }  // namespace
-
-HostFailure FailureOfWin32Error(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_INVALID_NAME: return HostFailure::Missing;
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_DIRECTORY: return HostFailure::MissingDirectory;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return HostFailure::Exists;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return HostFailure::Locked;
-    case ERROR_WRITE_PROTECT: return HostFailure::ReadOnly;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return HostFailure::NoSpace;
-    case ERROR_FILE_TOO_LARGE: return HostFailure::TooLarge;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: return HostFailure::NoMemory;
-    case ERROR_TOO_MANY_OPEN_FILES: return HostFailure::NoDescriptors;
-    case ERROR_NEGATIVE_SEEK: return HostFailure::OutOfRange;
-    case ERROR_ACCESS_DENIED: return HostFailure::Refused;
-    case ERROR_NOT_READY: return HostFailure::NotReady;
-    default: return HostFailure::Failed;
-  }
-}
 
 WinFiles::WinFiles() = default;
 
@@ -123,98 +89,6 @@ WinFiles::~WinFiles() {
   for (Open& open : open_) {
     if (open.handle != INVALID_HANDLE_VALUE) CloseHandle(open.handle);
   }
-}
-
-std::wstring WinFiles::Root() const {
-  std::wstring cwd = CurrentDirectory();
-  if (cwd.rfind(kLongPrefix, 0) == 0) cwd.erase(0, 4);
-  if (cwd.size() >= 2 && cwd[1] == L':') return std::wstring(kLongPrefix) + cwd.substr(0, 2) + L"\\";
-  if (cwd.rfind(L"\\\\", 0) == 0) {
-    // \\server\share\...: its share is the root.
-    const std::size_t server = cwd.find(L'\\', 2);
-    const std::size_t share = server == std::wstring::npos ? server : cwd.find(L'\\', server + 1);
-    return std::wstring(kLongPrefix) + L"UNC\\" +
-           cwd.substr(2, share == std::wstring::npos ? share : share - 2) + L"\\";
-  }
-  return std::wstring(kLongPrefix) + L"C:\\";
-}
-
-std::wstring WinFiles::SystemPath(std::string_view host_path) const {
-  std::wstring root = Root();
-  if (host_path == ".") {
-    std::string cwd;
-    CurrentHostPath(cwd);
-    return SystemPath(cwd);
-  }
-  std::wstring rest = Widen(host_path);
-  std::replace(rest.begin(), rest.end(), L'/', L'\\');
-  while (!rest.empty() && rest.front() == L'\\') rest.erase(0, 1);
-  while (!rest.empty() && rest.back() == L'\\') rest.pop_back();
-  return root + rest;
-}
-
-HostStatus WinFiles::GetCwd(std::string& path) { return CurrentHostPath(path); }
-
-namespace {
-
-// A full Windows path ("C:\\A\\B", "\\\\server\\share\\A") as a host path
-// ("/A/B"): its drive or share left out.
-std::string HostPathOf(std::wstring cwd) {
-  if (cwd.rfind(kLongPrefix, 0) == 0) cwd.erase(0, 4);
-  std::size_t skip = 0;
-  if (cwd.size() >= 2 && cwd[1] == L':') {
-    skip = 2;
-  } else if (cwd.rfind(L"\\\\", 0) == 0) {
-    const std::size_t server = cwd.find(L'\\', 2);
-    const std::size_t share = server == std::wstring::npos ? server : cwd.find(L'\\', server + 1);
-    skip = share == std::wstring::npos ? cwd.size() : share;
-  }
-  std::string rest = Narrow(std::wstring_view(cwd).substr(skip));
-  std::replace(rest.begin(), rest.end(), '\\', '/');
-  while (rest.size() > 1 && rest.back() == '/') rest.pop_back();
-  if (rest.empty() || rest.front() != '/') rest.insert(rest.begin(), '/');
-  return rest;
-}
-
-// The working directory, as GetCurrentDirectoryW gives it ("C:\\A").
-std::wstring CurrentDirectory() {
-  const DWORD n = GetCurrentDirectoryW(0, nullptr);
-  std::wstring cwd(n, L'\0');
-  cwd.resize(GetCurrentDirectoryW(n, cwd.data()));
-  return cwd;
-}
-
-HostStatus CurrentHostPath(std::string& path) {
-  const std::wstring cwd = CurrentDirectory();
-  if (cwd.empty()) return Failure("GetCurrentDirectoryW");
-  path = HostPathOf(cwd);
-  return {};
-}
-
-}  // namespace
-
-HostStatus WinFiles::Join(int dir, std::string_view name, std::wstring& path) const {
-  const auto at = static_cast<std::size_t>(dir);
-  if (dir < 0 || at >= open_.size() || open_[at].handle == INVALID_HANDLE_VALUE) {
-    return {HostFailure::Failed, "Join"};
-  }
-  path = open_[at].path;
-  if (name == "." || name.empty()) return {};
-  if (name == "..") {
-    // A "\\?\" path is not normalised by the system: the parent is taken
-    // here, never above the root.
-    const std::size_t root = Root().size();
-    const std::size_t cut = path.find_last_of(L'\\');
-    if (path.size() > root && cut != std::wstring::npos) path.resize(std::max(cut, root - 1));
-    if (path.size() < root) path = Root();
-    return {};
-  }
-  if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos) {
-    return {HostFailure::Missing, "CreateFileW"};
-  }
-  if (path.back() != L'\\') path += L'\\';
-  path += Widen(name);
-  return {};
 }
 
 HostStatus WinFiles::Keep(Open open, int& fd) {
@@ -242,7 +116,7 @@ HostStatus WinFiles::OpenDirectory(std::wstring path, int& fd) {
   open.directory = true;
   open.handle = CreateFileW(open.path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (open.handle == INVALID_HANDLE_VALUE) return Failure("CreateFileW");
+  if (open.handle == INVALID_HANDLE_VALUE) return Win32Failure("CreateFileW");
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileInformationByHandle(open.handle, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     CloseHandle(open.handle);
@@ -253,7 +127,7 @@ HostStatus WinFiles::OpenDirectory(std::wstring path, int& fd) {
 
 HostStatus WinFiles::OpenDir(std::string_view path, int& fd) {
   std::wstring system = SystemPath(path);
-  if (system.back() == L'\\' && system.size() > Root().size()) system.pop_back();
+  if (system.back() == L'\\' && system.size() > SystemRootLength(system)) system.pop_back();
   return OpenDirectory(std::move(system), fd);
 }
 
@@ -269,7 +143,7 @@ HostStatus WinFiles::OpenAt(int dir, std::string_view name, HostAccess access, i
   const DWORD rights = access == HostAccess::ReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
   open.handle = CreateFileW(open.path.c_str(), rights, kShareReadWrite, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (open.handle == INVALID_HANDLE_VALUE) return Failure("CreateFileW");
+  if (open.handle == INVALID_HANDLE_VALUE) return Win32Failure("CreateFileW");
   return Keep(std::move(open), fd);
 }
 
@@ -278,7 +152,7 @@ HostStatus WinFiles::CreateAt(int dir, std::string_view name) {
   if (HostStatus s = Join(dir, name, path); !s.ok()) return s;
   const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, kShareReadWrite, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return Failure("CreateFileW");
+  if (h == INVALID_HANDLE_VALUE) return Win32Failure("CreateFileW");
   CloseHandle(h);
   return {};
 }
@@ -297,7 +171,7 @@ HostStatus WinFiles::StatOfPath(const std::wstring& path, bool follow, HostStat&
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   const HANDLE h =
       CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return Failure("CreateFileW");
+  if (h == INVALID_HANDLE_VALUE) return Win32Failure("CreateFileW");
   HostStatus s = StatOfHandle(h, st);
   if (!follow) {
     BY_HANDLE_FILE_INFORMATION info;
@@ -339,7 +213,7 @@ HostStatus WinFiles::ReadDir(int dir, std::vector<HostDirEntry>& entries,
       FindFirstFileExW(pattern.c_str(), FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0);
   bool dot = false, dotdot = false;
   if (find == INVALID_HANDLE_VALUE) {
-    if (GetLastError() != ERROR_FILE_NOT_FOUND) return Failure("FindFirstFileExW");
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return Win32Failure("FindFirstFileExW");
   } else {
     do {
       HostDirEntry entry;
@@ -387,7 +261,7 @@ HostStatus WinFiles::ReadAt(int fd, std::int64_t offset, char* buf, std::size_t 
     ok = ReadFile(open->handle, buf, n, &read, nullptr);
   }
   if (!ok && GetLastError() != ERROR_HANDLE_EOF && GetLastError() != ERROR_BROKEN_PIPE)
-    return Failure("ReadFile");
+    return Win32Failure("ReadFile");
   got = read;
   return {};
 }
@@ -406,7 +280,7 @@ HostStatus WinFiles::WriteAt(int fd, std::int64_t offset, const char* buf, std::
   } else {
     ok = WriteFile(open->handle, buf, n, &written, nullptr);
   }
-  if (!ok) return Failure("WriteFile");
+  if (!ok) return Win32Failure("WriteFile");
   put = written;
   return {};
 }
@@ -417,7 +291,7 @@ HostStatus WinFiles::Truncate(int fd, std::int64_t length) {
   FILE_END_OF_FILE_INFO end;
   end.EndOfFile.QuadPart = length;
   if (!SetFileInformationByHandle(open->handle, FileEndOfFileInfo, &end, sizeof end)) {
-    return Failure("SetFileInformationByHandle");
+    return Win32Failure("SetFileInformationByHandle");
   }
   return {};
 }
@@ -427,7 +301,7 @@ HostStatus WinFiles::Close(int fd) {
   if (open == nullptr) return {HostFailure::Failed, "CloseHandle"};
   const BOOL ok = CloseHandle(open->handle);
   *open = Open{};
-  return ok ? HostStatus{} : Failure("CloseHandle");
+  return ok ? HostStatus{} : Win32Failure("CloseHandle");
 }
 
 HostStatus WinFiles::FreeBytes(int fd, std::uint64_t& bytes) {
@@ -437,7 +311,8 @@ HostStatus WinFiles::FreeBytes(int fd, std::uint64_t& bytes) {
   if (!open->directory) dir.resize(dir.find_last_of(L'\\') + 1);
   if (dir.back() != L'\\') dir += L'\\';
   ULARGE_INTEGER caller;
-  if (!GetDiskFreeSpaceExW(dir.c_str(), &caller, nullptr, nullptr)) return Failure("GetDiskFreeSpaceExW");
+  if (!GetDiskFreeSpaceExW(dir.c_str(), &caller, nullptr, nullptr))
+    return Win32Failure("GetDiskFreeSpaceExW");
   bytes = caller.QuadPart;
   return {};
 }
@@ -460,7 +335,7 @@ HostStatus WinFiles::ProbeLock(int fd, HostAccess access, bool& conflict) {
     conflict = true;
     return {};
   }
-  return Failure("LockFileEx");
+  return Win32Failure("LockFileEx");
 }
 
 HostStatus WinFiles::TryLockExclusive(int fd, bool& busy) {
@@ -477,7 +352,7 @@ HostStatus WinFiles::TryLockExclusive(int fd, bool& busy) {
     busy = true;
     return {};
   }
-  return Failure("LockFileEx");
+  return Win32Failure("LockFileEx");
 }
 
 HostStatus WinFiles::Unlock(int fd) {
@@ -486,59 +361,8 @@ HostStatus WinFiles::Unlock(int fd) {
   if (!open->locked) return {};
   OVERLAPPED ov = At(0);
   open->locked = false;
-  if (!UnlockFileEx(open->handle, 0, kAll, kAll, &ov)) return Failure("UnlockFileEx");
+  if (!UnlockFileEx(open->handle, 0, kAll, kAll, &ov)) return Win32Failure("UnlockFileEx");
   return {};
-}
-
-HostStatus WinFiles::RealDirectory(std::string_view path, std::string& real) {
-  // Outside a "\\?\" path, as Windows itself takes a path: ".." takes the
-  // folder before it away, whatever that folder is.
-  std::wstring full = Widen(path);
-  std::replace(full.begin(), full.end(), L'/', L'\\');
-  if (!full.empty() && full.front() == L'\\') {
-    const std::wstring root = Root();
-    const std::wstring unc = std::wstring(kLongPrefix) + L"UNC\\";
-    full = (root.rfind(unc, 0) == 0 ? L"\\\\" + root.substr(unc.size()) : root.substr(4)) + full.substr(1);
-  } else {
-    std::wstring cwd = CurrentDirectory();
-    if (cwd.rfind(kLongPrefix, 0) == 0) cwd.erase(0, 4);
-    full = cwd + L"\\" + full;
-  }
-  const DWORD n = GetFullPathNameW(full.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return Failure("GetFullPathNameW");
-  std::wstring resolved(n, L'\0');
-  resolved.resize(GetFullPathNameW(full.c_str(), n, resolved.data(), nullptr));
-  if (resolved.empty()) return Failure("GetFullPathNameW");
-  std::wstring system = resolved;
-  if (system.rfind(L"\\\\", 0) == 0) {
-    system = std::wstring(kLongPrefix) + L"UNC" + system.substr(1);
-  } else {
-    system = kLongPrefix + system;
-  }
-  const DWORD attributes = GetFileAttributesW(system.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return Failure("GetFileAttributesW");
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return {HostFailure::MissingDirectory, "GetFileAttributesW", static_cast<int>(ERROR_DIRECTORY)};
-  }
-  real = HostPathOf(resolved);
-  return {};
-}
-
-// The system's words, as FormatMessageW gives them, without the line end
-// and the full stop that close them.
-std::string WinFiles::FailureText(int code) {
-  if (code == 0) return {};
-  wchar_t* buffer = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr,
-      static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  if (n == 0 || buffer == nullptr) return {};
-  std::wstring text(buffer, n);
-  LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
-    text.pop_back();
-  if (!text.empty() && text.back() == L'.') text.pop_back();
-  return Narrow(text);
 }
 
 HostTime WinFiles::Now() {

@@ -1,7 +1,10 @@
 #pragma once
 // The host's files on Win32 calls. Host paths are the forms the file layer
-// works with: "/" is the root of the process's current drive and "/A/B" a
-// path below it, a separator of "/". Every name reaches the system as UTF-16
+// works with: a drive's root "D:/" (its letter upper case) and "D:/A/B" a
+// path on it, a share's "//server/share/" and paths below it, a separator of
+// "/"; a path without either ("/A/B") is on the current drive. The drives
+// are the letters that GetLogicalDrives reports; another drive's current
+// directory is the one cmd.exe keeps in the variable "=D:". Every name reaches the system as UTF-16
 // inside a "\\?\" path, so that a name is only ever a name (CON, NUL, PRN,
 // AUX, COM1, LPT1 open no device) and paths may be longer than MAX_PATH.
 // Files are opened with read and write shared, as a DOS program without
@@ -27,6 +30,10 @@ class WinFiles final : public HostFiles {
   WinFiles& operator=(const WinFiles&) = delete;
 
   HostStatus GetCwd(std::string& path) override;
+  char CurrentDrive() override;
+  HostStatus DriveRoot(char letter, std::string& root) override;
+  HostStatus DriveDirectory(char letter, std::string& path) override;
+  std::string ShownPath(std::string_view path) override;
   HostStatus OpenDir(std::string_view path, int& fd) override;
   HostStatus OpenDirAt(int dir, std::string_view name, int& fd) override;
   HostStatus OpenAt(int dir, std::string_view name, HostAccess access, int& fd) override;
@@ -61,8 +68,6 @@ class WinFiles final : public HostFiles {
     bool locked = false;
   };
 
-  // The "\\?\" root of the current drive ("\\?\C:\", "\\?\UNC\server\share\").
-  std::wstring Root() const;
   HostStatus Join(int dir, std::string_view name, std::wstring& path) const;
   HostStatus Keep(Open open, int& fd);
   // Opens a directory by its "\\?\" path (a file there: MissingDirectory).

@@ -78,6 +78,17 @@ class WinFilesTest : public ::testing::Test {
     SetCurrentDirectoryW(saved_cwd_.c_str());
   }
 
+  // Whether ".." of the root given by its host path is that root again.
+  bool ParentOfTheRootIsTheRoot(const std::string& root_path) {
+    int root = -1, up = -1;
+    HostStat a, b;
+    const bool same = files_.OpenDir(root_path, root).ok() && files_.OpenDirAt(root, "..", up).ok() &&
+                      files_.Stat(root, a).ok() && files_.Stat(up, b).ok() && a.ino == b.ino;
+    if (up >= 0) files_.Close(up);
+    if (root >= 0) files_.Close(root);
+    return same;
+  }
+
   TempFolder folder_;
   WinFiles files_;
   std::wstring saved_cwd_;
@@ -86,9 +97,13 @@ class WinFilesTest : public ::testing::Test {
 };
 
 TEST_F(WinFilesTest, TheWorkingDirectoryIsAPathBelowTheDrivesRoot) {
-  ASSERT_FALSE(host_path_.empty());
-  EXPECT_EQ(host_path_.front(), '/');
+  std::string root;
+  ASSERT_TRUE(files_.DriveRoot(files_.CurrentDrive(), root).ok());
+  EXPECT_EQ(root, std::string(1, files_.CurrentDrive()) + ":/");
+  ASSERT_GT(host_path_.size(), root.size());
+  EXPECT_EQ(host_path_.substr(0, root.size()), root);
   EXPECT_EQ(host_path_.find('\\'), std::string::npos);
+  EXPECT_NE(host_path_.back(), '/');
   // The same folder, by its path and by the working directory.
   HostStat by_path, by_cwd;
   ASSERT_TRUE(files_.StatPath(host_path_, by_path).ok());
@@ -116,14 +131,8 @@ TEST_F(WinFilesTest, TheRootHasItsDotEntriesAndParentOfTheRootIsTheRoot) {
     EXPECT_GE(s.entry, 2u) << s.name;
     EXPECT_NE(entries[s.entry].name, s.name);
   }
-  int up = -1;
-  ASSERT_TRUE(files_.OpenDirAt(root, "..", up).ok());
-  HostStat a, b;
-  ASSERT_TRUE(files_.Stat(root, a).ok());
-  ASSERT_TRUE(files_.Stat(up, b).ok());
-  EXPECT_EQ(a.ino, b.ino);
-  files_.Close(up);
   files_.Close(root);
+  EXPECT_TRUE(ParentOfTheRootIsTheRoot("/"));
 }
 
 TEST_F(WinFilesTest, ReadsWritesAndListsAFileByItsUtf8Name) {
@@ -283,7 +292,8 @@ TEST_F(WinFilesTest, ARealDirectoryIsThePathWithItsDotsTakenAsWindowsTakesThem) 
       {sub + "/./DEEP/", HostFailure::None, sub + "/DEEP"},
       {"NOWHERE/..", HostFailure::None, host_path_},
       {"FILE.TXT/../SUB", HostFailure::None, sub},
-      {"/..", HostFailure::None, "/"},
+      {"/..", HostFailure::None, std::string(1, files_.CurrentDrive()) + ":/"},
+      {host_path_.substr(0, 3) + "..", HostFailure::None, host_path_.substr(0, 3)},
       {"FILE.TXT", HostFailure::MissingDirectory, ""},
       {"NOWHERE", HostFailure::Missing, ""},
       {"NOWHERE/SUB", HostFailure::MissingDirectory, ""},
@@ -415,6 +425,109 @@ TEST_F(WinFilesTest, PathsLongerThanMaxPathWork) {
   EXPECT_TRUE(files_.OpenAt(dir, "DEEP.TRK", HostAccess::Read, fd).ok());
   files_.Close(fd);
   for (int sub : opened) files_.Close(sub);
+}
+
+// A drive of the host other than the current one, if it has one (under
+// Wine, Z: or C:); 0 where it has none.
+char AnotherDrive(char current) {
+  const DWORD drives = GetLogicalDrives();
+  for (char d = 'Z'; d >= 'C'; --d) {
+    if (d != current && (drives & (DWORD{1} << (d - 'A'))) != 0) return d;
+  }
+  return 0;
+}
+
+// Sets the environment variable for the test, giving back what was there.
+class ScopedVariable {
+ public:
+  ScopedVariable(const std::wstring& name, const wchar_t* value) : name_(name) {
+    std::wstring old(GetEnvironmentVariableW(name.c_str(), nullptr, 0), L'\0');
+    had_ = !old.empty();
+    if (had_) old.resize(GetEnvironmentVariableW(name.c_str(), old.data(), static_cast<DWORD>(old.size())));
+    old_ = old;
+    SetEnvironmentVariableW(name.c_str(), value);
+  }
+  ~ScopedVariable() { SetEnvironmentVariableW(name_.c_str(), had_ ? old_.c_str() : nullptr); }
+
+ private:
+  std::wstring name_;
+  std::wstring old_;
+  bool had_ = false;
+};
+
+TEST_F(WinFilesTest, EveryLetterOfTheLogicalDrivesIsADriveAndNoOtherIs) {
+  const DWORD drives = GetLogicalDrives();
+  for (char d = 'A'; d <= 'Z'; ++d) {
+    std::string root = "unchanged";
+    const HostStatus s = files_.DriveRoot(d, root);
+    if ((drives & (DWORD{1} << (d - 'A'))) != 0) {
+      EXPECT_TRUE(s.ok()) << d;
+      EXPECT_EQ(root, std::string(1, d) + ":/");
+    } else {
+      EXPECT_EQ(s.failure, HostFailure::Missing) << d;
+      EXPECT_EQ(root, "unchanged") << d;
+    }
+  }
+  std::string root;
+  EXPECT_EQ(files_.DriveRoot('c', root), HostFailure::Missing);
+  EXPECT_EQ(files_.DriveRoot('@', root), HostFailure::Missing);
+}
+
+// cmd.exe keeps each drive's current directory in "=D:"; only a full path
+// on that drive is one, and the letter's case is the drive's.
+TEST_F(WinFilesTest, AnotherDrivesDirectoryIsTheOneItsVariableKeepsElseItsRoot) {
+  const char other = AnotherDrive(files_.CurrentDrive());
+  if (other == 0) GTEST_SKIP() << "the host has one drive";
+  const std::wstring variable = {L'=', static_cast<wchar_t>(other), L':'};
+  const std::wstring lower(1, static_cast<wchar_t>(other - 'A' + 'a'));
+  const std::wstring upper(1, static_cast<wchar_t>(other));
+  const std::string root = std::string(1, other) + ":/";
+  struct Case {
+    std::wstring value;  // empty: none
+    std::string directory;
+  };
+  const Case cases[] = {
+      {L"", root},
+      {upper + L":\\GAMES\\TRACKS", root + "GAMES/TRACKS"},
+      {lower + L":\\games\\", root + "games"},
+      {upper + L":\\", root},
+      {upper + L":GAMES", root},
+      {other == 'C' ? L"D:\\GAMES" : L"C:\\GAMES", root},
+  };
+  for (const Case& c : cases) {
+    ScopedVariable set(variable, c.value.empty() ? nullptr : c.value.c_str());
+    std::string directory;
+    ASSERT_TRUE(files_.DriveDirectory(other, directory).ok());
+    EXPECT_EQ(directory, c.directory) << Narrow(c.value);
+  }
+}
+
+// A host path with its drive reaches that drive from a working directory on
+// another; ".." stops at the drive's root.
+TEST_F(WinFilesTest, APathWithItsDriveReachesItFromAnotherDrive) {
+  const char here = files_.CurrentDrive();
+  const char other = AnotherDrive(here);
+  if (other == 0) GTEST_SKIP() << "the host has one drive";
+  ASSERT_TRUE(CreateDirectoryW(folder_.At(L"SUB").c_str(), nullptr));
+  const std::wstring other_root = {static_cast<wchar_t>(other), L':', L'\\'};
+  ASSERT_TRUE(SetCurrentDirectoryW(other_root.c_str()));
+  EXPECT_EQ(files_.CurrentDrive(), other);
+  HostStat by_letter, by_handle;
+  ASSERT_TRUE(files_.StatPath(host_path_, by_letter).ok()) << host_path_;
+  ASSERT_TRUE(files_.Stat(dir_, by_handle).ok());
+  EXPECT_EQ(by_letter.ino, by_handle.ino);
+  std::string real;
+  ASSERT_TRUE(files_.RealDirectory(host_path_ + "/SUB/..", real).ok());
+  EXPECT_EQ(real, host_path_);
+  EXPECT_TRUE(ParentOfTheRootIsTheRoot(std::string(1, here) + ":/"));
+  EXPECT_TRUE(ParentOfTheRootIsTheRoot(std::string(1, other) + ":/"));
+}
+
+TEST(WinFilesShownTest, AHostPathIsShownWithBackslashes) {
+  WinFiles files;
+  EXPECT_EQ(files.ShownPath("C:/Users/x/RESULTS.TXT"), "C:\\Users\\x\\RESULTS.TXT");
+  EXPECT_EQ(files.ShownPath("D:/"), "D:\\");
+  EXPECT_EQ(files.ShownPath("//server/share/A"), "\\\\server\\share\\A");
 }
 
 TEST(WinFilesErrorsTest, EachWin32ErrorIsItsKind) {

@@ -9,9 +9,10 @@
 #                                      build must give byte for byte)
 #
 # Environment: LAPSCOPE_EXE (lapscope.exe), LAPSCOPE_WINE_RUN (the build's
-# wine-run), LAPSCOPE_HOLD_LOCK (hold_lock.exe), LAPSCOPE_NO_HANDLES
-# (no_handles.exe), LAPSCOPE_SAMPLES (samples/), LAPSCOPE_WORK (a folder for the
-# runs' folders). A case types its command at a shell's prompt, waits for
+# wine-run), LAPSCOPE_WINEPREFIX (its prefix), LAPSCOPE_HOLD_LOCK
+# (hold_lock.exe), LAPSCOPE_NO_HANDLES (no_handles.exe),
+# LAPSCOPE_DRIVE_DIRECTORY (drive_directory.exe), LAPSCOPE_SAMPLES (samples/),
+# LAPSCOPE_WORK (a folder for the runs' folders). A case types its command at a shell's prompt, waits for
 # texts on the pane, sends keys and compares the pane, RESULTS.TXT and the
 # redirected streams with expected/CASE.*.
 set -eu
@@ -31,9 +32,12 @@ holder=
 held=RESULTS.TXT
 socket_path=
 mounted=
+mapped=
 cleanup() {
   # A small file system mounted for a case goes with the case.
   [ -z "$mounted" ] || umount "$mounted" 2>/dev/null || umount -l "$mounted" 2>/dev/null || true
+  # A drive the case made in the prefix goes with it.
+  [ -z "$mapped" ] || rm -f "$mapped"
   tmux -L "$socket" kill-server 2>/dev/null || true
   # kill-server leaves the socket file behind; every run would add one.
   [ -z "$socket_path" ] || rm -f "$socket_path"
@@ -95,11 +99,16 @@ failed=0
 # --record, writes it. The run's own folder, whose name is made anew for
 # every run, is shown as C:\<run> wherever its DOS path appears (also where
 # a deep folder made C: rooted at it, C:\ alone), and the free bytes of its
-# disk as <free>.
+# disk as <free>. The drives are the host's own: under Wine the run's folder
+# is on Z: (Wine's drive of the Linux files), where the Linux build, whose
+# runs the expected files are, has C: alone; a DOS path on Z: is compared as
+# the same path on C:.
 # A third argument: a file to compare with in place of expected/CASE.NAME.
 check() {
   name=$1 file=$2 want=${3:-$expected/$case_name.$name}
-  perl -pe 's/C:\\[^ ]*\\RUN(\\[^ \r]*)?/C:\\<run>/g; s/^C:\\(\r?)$/C:\\<run>$1/; s/^ *\d+ Bytes free/ <free> Bytes free/' \
+  drive=
+  [ -n "$record" ] || drive='s/(^|[^A-Za-z])Z:\\/$1C:\\/g;'
+  perl -pe "$drive"'s/C:\\[^ ]*\\RUN(\\[^ \r]*)?/C:\\<run>/g; s/^C:\\(\r?)$/C:\\<run>$1/; s/^ *\d+ Bytes free/ <free> Bytes free/' \
     "$file" >"$file.shown"
   mv "$file.shown" "$file"
   if [ -n "$record" ]; then
@@ -190,7 +199,7 @@ RUNNER
 
 wait_for '^[$]'
 case $case_name in
-  verdict | narrow | not_found | syntax | device_con | device_nul | device_lpt1 | device_in_path)
+  verdict | narrow | not_found | syntax | device_con | device_nul | device_lpt1 | device_in_path | no_drive)
     case $case_name in
       verdict | narrow) track=V103.TRK ;;
       not_found) track=NOFILE.TRK ;;
@@ -199,6 +208,15 @@ case $case_name in
       device_nul) track=NUL.TRK ;;
       device_lpt1) track=lpt1 ;;
       device_in_path) track='AUX\COM1.TRK' ;;
+      no_drive)
+        # A letter that no drive has (the test prefix has C: and Z:; the
+        # Linux build C: alone).
+        track='Q:V105.TRK'
+        if [ -z "$record" ] && { [ -e "$LAPSCOPE_WINEPREFIX/dosdevices/q:" ] || [ -L "$LAPSCOPE_WINEPREFIX/dosdevices/q:" ]; }; then
+          echo "the test prefix has a drive Q:" >&2
+          exit 1
+        fi
+        ;;
     esac
     type_line "lapscope '$track'; echo rc=\$?"
     wait_for 'Press any key to exit[.][.][.]'
@@ -361,15 +379,23 @@ case $case_name in
     # Another program holds RESULTS.TXT locked.
     hold_locked RESULTS.TXT
     # The line that tells why the log was not written goes to a file: it
-    # names the run's folder, made anew for every run. It ends in CR LF on
-    # Windows (a text stream of the C runtime), in LF on Linux.
+    # names the run's folder, made anew for every run, as the host shows a
+    # path: on Windows with its drive and backslashes (Z:\work\run\...),
+    # compared in the Linux form. It ends in CR LF on Windows (a text stream
+    # of the C runtime), in LF on Linux.
     type_line "lapscope V103.TRK 2>../hint; echo rc=\$?"
     wait_for 'Press any key to exit[.][.][.]'
     snapshot pane.waiting
     keys Space
     wait_for '^rc=[0-9]'
     snapshot pane.end
-    sed "s|$work|<work>|g; s|\r\$||" "$work/hint" >"$work/hint.shown"
+    if [ -n "$record" ]; then
+      sed "s|$work|<work>|g; s|\r\$||" "$work/hint" >"$work/hint.shown"
+    else
+      shown_work=$(winepath_of "$work")
+      W="$shown_work" perl -pe 's/\Q$ENV{W}\E(\\\S*)/my $p = $1; $p =~ tr{\\}{\/}; "<work>$p"/ge; s/\r$//' \
+        "$work/hint" >"$work/hint.shown"
+    fi
     check hint "$work/hint.shown"
     touch "$work/run/RESULTS.TXT.release"
     wait $holder
@@ -606,6 +632,33 @@ NAMES
     wait $holder
     holder=
     [ -f "$work/run/RESULTS.TXT" ] || : >"$work/run/RESULTS.TXT"
+    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    ;;
+  other_drive)
+    # Another drive: D: of the test prefix is a folder of the case's own
+    # outside the run's folder (which stays on Z:, the current drive), its
+    # current directory D:\GAMES kept in "=D:" as cmd.exe keeps it (by
+    # drive_directory.exe). A name relative to that directory, one from the
+    # drive's root, and a listing of the drive. The Linux build has C:
+    # alone: these expected files are the Windows build's own, read by hand.
+    if [ -n "$record" ]; then
+      echo "other_drive has no Linux run to record: its expected files are written by hand" >&2
+      exit 2
+    fi
+    drive_d=$LAPSCOPE_WINEPREFIX/dosdevices/d:
+    if [ -e "$drive_d" ] || [ -L "$drive_d" ]; then
+      echo "the test prefix has a drive D: already" >&2
+      exit 1
+    fi
+    mkdir -p "$work/d/GAMES" "$work/d/SUB"
+    cp "$work/run/V105.TRK" "$work/d/GAMES/NAME.TRK"
+    cp "$work/run/V103.TRK" "$work/d/SUB/X.TRK"
+    ln -s "$work/d" "$drive_d"
+    mapped=$drive_d
+    on_d="'$LAPSCOPE_WINE_RUN' '$LAPSCOPE_DRIVE_DIRECTORY' 'D:\\GAMES' '$(winepath_of "$LAPSCOPE_EXE")'"
+    type_line "$on_d D:NAME.TRK </dev/null >name.txt 2>err.txt; $on_d 'D:\\SUB\\X.TRK' </dev/null >root.txt 2>>err.txt; $on_d 'D:*.TRK' </dev/null >listing.txt 2>>err.txt; echo rc=\$?"
+    wait_for '^rc=[0-9]'
+    for out in name root listing err; do check $out.txt "$work/run/$out.txt"; done
     check RESULTS.TXT "$work/run/RESULTS.TXT"
     ;;
   *)
