@@ -210,7 +210,8 @@ bool FileLayer::Reaches(std::string_view name, std::string_view host_path) {
     std::string entry_name = ShortPattern(parent.last).ExactName();
     if (entry_name.empty()) entry_name = parent.last;
     DirIndexCache::Found found;
-    if (!parent.names->Find(parent.fd(), entry_name, found).ok() || !found.found || found.hidden != HiddenBy::None)
+    if (!parent.names->Find(parent.fd(), entry_name, found).ok() || !found.found ||
+        found.hidden != HiddenBy::None)
       return false;
     HostStat got;
     if (!s.host.StatAt(parent.fd(), found.host_name, got).ok()) return false;
