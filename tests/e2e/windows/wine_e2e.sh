@@ -140,11 +140,18 @@ full_disk_at() {
   dd if=/dev/zero of="$1/FILLER.BIN" bs=1 oflag=append conv=notrunc 2>/dev/null || true
 }
 # The line on standard error that tells why the log was not written, from
-# the file $1: the run's folder shown as <work>, the line end as LF (CR LF
-# on Windows, a text stream of the C runtime), the system's words for the
-# failure as <words> when $2 is "words" (Windows gives its own).
+# the file $1: the run's folder shown as <work> (on Windows the host shows a
+# path with its drive and backslashes, Z:\work\run\..., compared in the
+# Linux form), the line end as LF (CR LF on Windows, a text stream of the C
+# runtime), the system's words for the failure as <words> when $2 is
+# "words" (Windows gives its own).
 check_hint() {
-  sed "s|$work|<work>|g; s|\r\$||" "$1" >"$1.shown"
+  if [ -n "$record" ]; then
+    sed "s|$work|<work>|g; s|\r\$||" "$1" >"$1.shown"
+  else
+    W="$(winepath_of "$work")" perl -pe 's/\Q$ENV{W}\E(\\\S*)/my $p = $1; $p =~ tr{\\}{\/}; "<work>$p"/ge; s/\r$//' \
+      "$1" >"$1.shown"
+  fi
   [ "${2-}" != words ] || sed -i 's/\(could not be written: \).*/\1<words>/' "$1.shown"
   check hint "$1.shown"
 }
@@ -379,24 +386,14 @@ case $case_name in
     # Another program holds RESULTS.TXT locked.
     hold_locked RESULTS.TXT
     # The line that tells why the log was not written goes to a file: it
-    # names the run's folder, made anew for every run, as the host shows a
-    # path: on Windows with its drive and backslashes (Z:\work\run\...),
-    # compared in the Linux form. It ends in CR LF on Windows (a text stream
-    # of the C runtime), in LF on Linux.
+    # names the run's folder, made anew for every run (check_hint).
     type_line "lapscope V103.TRK 2>../hint; echo rc=\$?"
     wait_for 'Press any key to exit[.][.][.]'
     snapshot pane.waiting
     keys Space
     wait_for '^rc=[0-9]'
     snapshot pane.end
-    if [ -n "$record" ]; then
-      sed "s|$work|<work>|g; s|\r\$||" "$work/hint" >"$work/hint.shown"
-    else
-      shown_work=$(winepath_of "$work")
-      W="$shown_work" perl -pe 's/\Q$ENV{W}\E(\\\S*)/my $p = $1; $p =~ tr{\\}{\/}; "<work>$p"/ge; s/\r$//' \
-        "$work/hint" >"$work/hint.shown"
-    fi
-    check hint "$work/hint.shown"
+    check_hint "$work/hint"
     touch "$work/run/RESULTS.TXT.release"
     wait $holder
     holder=
