@@ -63,10 +63,13 @@ else
 fi
 chmod +x "$work/bin/lapscope"
 
-# 80x25; the narrow case's pane has 60 columns (the 40-column page).
+# 80x25; the narrow case's pane has 60 columns (the 40-column page), the
+# short case's 24 rows (the terminal most shells open).
 columns=80
+rows=25
 [ "$case_name" != narrow ] || columns=60
-tmux -L "$socket" -f /dev/null set -g status off \; new-session -d -s e2e -x $columns -y 25 -c "$work/run" \
+[ "$case_name" != short ] || rows=24
+tmux -L "$socket" -f /dev/null set -g status off \; new-session -d -s e2e -x $columns -y $rows -c "$work/run" \
   "exec env -i TERM=\"\$TERM\" HOME='$work/run' PATH='$work/bin:/usr/local/bin:/usr/bin:/bin' LANG=C.UTF-8 PS1='\$ ' /bin/sh"
 
 # The Windows path of a file, as Wine's drive Z: reaches it.
@@ -206,9 +209,9 @@ RUNNER
 
 wait_for '^[$]'
 case $case_name in
-  verdict | narrow | not_found | syntax | device_con | device_nul | device_lpt1 | device_in_path | no_drive)
+  verdict | narrow | short | not_found | syntax | device_con | device_nul | device_lpt1 | device_in_path | no_drive)
     case $case_name in
-      verdict | narrow) track=V103.TRK ;;
+      verdict | narrow | short) track=V103.TRK ;;
       not_found) track=NOFILE.TRK ;;
       syntax) track=/? ;;
       device_con) track=CON ;;
