@@ -10,8 +10,8 @@
 #
 # Environment: LAPSCOPE_EXE (lapscope.exe), LAPSCOPE_WINE_RUN (the build's
 # wine-run), LAPSCOPE_HOLD_LOCK (hold_lock.exe), LAPSCOPE_NO_HANDLES
-# (no_handles.exe), LAPSCOPE_SAMPLES (samples/), LAPSCOPE_WORK (a folder for the
-# runs' folders). A case types its command at a shell's prompt, waits for
+# (no_handles.exe), LAPSCOPE_CONSOLE_SIZE (console_size.exe), LAPSCOPE_SAMPLES
+# (samples/), LAPSCOPE_WORK (a folder for the runs' folders). A case types its command at a shell's prompt, waits for
 # texts on the pane, sends keys and compares the pane, RESULTS.TXT and the
 # redirected streams with expected/CASE.*.
 set -eu
@@ -53,6 +53,15 @@ else
   printf '#!/bin/sh\necho $$ >"%s/pid"\nexec "%s" "%s" "$@"\n' "$work" "$LAPSCOPE_WINE_RUN" "$LAPSCOPE_EXE" \
     >"$work/bin/lapscope"
 fi
+case $case_name in
+  resize_*)
+    # The resize cases resize the console with the pane: the program runs
+    # under console_size.exe, which notes its process id.
+    [ -n "$record" ] || printf '#!/bin/sh\nexec "%s" "%s" run "%s" "%s" "$@"\n' "$LAPSCOPE_WINE_RUN" \
+      "$LAPSCOPE_CONSOLE_SIZE" "$(printf 'Z:%s\n' "$work/winpid" | tr / '\\\\')" \
+      "$(printf 'Z:%s\n' "$LAPSCOPE_EXE" | tr / '\\\\')" >"$work/bin/lapscope"
+    ;;
+esac
 chmod +x "$work/bin/lapscope"
 
 # 80x25; the narrow case's pane has 60 columns (the 40-column page).
@@ -108,6 +117,39 @@ check() {
   fi
 }
 snapshot() { pane >"$work/$1" && check "$1" "$work/$1"; }
+# Resizes the pane and, under Wine, the program's console with it. tmux
+# gives its pane's terminal the new size a moment later: the keys that
+# follow wait until the terminal has it (and its programs their SIGWINCH).
+resize() {
+  tmux -L "$socket" resize-window -t e2e -x "$1" -y "$2"
+  tty=$(tmux -L "$socket" display-message -p -t e2e '#{pane_tty}')
+  tries=0
+  until [ "$(stty -F "$tty" size)" = "$2 $1" ]; do
+    tries=$((tries + 1))
+    [ $tries -le 600 ] || { echo "the pane's terminal never got the size $1x$2" >&2; exit 1; }
+    sleep 0.1
+  done
+  [ -n "$record" ] || "$LAPSCOPE_WINE_RUN" "$LAPSCOPE_CONSOLE_SIZE" set "$(winepath_of "$work/winpid")" "$1" "$2" ||
+    { echo "the console could not be resized to $1x$2" >&2; exit 1; }
+}
+# A snapshot of a screen that a resize draws again, with no key to show when
+# it is done: once the pane is what expected/ has (half a minute at most,
+# then it is compared as it is: a case has two minutes); recorded once the
+# pane stays the same for a second.
+snapshot_redrawn() {
+  tries=0
+  if [ -n "$record" ]; then
+    pane >"$work/$1.last"
+    until sleep 1 && pane >"$work/$1" && cmp -s "$work/$1" "$work/$1.last"; do cp "$work/$1" "$work/$1.last"; done
+  else
+    until pane >"$work/$1" && cmp -s "$work/$1" "$expected/$case_name.$1"; do
+      tries=$((tries + 1))
+      [ $tries -le 300 ] || break
+      sleep 0.1
+    done
+  fi
+  check "$1" "$work/$1"
+}
 
 wait_for '^[$]'
 case $case_name in
@@ -292,6 +334,50 @@ case $case_name in
     touch "$work/run/RESULTS.TXT.release"
     wait $holder
     holder=
+    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    ;;
+  resize_prompt)
+    # The pane grows, then shrinks below 25 rows, while the prompt waits for
+    # a line: the page placed again and drawn whole each time, the line
+    # typed after each resize shown where the page is.
+    type_line "lapscope; echo rc=\$?"
+    wait_for '^[?]'
+    keys -l 'V10'
+    wait_for '^[?] V10$'
+    resize 100 30
+    keys -l '5.TRK'
+    wait_for '^[?] V105[.]TRK$'
+    snapshot pane.grown
+    resize 80 20
+    keys BSpace
+    wait_for '^[?] V105[.]TR$'
+    snapshot pane.shrunk
+    resize 80 25
+    keys -l K
+    wait_for '^[?] V105[.]TRK$'
+    snapshot pane.back
+    keys Enter
+    wait_for 'Press any key to continue[.][.][.]'
+    snapshot pane.verdict
+    keys Space
+    wait_for '^[?]'
+    type_line QUIT
+    wait_for '^rc=[0-9]'
+    snapshot pane.end
+    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    ;;
+  resize_verdict)
+    # The pane grows, then shrinks below 25 rows, while the verdict waits
+    # for its key; the run then ends as it would have.
+    type_line "lapscope V103.TRK; echo rc=\$?"
+    wait_for 'Press any key to exit[.][.][.]'
+    resize 100 30
+    snapshot_redrawn pane.grown
+    resize 80 20
+    snapshot_redrawn pane.shrunk
+    keys Space
+    wait_for '^rc=[0-9]'
+    snapshot pane.end
     check RESULTS.TXT "$work/run/RESULTS.TXT"
     ;;
   *)
