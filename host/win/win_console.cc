@@ -214,7 +214,7 @@ std::optional<PcKey> WinConsole::TakeKey() {
 
 void WinConsole::Wait() {
   Pump();
-  if (!keys_.empty() || ended_ || in_ == nullptr) return;
+  if (!keys_.empty() || Ended() || in_ == nullptr) return;
   clock_.WaitFor(in_, std::nullopt);
 }
 

@@ -48,7 +48,9 @@ class WinConsole final : public Display, public KeySource, public TerminalContro
   std::optional<PcKey> TakeKey() override;
   void Wait() override;
   void Discard() override;
-  bool Ended() override { return ended_ && keys_.empty(); }
+  // A console that is going away ends the input: the closing steps wait
+  // for no key.
+  bool Ended() override { return (ended_ || signals_.Closing()) && keys_.empty(); }
 
   // TerminalControl: no job control on Windows.
   void Suspend() override {}
