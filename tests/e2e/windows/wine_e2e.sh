@@ -94,6 +94,21 @@ until_shown() {
   done
 }
 wait_for() { until_shown "$1"; }
+# Waits until the pane's terminal echoes no more, before the first key for
+# the program: the Linux build takes its terminal into raw mode at its
+# start, but Wine's terminal console only at the program's first wait for a
+# key. A key typed before that is echoed by the terminal itself, behind the
+# console's back, and what the console draws next lands that many columns
+# further on (`? V10V10*Break*`).
+until_raw() {
+  tty=$(tmux -L "$socket" display-message -p -t e2e '#{pane_tty}')
+  tries=0
+  until stty -F "$tty" -a | grep -qw -- '-echo'; do
+    tries=$((tries + 1))
+    [ $tries -le 600 ] || { echo "the pane's terminal still echoes" >&2; exit 1; }
+    sleep 0.1
+  done
+}
 press_until() { until_shown "$2" "$1"; }
 failed=0
 # Compares a snapshot (or a file of the run) with expected/CASE.NAME; with
@@ -166,6 +181,7 @@ case $case_name in
     type_line "lapscope '$track'; echo rc=\$?"
     wait_for 'Press any key to exit[.][.][.]'
     snapshot pane.waiting
+    until_raw
     keys Space
     wait_for '^rc=[0-9]'
     snapshot pane.end
@@ -205,6 +221,7 @@ case $case_name in
     # terminal console passes no Home or End from tmux.)
     type_line "lapscope; echo rc=\$?"
     wait_for '^[?]'
+    until_raw
     keys -l 'V10X5.TRKZ'
     keys Left Left Left Left Left Left BSpace Right Right Right Right Right Delete
     wait_for '^[?] V105[.]TRK$'
@@ -225,6 +242,7 @@ case $case_name in
     # raise a control event of its own), on Linux it is the signal itself.
     type_line "lapscope; echo rc=\$?"
     wait_for '^[?]'
+    until_raw
     keys -l 'V10'
     # The Break comes once the line shows what was typed, not after a guess
     # of how long a loaded machine takes to show it.
@@ -326,6 +344,7 @@ case $case_name in
     type_line "lapscope V103.TRK 2>../hint; echo rc=\$?"
     wait_for 'Press any key to exit[.][.][.]'
     snapshot pane.waiting
+    until_raw
     keys Space
     wait_for '^rc=[0-9]'
     snapshot pane.end
@@ -342,6 +361,7 @@ case $case_name in
     # typed after each resize shown where the page is.
     type_line "lapscope; echo rc=\$?"
     wait_for '^[?]'
+    until_raw
     keys -l 'V10'
     wait_for '^[?] V10$'
     resize 100 30
@@ -371,6 +391,7 @@ case $case_name in
     # for its key; the run then ends as it would have.
     type_line "lapscope V103.TRK; echo rc=\$?"
     wait_for 'Press any key to exit[.][.][.]'
+    until_raw
     resize 100 30
     snapshot_redrawn pane.grown
     resize 80 20
