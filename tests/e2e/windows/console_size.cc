@@ -13,14 +13,12 @@
 #include <cstdio>
 #include <string>
 
+#include "child_process.h"
+
 namespace {
 
 int Run(const wchar_t* id_file, int argc, wchar_t** argv) {
-  std::wstring line;
-  for (int i = 0; i < argc; ++i) {
-    if (i > 0) line += L' ';
-    line += argv[i];
-  }
+  std::wstring line = JoinedLine(argc, argv);
   STARTUPINFOW start{};
   start.cb = sizeof start;
   PROCESS_INFORMATION process{};
@@ -32,12 +30,7 @@ int Run(const wchar_t* id_file, int argc, wchar_t** argv) {
     std::fprintf(file, "%lu\n", process.dwProcessId);
     std::fclose(file);
   }
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD status = 0;
-  GetExitCodeProcess(process.hProcess, &status);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return static_cast<int>(status);
+  return WaitForExit(process);
 }
 
 int Set(const wchar_t* id_file, int columns, int rows) {

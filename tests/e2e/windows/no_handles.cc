@@ -6,13 +6,11 @@
 
 #include <string>
 
+#include "child_process.h"
+
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return 2;
-  std::wstring line;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) line += L' ';
-    line += argv[i];
-  }
+  std::wstring line = JoinedLine(argc - 1, argv + 1);
   STARTUPINFOW start{};
   start.cb = sizeof start;
   start.dwFlags = STARTF_USESTDHANDLES;
@@ -23,10 +21,5 @@ int wmain(int argc, wchar_t** argv) {
   if (!CreateProcessW(argv[1], line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process)) {
     return 3;
   }
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD status = 0;
-  GetExitCodeProcess(process.hProcess, &status);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return static_cast<int>(status);
+  return WaitForExit(process);
 }

@@ -132,6 +132,19 @@ check() {
   fi
 }
 snapshot() { pane >"$work/$1" && check "$1" "$work/$1"; }
+# Enter on the name typed at the prompt, its verdict, a key back to the
+# prompt and QUIT: the verdict, the end and the log compared.
+enter_verdict_quit() {
+  keys Enter
+  wait_for 'Press any key to continue[.][.][.]'
+  snapshot pane.verdict
+  keys Space
+  wait_for '^[?]'
+  type_line QUIT
+  wait_for '^rc=[0-9]'
+  snapshot pane.end
+  check RESULTS.TXT "$work/run/RESULTS.TXT"
+}
 # Resizes the pane and, under Wine, the program's console with it. tmux
 # gives its pane's terminal the new size a moment later: the keys that
 # follow wait until the terminal has it (and its programs their SIGWINCH).
@@ -226,15 +239,7 @@ case $case_name in
     keys Left Left Left Left Left Left BSpace Right Right Right Right Right Delete
     wait_for '^[?] V105[.]TRK$'
     snapshot pane.typed
-    keys Enter
-    wait_for 'Press any key to continue[.][.][.]'
-    snapshot pane.verdict
-    keys Space
-    wait_for '^[?]'
-    type_line QUIT
-    wait_for '^rc=[0-9]'
-    snapshot pane.end
-    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    enter_verdict_quit
     ;;
   break)
     # Break from outside while the prompt waits for a line: under Wine a
@@ -376,15 +381,7 @@ case $case_name in
     keys -l K
     wait_for '^[?] V105[.]TRK$'
     snapshot pane.back
-    keys Enter
-    wait_for 'Press any key to continue[.][.][.]'
-    snapshot pane.verdict
-    keys Space
-    wait_for '^[?]'
-    type_line QUIT
-    wait_for '^rc=[0-9]'
-    snapshot pane.end
-    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    enter_verdict_quit
     ;;
   resize_verdict)
     # The pane grows, then shrinks below 25 rows, while the verdict waits
