@@ -68,13 +68,25 @@ void WinConsole::Scroll(int rows) {
   // The region is rows 1 to 24; what scrolls out of it is gone.
   const int region = kRows - 1;
   rows = std::min(rows, region);
-  SMALL_RECT rect{left_, top_, static_cast<SHORT>(left_ + width_ - 1),
-                  static_cast<SHORT>(top_ + std::min(region, rows_shown_) - 1)};
-  const COORD dest{left_, static_cast<SHORT>(top_ - rows)};
-  CHAR_INFO fill;
-  fill.Char.UnicodeChar = L' ';
-  fill.Attributes = kConsoleColour;
-  ScrollConsoleScreenBufferW(out_, &rect, &rect, dest, &fill);
+  const int shown = std::min(region, rows_shown_);
+  const auto right = static_cast<SHORT>(left_ + width_ - 1);
+  const SMALL_RECT clip{left_, top_, right, static_cast<SHORT>(top_ + shown - 1)};
+  if (rows < shown) {
+    // The rows that stay move from below to the region's top, and the rows
+    // they leave are filled: a destination inside the buffer, which every
+    // console takes (Wine's refuses one above the buffer's first row).
+    const SMALL_RECT source{left_, static_cast<SHORT>(top_ + rows), right, clip.Bottom};
+    CHAR_INFO fill;
+    fill.Char.UnicodeChar = L' ';
+    fill.Attributes = kConsoleColour;
+    ScrollConsoleScreenBufferW(out_, &source, &clip, COORD{left_, top_}, &fill);
+  } else {
+    for (SHORT y = clip.Top; y <= clip.Bottom; ++y) {
+      DWORD done = 0;
+      FillConsoleOutputCharacterW(out_, L' ', static_cast<DWORD>(width_), COORD{left_, y}, &done);
+      FillConsoleOutputAttribute(out_, kConsoleColour, static_cast<DWORD>(width_), COORD{left_, y}, &done);
+    }
+  }
   const auto w = static_cast<std::size_t>(width_);
   std::move(shown_.begin() + static_cast<std::ptrdiff_t>(rows * width_),
             shown_.begin() + static_cast<std::ptrdiff_t>(region * width_), shown_.begin());

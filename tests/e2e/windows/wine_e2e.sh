@@ -360,6 +360,24 @@ case $case_name in
     holder=
     check RESULTS.TXT "$work/run/RESULTS.TXT"
     ;;
+  scroll)
+    # The region scrolls: a run begun on the pane's bottom row (the start
+    # rule's scroll), then names that the field rules refuse, each "Redo
+    # from start" three rows further down, until the prompt passes row 24.
+    type_line "seq 30; lapscope; echo rc=\$?"
+    wait_for '^[?]'
+    until_raw
+    for _ in 1 2 3 4 5 6 7 8; do
+      keys -l 'A,B'
+      keys Enter
+    done
+    keys -l 'V1'
+    wait_for '^[?] V1$'
+    snapshot pane.scrolled
+    keys -l '05.TRK'
+    wait_for '^[?] V105[.]TRK$'
+    enter_verdict_quit
+    ;;
   resize_prompt)
     # The pane grows, then shrinks below 25 rows, while the prompt waits for
     # a line: the page placed again and drawn whole each time, the line
