@@ -54,7 +54,7 @@ else
     >"$work/bin/lapscope"
 fi
 case $case_name in
-  resize_*)
+  scroll | resize_*)
     # The resize cases resize the console with the pane: the program runs
     # under console_size.exe, which notes its process id.
     [ -n "$record" ] || printf '#!/bin/sh\nexec "%s" "%s" run "%s" "%s" "$@"\n' "$LAPSCOPE_WINE_RUN" \
@@ -364,6 +364,8 @@ case $case_name in
     # The region scrolls: a run begun on the pane's bottom row (the start
     # rule's scroll), then names that the field rules refuse, each "Redo
     # from start" three rows further down, until the prompt passes row 24.
+    # Then a pane of 20 rows shows the rows that hold the cursor, and one of
+    # 25 the whole screen again.
     type_line "seq 30; lapscope; echo rc=\$?"
     wait_for '^[?]'
     until_raw
@@ -374,8 +376,14 @@ case $case_name in
     keys -l 'V1'
     wait_for '^[?] V1$'
     snapshot pane.scrolled
-    keys -l '05.TRK'
+    resize 80 20
+    keys -l '05'
+    wait_for '^[?] V105$'
+    snapshot pane.followed
+    resize 80 25
+    keys -l '.TRK'
     wait_for '^[?] V105[.]TRK$'
+    snapshot pane.back
     enter_verdict_quit
     ;;
   resize_prompt)
