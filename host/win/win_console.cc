@@ -55,6 +55,7 @@ void WinConsole::Start() {
     top_ = info.srWindow.Top;
     start_row_ = std::clamp(cursor_row, 1, kRows);
   }
+  window_rows_ = window_rows;
   rows_shown_ = std::min({kRows, window_rows, static_cast<int>(info.dwSize.Y) - top_});
   start_col_ = std::clamp(info.dwCursorPosition.X - info.srWindow.Left + 1, 1, width_);
   shown_.assign(static_cast<std::size_t>(kRows * width_), Cell{' ', kUntouched});
@@ -68,14 +69,32 @@ void WinConsole::Scroll(int rows) {
   // The region is rows 1 to 24; what scrolls out of it is gone.
   const int region = kRows - 1;
   rows = std::min(rows, region);
-  SMALL_RECT rect{left_, top_, static_cast<SHORT>(left_ + width_ - 1),
-                  static_cast<SHORT>(top_ + std::min(region, rows_shown_) - 1)};
-  const COORD dest{left_, static_cast<SHORT>(top_ - rows)};
-  CHAR_INFO fill;
-  fill.Char.UnicodeChar = L' ';
-  fill.Attributes = kConsoleColour;
-  ScrollConsoleScreenBufferW(out_, &rect, &rect, dest, &fill);
   const auto w = static_cast<std::size_t>(width_);
+  if (first_row_ != 1 || rows_shown_ < region) {
+    // A window of a few rows that follows the cursor: what it shows is
+    // drawn again.
+    std::fill(shown_.begin(), shown_.end(), Cell{' ', kUntouched});
+    return;
+  }
+  const int shown = region;
+  const auto right = static_cast<SHORT>(left_ + width_ - 1);
+  const SMALL_RECT clip{left_, top_, right, static_cast<SHORT>(top_ + shown - 1)};
+  if (rows < shown) {
+    // The rows that stay move from below to the region's top, and the rows
+    // they leave are filled: a destination inside the buffer, which every
+    // console takes (Wine's refuses one above the buffer's first row).
+    const SMALL_RECT source{left_, static_cast<SHORT>(top_ + rows), right, clip.Bottom};
+    CHAR_INFO fill;
+    fill.Char.UnicodeChar = L' ';
+    fill.Attributes = kConsoleColour;
+    ScrollConsoleScreenBufferW(out_, &source, &clip, COORD{left_, top_}, &fill);
+  } else {
+    for (SHORT y = clip.Top; y <= clip.Bottom; ++y) {
+      DWORD done = 0;
+      FillConsoleOutputCharacterW(out_, L' ', static_cast<DWORD>(width_), COORD{left_, y}, &done);
+      FillConsoleOutputAttribute(out_, kConsoleColour, static_cast<DWORD>(width_), COORD{left_, y}, &done);
+    }
+  }
   std::move(shown_.begin() + static_cast<std::ptrdiff_t>(rows * width_),
             shown_.begin() + static_cast<std::ptrdiff_t>(region * width_), shown_.begin());
   std::fill(shown_.begin() + static_cast<std::ptrdiff_t>((region - rows) * width_),
@@ -88,10 +107,32 @@ void WinConsole::PlaceAgain() {
   const int window_rows = info.srWindow.Bottom - info.srWindow.Top + 1;
   left_ = info.srWindow.Left;
   if (top_ + kRows > info.dwSize.Y) top_ = static_cast<SHORT>(std::max(0, info.dwSize.Y - kRows));
+  window_rows_ = window_rows;
   rows_shown_ = std::min({kRows, window_rows, static_cast<int>(info.dwSize.Y) - top_});
+  // A window of 24 rows or more shows the screen from row 1; a smaller one
+  // keeps its first row where it can, and follows the cursor.
+  first_row_ = window_rows >= kRows - 1 ? 1 : std::clamp(first_row_, 1, kRows - rows_shown_ + 1);
   // Everything the program wrote is drawn again.
   std::fill(shown_.begin(), shown_.end(), Cell{' ', kUntouched});
   cursor_.reset();
+}
+
+SHORT WinConsole::BufferRow(int row) const { return static_cast<SHORT>(top_ + row - first_row_); }
+
+void WinConsole::Follow(int cursor_row) {
+  if (window_rows_ >= kRows - 1) return;
+  const int row = std::clamp(cursor_row, 1, kRows);
+  const int last = first_row_ + rows_shown_ - 1;
+  if (row >= first_row_ && row <= last) return;
+  const int first = row < first_row_ ? row : row - rows_shown_ + 1;
+  first_row_ = std::clamp(first, 1, kRows - rows_shown_ + 1);
+  std::fill(shown_.begin(), shown_.end(), Cell{' ', kUntouched});
+}
+
+void WinConsole::PlaceCursor(const CursorView& cursor) {
+  const int row = std::clamp(cursor.row, first_row_, first_row_ + std::max(1, rows_shown_) - 1);
+  const int col = std::clamp(cursor.col, 1, width_);
+  SetConsoleCursorPosition(out_, COORD{static_cast<SHORT>(left_ + col - 1), BufferRow(row)});
 }
 
 void WinConsole::Present(const CellGrid& grid, const CursorView& cursor) {
@@ -99,6 +140,7 @@ void WinConsole::Present(const CellGrid& grid, const CursorView& cursor) {
   const bool resized = signals_.Take(Request::Resize);
   if (!have_out_) return;
   if (resized) PlaceAgain();
+  Follow(cursor.row);
   // Every scroll since the start, those before the first frame too (the
   // start rule's scroll of a run begun on the bottom row).
   if (grid.ScrollCount() != scrolls_) {
@@ -107,10 +149,10 @@ void WinConsole::Present(const CellGrid& grid, const CursorView& cursor) {
     scrolls_ = grid.ScrollCount();
   }
   // The rectangle of the cells that differ from what the console shows.
-  const int rows = std::min(rows_shown_, grid.Height());
+  const int last = std::min(first_row_ + rows_shown_ - 1, grid.Height());
   const int cols = std::min(width_, grid.Width());
-  int r0 = rows + 1, r1 = 0, c0 = cols + 1, c1 = 0;
-  for (int r = 1; r <= rows; ++r) {
+  int r0 = last + 1, r1 = 0, c0 = cols + 1, c1 = 0;
+  for (int r = first_row_; r <= last; ++r) {
     for (int c = 1; c <= cols; ++c) {
       const Cell& cell = grid.At(r, c);
       if (!Writes(cell) || shown_[static_cast<std::size_t>((r - 1) * width_ + (c - 1))] == cell) continue;
@@ -125,8 +167,8 @@ void WinConsole::Present(const CellGrid& grid, const CursorView& cursor) {
     const int w = c1 - c0 + 1;
     std::vector<CHAR_INFO> cells(static_cast<std::size_t>(h * w));
     const COORD size{static_cast<SHORT>(w), static_cast<SHORT>(h)};
-    SMALL_RECT rect{static_cast<SHORT>(left_ + c0 - 1), static_cast<SHORT>(top_ + r0 - 1),
-                    static_cast<SHORT>(left_ + c1 - 1), static_cast<SHORT>(top_ + r1 - 1)};
+    SMALL_RECT rect{static_cast<SHORT>(left_ + c0 - 1), BufferRow(r0), static_cast<SHORT>(left_ + c1 - 1),
+                    BufferRow(r1)};
     // The cells the program never wrote keep what the console shows.
     ReadConsoleOutputW(out_, cells.data(), size, COORD{0, 0}, &rect);
     for (int r = r0; r <= r1; ++r) {
@@ -139,16 +181,11 @@ void WinConsole::Present(const CellGrid& grid, const CursorView& cursor) {
         shown_[static_cast<std::size_t>((r - 1) * width_ + (c - 1))] = cell;
       }
     }
-    rect = SMALL_RECT{static_cast<SHORT>(left_ + c0 - 1), static_cast<SHORT>(top_ + r0 - 1),
-                      static_cast<SHORT>(left_ + c1 - 1), static_cast<SHORT>(top_ + r1 - 1)};
+    rect = SMALL_RECT{static_cast<SHORT>(left_ + c0 - 1), BufferRow(r0), static_cast<SHORT>(left_ + c1 - 1),
+                      BufferRow(r1)};
     WriteConsoleOutputW(out_, cells.data(), size, COORD{0, 0}, &rect);
   }
-  if (!cursor_ || !(cursor_->row == cursor.row && cursor_->col == cursor.col)) {
-    const int row = std::clamp(cursor.row, 1, std::max(1, rows_shown_));
-    const int col = std::clamp(cursor.col, 1, width_);
-    SetConsoleCursorPosition(out_,
-                             COORD{static_cast<SHORT>(left_ + col - 1), static_cast<SHORT>(top_ + row - 1)});
-  }
+  if (!cursor_ || !(cursor_->row == cursor.row && cursor_->col == cursor.col)) PlaceCursor(cursor);
   if (!cursor_ || cursor_->visible != cursor.visible || cursor_->shape != cursor.shape) {
     CONSOLE_CURSOR_INFO ci;
     ci.dwSize = cursor.shape == CursorShape::Block ? kBlockSize : kUnderlineSize;
@@ -214,7 +251,7 @@ std::optional<PcKey> WinConsole::TakeKey() {
 
 void WinConsole::Wait() {
   Pump();
-  if (!keys_.empty() || ended_ || in_ == nullptr) return;
+  if (!keys_.empty() || Ended() || in_ == nullptr) return;
   clock_.WaitFor(in_, std::nullopt);
 }
 
@@ -232,12 +269,7 @@ void WinConsole::Restore() {
   SetConsoleTextAttribute(out_, attributes_);
   SetConsoleCursorInfo(out_, &cursor_info_);
   // The shell's prompt follows where the console's cursor is.
-  if (cursor_) {
-    const int row = std::clamp(cursor_->row, 1, std::max(1, rows_shown_));
-    const int col = std::clamp(cursor_->col, 1, width_);
-    SetConsoleCursorPosition(out_,
-                             COORD{static_cast<SHORT>(left_ + col - 1), static_cast<SHORT>(top_ + row - 1)});
-  }
+  if (cursor_) PlaceCursor(*cursor_);
 }
 
 }  // namespace lapscope

@@ -48,7 +48,9 @@ class WinConsole final : public Display, public KeySource, public TerminalContro
   std::optional<PcKey> TakeKey() override;
   void Wait() override;
   void Discard() override;
-  bool Ended() override { return ended_ && keys_.empty(); }
+  // A console that is going away ends the input: the closing steps wait
+  // for no key.
+  bool Ended() override { return (ended_ || signals_.Closing()) && keys_.empty(); }
 
   // TerminalControl: no job control on Windows.
   void Suspend() override {}
@@ -61,6 +63,11 @@ class WinConsole final : public Display, public KeySource, public TerminalContro
   // After a resize of the console's window: the window placed again within
   // the buffer, and the next frame draws every cell the program wrote.
   void PlaceAgain();
+  // A window of fewer than 24 rows shows the rows that hold the cursor.
+  void Follow(int cursor_row);
+  // The buffer row that shows a screen row.
+  SHORT BufferRow(int row) const;
+  void PlaceCursor(const CursorView& cursor);
 
   HANDLE out_;
   HANDLE in_;
@@ -76,10 +83,13 @@ class WinConsole final : public Display, public KeySource, public TerminalContro
   WORD attributes_ = 0x07;
   bool restored_ = false;
 
-  // The window: buffer row and column of screen row 1, column 1; rows shown.
+  // The window: buffer row and column of screen row first_row_, column 1;
+  // rows shown; rows of the console's window.
   SHORT top_ = 0;
   SHORT left_ = 0;
+  int first_row_ = 1;
   int rows_shown_ = 25;
+  int window_rows_ = 25;
   int width_ = 80;
   int start_row_ = 25;
   int start_col_ = 1;

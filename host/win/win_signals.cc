@@ -17,6 +17,7 @@ WinSignals::WinSignals()
 
 WinSignals::~WinSignals() {
   Uninstall();
+  if (g_signals == this) g_signals = nullptr;
   CloseHandle(wake_);
   CloseHandle(ended_);
 }
@@ -43,7 +44,10 @@ BOOL WINAPI WinSignals::OnControl(DWORD event) {
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
+      // The Break first: the run ends as a Break's does, and its closing
+      // steps then wait for no key.
       self->Raise(Request::Break);
+      self->closing_.store(true);
       // Returning lets Windows end the process at once: hold it until the
       // run has given the console back.
       WaitForSingleObject(self->ended_, kCloseGraceMs);

@@ -34,11 +34,17 @@ class WinSignals final : public SignalFlags {
   // request is left). Waits watch it beside their own handle.
   HANDLE wake() const { return wake_; }
 
- private:
+  // The console is going away (its window closed, the user logging off,
+  // the system shutting down): no key can come any more.
+  bool Closing() const { return closing_.load(); }
+
+  // The control handler, which Windows calls on a thread of its own.
   static BOOL WINAPI OnControl(DWORD event);
 
+ private:
   static constexpr int kRequests = 6;
   std::atomic<bool> pending_[kRequests] = {};
+  std::atomic<bool> closing_ = false;
   HANDLE wake_;
   // Set at the end of the run: a close, logoff or shutdown holds the
   // handler (and so the process) until then, within the time Windows gives.

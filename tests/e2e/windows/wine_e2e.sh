@@ -11,8 +11,9 @@
 # Environment: LAPSCOPE_EXE (lapscope.exe), LAPSCOPE_WINE_RUN (the build's
 # wine-run), LAPSCOPE_WINEPREFIX (its prefix), LAPSCOPE_HOLD_LOCK
 # (hold_lock.exe), LAPSCOPE_NO_HANDLES (no_handles.exe),
-# LAPSCOPE_DRIVE_DIRECTORY (drive_directory.exe), LAPSCOPE_SAMPLES (samples/),
-# LAPSCOPE_WORK (a folder for the runs' folders). A case types its command at a shell's prompt, waits for
+# LAPSCOPE_DRIVE_DIRECTORY (drive_directory.exe), LAPSCOPE_CONSOLE_SIZE
+# (console_size.exe), LAPSCOPE_SAMPLES (samples/), LAPSCOPE_WORK (a folder
+# for the runs' folders). A case types its command at a shell's prompt, waits for
 # texts on the pane, sends keys and compares the pane, RESULTS.TXT and the
 # redirected streams with expected/CASE.*.
 set -eu
@@ -61,6 +62,15 @@ else
   printf '#!/bin/sh\necho $$ >"%s/pid"\nexec "%s" "%s" "$@"\n' "$work" "$LAPSCOPE_WINE_RUN" "$LAPSCOPE_EXE" \
     >"$work/bin/lapscope"
 fi
+case $case_name in
+  scroll | resize_*)
+    # The resize cases resize the console with the pane: the program runs
+    # under console_size.exe, which notes its process id.
+    [ -n "$record" ] || printf '#!/bin/sh\nexec "%s" "%s" run "%s" "%s" "$@"\n' "$LAPSCOPE_WINE_RUN" \
+      "$LAPSCOPE_CONSOLE_SIZE" "$(printf 'Z:%s\n' "$work/winpid" | tr / '\\\\')" \
+      "$(printf 'Z:%s\n' "$LAPSCOPE_EXE" | tr / '\\\\')" >"$work/bin/lapscope"
+    ;;
+esac
 chmod +x "$work/bin/lapscope"
 
 # 80x25; the narrow case's pane has 60 columns (the 40-column page), the
@@ -96,6 +106,21 @@ until_shown() {
   done
 }
 wait_for() { until_shown "$1"; }
+# Waits until the pane's terminal echoes no more, before the first key for
+# the program: the Linux build takes its terminal into raw mode at its
+# start, but Wine's terminal console only at the program's first wait for a
+# key. A key typed before that is echoed by the terminal itself, behind the
+# console's back, and what the console draws next lands that many columns
+# further on (`? V10V10*Break*`).
+until_raw() {
+  tty=$(tmux -L "$socket" display-message -p -t e2e '#{pane_tty}')
+  tries=0
+  until stty -F "$tty" -a | grep -qw -- '-echo'; do
+    tries=$((tries + 1))
+    [ $tries -le 600 ] || { echo "the pane's terminal still echoes" >&2; exit 1; }
+    sleep 0.1
+  done
+}
 press_until() { until_shown "$2" "$1"; }
 failed=0
 # Compares a snapshot (or a file of the run) with expected/CASE.NAME; with
@@ -124,6 +149,52 @@ check() {
   fi
 }
 snapshot() { pane >"$work/$1" && check "$1" "$work/$1"; }
+# Enter on the name typed at the prompt, its verdict, a key back to the
+# prompt and QUIT: the verdict, the end and the log compared.
+enter_verdict_quit() {
+  keys Enter
+  wait_for 'Press any key to continue[.][.][.]'
+  snapshot pane.verdict
+  keys Space
+  wait_for '^[?]'
+  type_line QUIT
+  wait_for '^rc=[0-9]'
+  snapshot pane.end
+  check RESULTS.TXT "$work/run/RESULTS.TXT"
+}
+# Resizes the pane and, under Wine, the program's console with it. tmux
+# gives its pane's terminal the new size a moment later: the keys that
+# follow wait until the terminal has it (and its programs their SIGWINCH).
+resize() {
+  tmux -L "$socket" resize-window -t e2e -x "$1" -y "$2"
+  tty=$(tmux -L "$socket" display-message -p -t e2e '#{pane_tty}')
+  tries=0
+  until [ "$(stty -F "$tty" size)" = "$2 $1" ]; do
+    tries=$((tries + 1))
+    [ $tries -le 600 ] || { echo "the pane's terminal never got the size $1x$2" >&2; exit 1; }
+    sleep 0.1
+  done
+  [ -n "$record" ] || "$LAPSCOPE_WINE_RUN" "$LAPSCOPE_CONSOLE_SIZE" set "$(winepath_of "$work/winpid")" "$1" "$2" ||
+    { echo "the console could not be resized to $1x$2" >&2; exit 1; }
+}
+# A snapshot of a screen that a resize draws again, with no key to show when
+# it is done: once the pane is what expected/ has (half a minute at most,
+# then it is compared as it is: a case has two minutes); recorded once the
+# pane stays the same for a second.
+snapshot_redrawn() {
+  tries=0
+  if [ -n "$record" ]; then
+    pane >"$work/$1.last"
+    until sleep 1 && pane >"$work/$1" && cmp -s "$work/$1" "$work/$1.last"; do cp "$work/$1" "$work/$1.last"; done
+  else
+    until pane >"$work/$1" && cmp -s "$work/$1" "$expected/$case_name.$1"; do
+      tries=$((tries + 1))
+      [ $tries -le 300 ] || break
+      sleep 0.1
+    done
+  fi
+  check "$1" "$work/$1"
+}
 
 # Makes the folder $1 a small file system of its own (64 KiB) and fills it:
 # the samples in it, then one file of zeros until nothing more fits. The
@@ -231,6 +302,7 @@ case $case_name in
     type_line "lapscope '$track'; echo rc=\$?"
     wait_for 'Press any key to exit[.][.][.]'
     snapshot pane.waiting
+    until_raw
     keys Space
     wait_for '^rc=[0-9]'
     snapshot pane.end
@@ -270,19 +342,12 @@ case $case_name in
     # terminal console passes no Home or End from tmux.)
     type_line "lapscope; echo rc=\$?"
     wait_for '^[?]'
+    until_raw
     keys -l 'V10X5.TRKZ'
     keys Left Left Left Left Left Left BSpace Right Right Right Right Right Delete
     wait_for '^[?] V105[.]TRK$'
     snapshot pane.typed
-    keys Enter
-    wait_for 'Press any key to continue[.][.][.]'
-    snapshot pane.verdict
-    keys Space
-    wait_for '^[?]'
-    type_line QUIT
-    wait_for '^rc=[0-9]'
-    snapshot pane.end
-    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    enter_verdict_quit
     ;;
   break)
     # Break from outside while the prompt waits for a line: under Wine a
@@ -290,6 +355,7 @@ case $case_name in
     # raise a control event of its own), on Linux it is the signal itself.
     type_line "lapscope; echo rc=\$?"
     wait_for '^[?]'
+    until_raw
     keys -l 'V10'
     # The Break comes once the line shows what was typed, not after a guess
     # of how long a loaded machine takes to show it.
@@ -393,6 +459,7 @@ case $case_name in
     type_line "lapscope V103.TRK 2>../hint; echo rc=\$?"
     wait_for 'Press any key to exit[.][.][.]'
     snapshot pane.waiting
+    until_raw
     keys Space
     wait_for '^rc=[0-9]'
     snapshot pane.end
@@ -409,6 +476,7 @@ case $case_name in
     full_disk_at "$work/run/full"
     type_line "cd full && lapscope V103.TRK 2>../../hint; echo rc=\$?"
     wait_for 'Press any key to exit[.][.][.]'
+    until_raw
     snapshot pane.waiting
     keys Space
     wait_for '^Hit any key to return to system'
@@ -427,6 +495,7 @@ case $case_name in
     full_disk_at "$work/run/full"
     type_line "cd full && lapscope 2>../../hint; echo rc=\$?"
     wait_for '^[?]'
+    until_raw
     type_line V103.TRK
     wait_for 'Press any key to continue[.][.][.]'
     snapshot pane.verdict
@@ -552,6 +621,7 @@ NAMES
     # fit is not taken), each a plain "not found".
     type_line "lapscope; echo rc=\$?"
     wait_for '^[?]'
+    until_raw
     keys -l "$(printf 'tr\342\202\254ck \303\251 \303\274 \342\226\221\317\200\342\224\274 \342\234\223 CON')"
     wait_for '^[?] .* CON$'
     snapshot pane.typed
@@ -624,6 +694,7 @@ NAMES
     hold_locked V103.TRK
     type_line "lapscope V103.TRK; echo rc=\$?"
     wait_for 'Press any key to exit[.][.][.]'
+    until_raw
     snapshot pane.waiting
     keys Space
     wait_for '^rc=[0-9]'
@@ -659,6 +730,70 @@ NAMES
     type_line "$on_d D:NAME.TRK </dev/null >name.txt 2>err.txt; $on_d 'D:\\SUB\\X.TRK' </dev/null >root.txt 2>>err.txt; $on_d 'D:*.TRK' </dev/null >listing.txt 2>>err.txt; echo rc=\$?"
     wait_for '^rc=[0-9]'
     for out in name root listing err; do check $out.txt "$work/run/$out.txt"; done
+    check RESULTS.TXT "$work/run/RESULTS.TXT"
+    ;;
+  scroll)
+    # The region scrolls: a run begun on the pane's bottom row (the start
+    # rule's scroll), then names that the field rules refuse, each "Redo
+    # from start" three rows further down, until the prompt passes row 24.
+    # Then a pane of 20 rows shows the rows that hold the cursor, and one of
+    # 25 the whole screen again.
+    type_line "seq 30; lapscope; echo rc=\$?"
+    wait_for '^[?]'
+    until_raw
+    for _ in 1 2 3 4 5 6 7 8; do
+      keys -l 'A,B'
+      keys Enter
+    done
+    keys -l 'V1'
+    wait_for '^[?] V1$'
+    snapshot pane.scrolled
+    resize 80 20
+    keys -l '05'
+    wait_for '^[?] V105$'
+    snapshot pane.followed
+    resize 80 25
+    keys -l '.TRK'
+    wait_for '^[?] V105[.]TRK$'
+    snapshot pane.back
+    enter_verdict_quit
+    ;;
+  resize_prompt)
+    # The pane grows, then shrinks below 25 rows, while the prompt waits for
+    # a line: the page placed again and drawn whole each time, the line
+    # typed after each resize shown where the page is.
+    type_line "lapscope; echo rc=\$?"
+    wait_for '^[?]'
+    until_raw
+    keys -l 'V10'
+    wait_for '^[?] V10$'
+    resize 100 30
+    keys -l '5.TRK'
+    wait_for '^[?] V105[.]TRK$'
+    snapshot pane.grown
+    resize 80 20
+    keys BSpace
+    wait_for '^[?] V105[.]TR$'
+    snapshot pane.shrunk
+    resize 80 25
+    keys -l K
+    wait_for '^[?] V105[.]TRK$'
+    snapshot pane.back
+    enter_verdict_quit
+    ;;
+  resize_verdict)
+    # The pane grows, then shrinks below 25 rows, while the verdict waits
+    # for its key; the run then ends as it would have.
+    type_line "lapscope V103.TRK; echo rc=\$?"
+    wait_for 'Press any key to exit[.][.][.]'
+    until_raw
+    resize 100 30
+    snapshot_redrawn pane.grown
+    resize 80 20
+    snapshot_redrawn pane.shrunk
+    keys Space
+    wait_for '^rc=[0-9]'
+    snapshot pane.end
     check RESULTS.TXT "$work/run/RESULTS.TXT"
     ;;
   *)
