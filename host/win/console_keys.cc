@@ -44,7 +44,8 @@ std::optional<std::uint8_t> AltCode(std::uint16_t vk) {
   if (vk == '0') return ext::kAlt0;
   if (vk == win_key::kOemMinus) return ext::kAltMinus;
   if (vk == win_key::kOemPlus) return ext::kAltEquals;
-  if (vk >= win_key::kF1 && vk <= win_key::kF10) return static_cast<std::uint8_t>(ext::kAltF1 + (vk - win_key::kF1));
+  if (vk >= win_key::kF1 && vk <= win_key::kF10)
+    return static_cast<std::uint8_t>(ext::kAltF1 + (vk - win_key::kF1));
   return std::nullopt;
 }
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-
 namespace lapscope {
 namespace {
 
@@ -62,7 +61,10 @@ const Utf8Case kUtf8Cases[] = {
     {"four bytes: a surrogate pair", "\xF0\x9F\x98\x80", u"\U0001F600"},
     {"the last code point", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
     {"the last before the surrogates", "\xED\x9F\xBF", u"\uD7FF"},
-    {"a stray continuation byte", "A\x80" "B", u"A\uFFFDB"},
+    {"a stray continuation byte",
+     "A\x80"
+     "B",
+     u"A\uFFFDB"},
     {"two stray continuation bytes", "\x80\xBF", u"\uFFFD\uFFFD"},
     {"overlong C0 80: each byte", "\xC0\x80", u"\uFFFD\uFFFD"},
     {"overlong E0 80 80: each byte", "\xE0\x80\x80", u"\uFFFD\uFFFD\uFFFD", false},
@@ -95,7 +97,11 @@ const Utf16Case kUtf16Cases[] = {
     {"empty", u"", ""},
     {"ASCII and a NUL", std::u16string(u"A\0B", 3), std::string("A\0B", 3)},
     {"three sizes", u"\u00e9\u20ac\U0001F600", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
-    {"a lone high surrogate", u"A\xD83D" "B", "A\xEF\xBF\xBD" "B"},
+    {"a lone high surrogate",
+     u"A\xD83D"
+     "B",
+     "A\xEF\xBF\xBD"
+     "B"},
     {"a lone high surrogate at the end", u"\xD83D", "\xEF\xBF\xBD"},
     {"a lone low surrogate", u"\xDE00", "\xEF\xBF\xBD"},
     {"low before high", u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},
@@ -113,9 +119,9 @@ TEST(Utf16Test, Utf16BecomesItsUtf8AndLoneSurrogatesU_FFFD) {
 // UTF-8's rules change: where it is UTF-8, as the system's call makes it;
 // where it is not, U+FFFD there too.
 TEST(Utf16Test, EveryShortSequenceAsTheSystemCallMakesIt) {
-  const std::vector<unsigned char> edges = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1,
-                                            0xC2, 0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3,
-                                            0xF4, 0xF5, 0xF8, 0xFE, 0xFF};
+  const std::vector<unsigned char> edges = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF,
+                                            0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE,
+                                            0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xF8, 0xFE, 0xFF};
   int mismatches = 0;
   auto check = [&](const std::string& bytes) {
     const std::u16string ours = Utf8ToUtf16(bytes);
@@ -142,8 +148,8 @@ TEST(Utf16Test, EveryShortSequenceAsTheSystemCallMakesIt) {
 // Every pair of UTF-16 units from the edges of the surrogates, as the
 // system's call makes it.
 TEST(Utf16Test, EveryShortUtf16TextAsTheSystemCallMakesIt) {
-  const std::vector<char16_t> edges = {0x0000, 0x0041, 0x007F, 0x0080, 0x07FF, 0x0800, 0xD7FF, 0xD800, 0xDBFF,
-                                       0xDC00, 0xDFFF, 0xE000, 0xFFFD, 0xFFFE, 0xFFFF};
+  const std::vector<char16_t> edges = {0x0000, 0x0041, 0x007F, 0x0080, 0x07FF, 0x0800, 0xD7FF, 0xD800,
+                                       0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFD, 0xFFFE, 0xFFFF};
   for (char16_t a : edges) {
     for (char16_t b : edges) {
       for (char16_t c : edges) {
