@@ -1,33 +1,24 @@
 #include "host/win/utf16.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "host/win/wide.h"
+
 namespace lapscope {
 namespace {
 
-// What the system's own calls make of the text, with CP_UTF8 and no flags.
+// What the system's own calls make of the text (Widen and Narrow call
+// MultiByteToWideChar and WideCharToMultiByte, with CP_UTF8 and no flags).
 std::u16string SystemUtf8ToUtf16(std::string_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, out.data(), n);
-  return std::u16string(out.begin(), out.end());
+  const std::wstring wide = Widen(text);
+  return std::u16string(wide.begin(), wide.end());
 }
 
 std::string SystemUtf16ToUtf8(std::u16string_view text) {
-  if (text.empty()) return {};
-  const std::wstring wide(text.begin(), text.end());
-  const int size = static_cast<int>(wide.size());
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
-  return out;
+  return Narrow(std::wstring(text.begin(), text.end()));
 }
 
 std::string Hex(std::string_view bytes) {
