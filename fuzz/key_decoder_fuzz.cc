@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fuzz/check.h"
+#include "fuzz/pc_table.h"
 #include "host/extended_codes.h"
 #include "host/tty/key_decoder.h"
 
@@ -21,14 +22,7 @@ using lapscope::KeyDecoder;
 using lapscope::Millis;
 
 // Every code of the PC table but Ctrl+PrtSc, which no terminal reports.
-bool InPcTable(int code) {
-  namespace ext = lapscope::ext;
-  return code == ext::kCtrl2 || code == ext::kShiftTab || (code >= ext::kAltQ && code <= ext::kAltP) ||
-         (code >= ext::kAltA && code <= ext::kAltL) || (code >= ext::kAltZ && code <= ext::kAltM) ||
-         (code >= ext::kF1 && code <= ext::kF10) || (code >= ext::kHome && code <= ext::kPgUp) ||
-         code == ext::kLeft || code == ext::kRight || (code >= ext::kEnd && code <= ext::kAltF10) ||
-         (code >= ext::kCtrlLeft && code <= ext::kAltF12);
-}
+bool InPcTable(int code) { return code != lapscope::ext::kCtrlPrtSc && lapscope_fuzz::InPcTable(code); }
 
 // An event packed into one number, for cheap comparison (a mode report's
 // mode and value in the places of a row and a column).

@@ -2,23 +2,10 @@
 
 #include <windows.h>
 
-#include <string_view>
-
 #include "host/win/wide.h"
 
 namespace lapscope {
 
-std::string CommandLineTail() {
-  std::wstring_view line = GetCommandLineW();
-  std::size_t at = 0;
-  if (!line.empty() && line[0] == L'"') {
-    const std::size_t close = line.find(L'"', 1);
-    at = close == std::wstring_view::npos ? line.size() : close + 1;
-  } else {
-    while (at < line.size() && line[at] != L' ' && line[at] != L'\t') ++at;
-  }
-  while (at < line.size() && (line[at] == L' ' || line[at] == L'\t')) ++at;
-  return Narrow(line.substr(at));
-}
+std::string CommandLineTail() { return Narrow(TailOfCommandLine(GetCommandLineW())); }
 
 }  // namespace lapscope

@@ -1,9 +1,8 @@
 #include "host/win/console_keys.h"
 
-#include <windows.h>
-
 #include "host/cp437.h"
 #include "host/extended_codes.h"
+#include "host/win/console_key_codes.h"
 
 namespace lapscope {
 namespace {
@@ -16,18 +15,18 @@ struct KeyRow {
 };
 
 constexpr KeyRow kKeyRows[] = {
-    {VK_HOME, ext::kHome, ext::kHome, ext::kCtrlHome, 0},
-    {VK_UP, ext::kUp, ext::kUp, 0, 0},
-    {VK_PRIOR, ext::kPgUp, ext::kPgUp, ext::kCtrlPgUp, 0},
-    {VK_LEFT, ext::kLeft, ext::kLeft, ext::kCtrlLeft, 0},
-    {VK_RIGHT, ext::kRight, ext::kRight, ext::kCtrlRight, 0},
-    {VK_END, ext::kEnd, ext::kEnd, ext::kCtrlEnd, 0},
-    {VK_DOWN, ext::kDown, ext::kDown, 0, 0},
-    {VK_NEXT, ext::kPgDn, ext::kPgDn, ext::kCtrlPgDn, 0},
-    {VK_INSERT, ext::kIns, ext::kIns, 0, 0},
-    {VK_DELETE, ext::kDel, ext::kDel, 0, 0},
-    {VK_F11, ext::kF11, ext::kShiftF11, ext::kCtrlF11, ext::kAltF11},
-    {VK_F12, ext::kF12, ext::kShiftF12, ext::kCtrlF12, ext::kAltF12},
+    {win_key::kHome, ext::kHome, ext::kHome, ext::kCtrlHome, 0},
+    {win_key::kUp, ext::kUp, ext::kUp, 0, 0},
+    {win_key::kPrior, ext::kPgUp, ext::kPgUp, ext::kCtrlPgUp, 0},
+    {win_key::kLeft, ext::kLeft, ext::kLeft, ext::kCtrlLeft, 0},
+    {win_key::kRight, ext::kRight, ext::kRight, ext::kCtrlRight, 0},
+    {win_key::kEnd, ext::kEnd, ext::kEnd, ext::kCtrlEnd, 0},
+    {win_key::kDown, ext::kDown, ext::kDown, 0, 0},
+    {win_key::kNext, ext::kPgDn, ext::kPgDn, ext::kCtrlPgDn, 0},
+    {win_key::kInsert, ext::kIns, ext::kIns, 0, 0},
+    {win_key::kDelete, ext::kDel, ext::kDel, 0, 0},
+    {win_key::kF11, ext::kF11, ext::kShiftF11, ext::kCtrlF11, ext::kAltF11},
+    {win_key::kF12, ext::kF12, ext::kShiftF12, ext::kCtrlF12, ext::kAltF12},
 };
 
 // The letters in the order of the keyboard rows whose Alt codes run on.
@@ -43,9 +42,10 @@ std::optional<std::uint8_t> AltCode(std::uint16_t vk) {
   }
   if (vk >= '1' && vk <= '9') return static_cast<std::uint8_t>(ext::kAlt1 + (vk - '1'));
   if (vk == '0') return ext::kAlt0;
-  if (vk == VK_OEM_MINUS) return ext::kAltMinus;
-  if (vk == VK_OEM_PLUS) return ext::kAltEquals;
-  if (vk >= VK_F1 && vk <= VK_F10) return static_cast<std::uint8_t>(ext::kAltF1 + (vk - VK_F1));
+  if (vk == win_key::kOemMinus) return ext::kAltMinus;
+  if (vk == win_key::kOemPlus) return ext::kAltEquals;
+  if (vk >= win_key::kF1 && vk <= win_key::kF10)
+    return static_cast<std::uint8_t>(ext::kAltF1 + (vk - win_key::kF1));
   return std::nullopt;
 }
 
@@ -57,23 +57,23 @@ ConsoleKeyResult Extended(std::uint8_t code) {
 }  // namespace
 
 ConsoleKeyResult MapConsoleKey(const ConsoleKeyEvent& event) {
-  const bool shift = (event.control & SHIFT_PRESSED) != 0;
-  const bool ctrl = (event.control & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
-  const bool alt = (event.control & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
+  const bool shift = (event.control & win_key::kShift) != 0;
+  const bool ctrl = (event.control & (win_key::kLeftCtrl | win_key::kRightCtrl)) != 0;
+  const bool alt = (event.control & (win_key::kLeftAlt | win_key::kRightAlt)) != 0;
   const std::uint16_t vk = event.virtual_key;
 
   // The PC's own keys, which no character stands for.
-  if (vk == VK_CANCEL || (vk == VK_PAUSE && ctrl)) return {std::nullopt, Request::Break};
-  if (vk == VK_PAUSE || (vk == VK_NUMLOCK && ctrl)) return {std::nullopt, Request::Pause};
-  if (vk == VK_SNAPSHOT && ctrl) return {ExtendedKey(ext::kCtrlPrtSc), Request::PrinterCopy};
+  if (vk == win_key::kCancel || (vk == win_key::kPause && ctrl)) return {std::nullopt, Request::Break};
+  if (vk == win_key::kPause || (vk == win_key::kNumLock && ctrl)) return {std::nullopt, Request::Pause};
+  if (vk == win_key::kSnapshot && ctrl) return {ExtendedKey(ext::kCtrlPrtSc), Request::PrinterCopy};
 
   // Alt alone with a letter, a digit or an F key: its extended code (AltGr,
   // Ctrl with Alt, gives the characters of the layout).
   if (alt && !ctrl) {
     if (const auto code = AltCode(vk)) return Extended(*code);
   }
-  if (vk >= VK_F1 && vk <= VK_F10) {
-    const int n = vk - VK_F1;
+  if (vk >= win_key::kF1 && vk <= win_key::kF10) {
+    const int n = vk - win_key::kF1;
     if (alt && !ctrl) return Extended(static_cast<std::uint8_t>(ext::kAltF1 + n));
     if (ctrl) return Extended(static_cast<std::uint8_t>(ext::kCtrlF1 + n));
     if (shift) return Extended(static_cast<std::uint8_t>(ext::kShiftF1 + n));
@@ -86,9 +86,9 @@ ConsoleKeyResult MapConsoleKey(const ConsoleKeyEvent& event) {
     if (shift) return Extended(row.shift);
     return Extended(row.plain);
   }
-  if (vk == VK_TAB && shift && !ctrl && !alt) return Extended(ext::kShiftTab);
+  if (vk == win_key::kTab && shift && !ctrl && !alt) return Extended(ext::kShiftTab);
   // Ctrl+2, Ctrl+@ and Ctrl+Space: the NUL of a PC, its extended code 3.
-  if (ctrl && !alt && (vk == '2' || vk == VK_SPACE)) {
+  if (ctrl && !alt && (vk == '2' || vk == win_key::kSpace)) {
     return Extended(ext::kCtrl2);
   }
 
