@@ -5,6 +5,8 @@
 // Ctrl+PrtSc) as the requests they raise. Pure: the console reads the
 // events, this only looks them up.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -27,5 +29,14 @@ struct ConsoleKeyResult {
 };
 
 ConsoleKeyResult MapConsoleKey(const ConsoleKeyEvent& event);
+
+// How many keys an event of a held key gives (wRepeatCount, which may claim
+// 65,535) where held keys wait already and at most bound are held: the key
+// itself at least, its repeats only as far as there is room, as a PC's full
+// keyboard buffer drops them.
+inline std::size_t KeyRepeatsHeld(std::uint16_t repeat_count, std::size_t held, std::size_t bound) {
+  const std::size_t room = held < bound ? bound - held : 0;
+  return std::max<std::size_t>(1, std::min<std::size_t>(repeat_count, room));
+}
 
 }  // namespace lapscope

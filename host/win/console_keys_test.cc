@@ -111,5 +111,19 @@ TEST(ConsoleKeysTest, EveryCharacterThatComesOutIsALineCharacterOrAnAsciiKey) {
   }
 }
 
+// An event may claim 65,535 repeats: the keys held stay within their bound,
+// and the key itself is never dropped for its repeats.
+TEST(ConsoleKeysTest, AHeldKeysRepeatsFillTheRoomThatIsLeftAndNoMore) {
+  struct Case {
+    std::uint16_t repeats;
+    std::size_t held;
+    std::size_t keys;
+  };
+  for (const Case& c : {Case{0, 0, 1}, Case{1, 0, 1}, Case{5, 0, 5}, Case{65535, 0, 4096},
+                        Case{65535, 4000, 96}, Case{65535, 4095, 1}, Case{65535, 4096, 1}, Case{3, 5000, 1}}) {
+    EXPECT_EQ(KeyRepeatsHeld(c.repeats, c.held, 4096), c.keys) << c.repeats << " with " << c.held << " held";
+  }
+}
+
 }  // namespace
 }  // namespace lapscope

@@ -1,6 +1,7 @@
 #include "host/win/win_console.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "host/cp437.h"
 #include "host/win/console_keys.h"
@@ -212,9 +213,12 @@ void WinConsole::Pump() {
       return;
     }
     if (count == 0) return;
+    // No more events than there is room for keys: each gives one at least.
     INPUT_RECORD records[64];
+    const DWORD room =
+        static_cast<DWORD>(std::min<std::size_t>(std::size(records), kHeldKeysBound - keys_.size()));
     DWORD got = 0;
-    if (!ReadConsoleInputW(in_, records, 64, &got) || got == 0) {
+    if (!ReadConsoleInputW(in_, records, room, &got) || got == 0) {
       ended_ = true;
       return;
     }
@@ -232,10 +236,9 @@ void WinConsole::Pump() {
       event.character = static_cast<char16_t>(k.uChar.UnicodeChar);
       event.control = k.dwControlKeyState;
       const ConsoleKeyResult result = MapConsoleKey(event);
-      // A held key's repeats are keys.
-      for (WORD n = 0; n < std::max<WORD>(1, k.wRepeatCount); ++n) {
-        if (result.key) keys_.push_back(*result.key);
-      }
+      // A held key's repeats are keys, as far as the bound has room.
+      if (result.key)
+        keys_.insert(keys_.end(), KeyRepeatsHeld(k.wRepeatCount, keys_.size(), kHeldKeysBound), *result.key);
       if (result.request) signals_.Raise(*result.request);
     }
   }
