@@ -16,6 +16,15 @@ if(LAPSCOPE_TESTS AND NOT EXISTS ${LAPSCOPE_WINEPREFIX}/system.reg)
     message(FATAL_ERROR "wineboot made no prefix in ${LAPSCOPE_WINEPREFIX} (scripts/install-packages windows)")
   endif()
 endif()
+# The prefix's drive D:, a folder of the build tree that the end-to-end
+# tests fill: a drive letter made while a wineserver of the prefix runs
+# stays unknown to it ("Invalid function"), and tests run side by side, so
+# the letter is made here, before any of them.
+set(LAPSCOPE_WINE_DRIVE_D ${PROJECT_BINARY_DIR}/wine-drive-d)
+if(LAPSCOPE_TESTS AND NOT IS_SYMLINK ${LAPSCOPE_WINEPREFIX}/dosdevices/d:)
+  file(MAKE_DIRECTORY ${LAPSCOPE_WINE_DRIVE_D})
+  file(CREATE_LINK ${LAPSCOPE_WINE_DRIVE_D} ${LAPSCOPE_WINEPREFIX}/dosdevices/d: SYMBOLIC)
+endif()
 
 if(LAPSCOPE_TESTS)
   set(LAPSCOPE_GTEST_SOURCES /usr/src/googletest CACHE PATH "GoogleTest's sources (Debian's googletest package)")

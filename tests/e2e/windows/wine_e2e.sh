@@ -9,7 +9,8 @@
 #                                      build must give byte for byte)
 #
 # Environment: LAPSCOPE_EXE (lapscope.exe), LAPSCOPE_WINE_RUN (the build's
-# wine-run), LAPSCOPE_WINEPREFIX (its prefix), LAPSCOPE_HOLD_LOCK
+# wine-run), LAPSCOPE_WINEPREFIX (its prefix), LAPSCOPE_WINE_DRIVE_D (the
+# folder that is the prefix's drive D:), LAPSCOPE_HOLD_LOCK
 # (hold_lock.exe), LAPSCOPE_NO_HANDLES (no_handles.exe),
 # LAPSCOPE_DRIVE_DIRECTORY (drive_directory.exe), LAPSCOPE_CONSOLE_SIZE
 # (console_size.exe), LAPSCOPE_SAMPLES (samples/), LAPSCOPE_WORK (a folder
@@ -33,12 +34,9 @@ holder=
 held=RESULTS.TXT
 socket_path=
 mounted=
-mapped=
 cleanup() {
   # A small file system mounted for a case goes with the case.
   [ -z "$mounted" ] || umount "$mounted" 2>/dev/null || umount -l "$mounted" 2>/dev/null || true
-  # A drive the case made in the prefix goes with it.
-  [ -z "$mapped" ] || rm -f "$mapped"
   tmux -L "$socket" kill-server 2>/dev/null || true
   # kill-server leaves the socket file behind; every run would add one.
   [ -z "$socket_path" ] || rm -f "$socket_path"
@@ -706,26 +704,27 @@ NAMES
     check RESULTS.TXT "$work/run/RESULTS.TXT"
     ;;
   other_drive)
-    # Another drive: D: of the test prefix is a folder of the case's own
-    # outside the run's folder (which stays on Z:, the current drive), its
-    # current directory D:\GAMES kept in "=D:" as cmd.exe keeps it (by
-    # drive_directory.exe). A name relative to that directory, one from the
-    # drive's root, and a listing of the drive. The Linux build has C:
-    # alone: these expected files are the Windows build's own, read by hand.
+    # Another drive: D: of the test prefix, a folder of the build tree
+    # (LAPSCOPE_WINE_DRIVE_D, made with the prefix: Wine knows no letter
+    # made while its server runs), outside the run's folder, which stays on
+    # Z:, the current drive. Its current directory D:\GAMES is kept in "=D:"
+    # as cmd.exe keeps it (by drive_directory.exe). A name relative to that
+    # directory, one from the drive's root, and a listing of the drive. The
+    # Linux build has C: alone: these expected files are the Windows build's
+    # own, read by hand.
     if [ -n "$record" ]; then
       echo "other_drive has no Linux run to record: its expected files are written by hand" >&2
       exit 2
     fi
-    drive_d=$LAPSCOPE_WINEPREFIX/dosdevices/d:
-    if [ -e "$drive_d" ] || [ -L "$drive_d" ]; then
-      echo "the test prefix has a drive D: already" >&2
+    drive_d=$LAPSCOPE_WINE_DRIVE_D
+    if [ "$(readlink "$LAPSCOPE_WINEPREFIX/dosdevices/d:")" != "$drive_d" ]; then
+      echo "the test prefix has no drive D: in $drive_d" >&2
       exit 1
     fi
-    mkdir -p "$work/d/GAMES" "$work/d/SUB"
-    cp "$work/run/V105.TRK" "$work/d/GAMES/NAME.TRK"
-    cp "$work/run/V103.TRK" "$work/d/SUB/X.TRK"
-    ln -s "$work/d" "$drive_d"
-    mapped=$drive_d
+    rm -rf "$drive_d/GAMES" "$drive_d/SUB"
+    mkdir -p "$drive_d/GAMES" "$drive_d/SUB"
+    cp "$work/run/V105.TRK" "$drive_d/GAMES/NAME.TRK"
+    cp "$work/run/V103.TRK" "$drive_d/SUB/X.TRK"
     on_d="'$LAPSCOPE_WINE_RUN' '$LAPSCOPE_DRIVE_DIRECTORY' 'D:\\GAMES' '$(winepath_of "$LAPSCOPE_EXE")'"
     type_line "$on_d D:NAME.TRK </dev/null >name.txt 2>err.txt; $on_d 'D:\\SUB\\X.TRK' </dev/null >root.txt 2>>err.txt; $on_d 'D:*.TRK' </dev/null >listing.txt 2>>err.txt; echo rc=\$?"
     wait_for '^rc=[0-9]'
