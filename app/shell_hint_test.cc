@@ -241,6 +241,9 @@ TEST_F(ShellHintTest, NoneWhereTheCheckedNameIsTheFileOrNoFileIsNamed) {
   }
 }
 
+// The loop that app/host_wiring_posix.cc gives.
+constexpr std::string_view kPosixLoop = "for f in *.TRK; do lapscope \"$f\"; done";
+
 TEST_F(ShellHintTest, SeveralFilesWhereEachArgumentNamesAFile) {
   const std::string loop =
       "lapscope: 2 files were named, and lapscope checks one track at a time: for f in *.TRK; do lapscope "
@@ -259,8 +262,17 @@ TEST_F(ShellHintTest, SeveralFilesWhereEachArgumentNamesAFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
     FileLayer files(posix_, clock_, out_, true);
-    EXPECT_EQ(SeveralFilesHint(files, c.arguments, TailOf(c.arguments, true)).value_or(""), c.hint);
+    EXPECT_EQ(SeveralFilesHint(files, c.arguments, TailOf(c.arguments, true), kPosixLoop).value_or(""), c.hint);
   }
+}
+
+TEST_F(ShellHintTest, SeveralFilesGivesTheLoopOfTheHostsShell) {
+  FileLayer files(posix_, clock_, out_, true);
+  const std::vector<std::string> arguments = {"V105.TRK", "Monza.TRK"};
+  EXPECT_EQ(
+      SeveralFilesHint(files, arguments, TailOf(arguments, true), "for %f in (*.TRK) do lapscope %f").value_or(""),
+      "lapscope: 2 files were named, and lapscope checks one track at a time: for %f in (*.TRK) do "
+      "lapscope %f\n");
 }
 
 // A host that shows its paths in a form of its own, as Windows shows

@@ -3,6 +3,8 @@
 // name, as typed (quotes and spaces too), as DOS handed its command tail on.
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace lapscope {
 
@@ -10,5 +12,14 @@ namespace lapscope {
 // uses (a quoted name ends at the next quote, else at the first space or
 // tab), the blanks after it skipped; as UTF-8.
 std::string CommandLineTail();
+
+// The arguments that a C program's main() gets from a command tail (such as
+// CommandLineTail's), split by the rules of the C runtime: spaces and tabs
+// part them outside quotes; a quote begins or ends a quoted stretch and is
+// taken out; inside one, two quotes are one quote; backslashes are plain
+// bytes but before a quote, where each two are one backslash and an odd
+// one makes the quote a plain byte. "C:\Tracks\My track.trk" is one
+// argument without its quotes, C:\Tracks\ keeps its backslashes.
+std::vector<std::string> CommandLineArguments(std::string_view tail);
 
 }  // namespace lapscope
