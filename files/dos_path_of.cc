@@ -120,6 +120,31 @@ struct WayDown {
   HiddenBy hidden = HiddenBy::None;
 };
 
+bool SameFoldingAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// The entry of the folder that the host name names: its own, else the one
+// entry whose name differs from it only in the case of its letters A to Z,
+// as a file system that folds case takes a typed name ("d:\games\x.trk"
+// for D:\GAMES\X.TRK). Where two differ so, neither; a file system that
+// keeps case apart has the host name itself. The way's end is checked to
+// be the file named (FileLayer::Reaches).
+const DirEntry* FoundByHostName(const DirIndex& index, std::string_view host_name) {
+  if (const DirEntry* own = index.FindHost(host_name)) return own;
+  const DirEntry* found = nullptr;
+  for (const DirEntry& entry : index.entries()) {
+    if (!SameFoldingAscii(entry.host_name, host_name)) continue;
+    if (found != nullptr) return nullptr;
+    found = &entry;
+  }
+  return found;
+}
+
 // The way from the folder dir whose DOS path is dos.
 std::optional<WayDown> NamedDownFrom(FileLayer::Impl& s, HostNames& names, ScopedFd dir, int kept,
                                      std::string dos, const std::vector<std::string_view>& parts,
@@ -129,7 +154,7 @@ std::optional<WayDown> NamedDownFrom(FileLayer::Impl& s, HostNames& names, Scope
     const int fd = dir.get() >= 0 ? dir.get() : kept;
     const DirIndex* index = nullptr;
     if (!names.Get(fd, index).ok()) return std::nullopt;
-    const DirEntry* entry = index->FindHost(parts[i]);
+    const DirEntry* entry = FoundByHostName(*index, parts[i]);
     if (entry == nullptr || entry->dos_name.empty()) return std::nullopt;
     way.dos += '\\';
     way.dos += entry->dos_name;
