@@ -658,6 +658,64 @@ NAMES
     for out in name root listing err; do check $out.txt "$work/run/$out.txt"; done
     check RESULTS.TXT "$work/run/RESULTS.TXT"
     ;;
+  long_name_hint | backslash_hint)
+    # The file the user meant, named by a long name that the shell quotes
+    # on the command line ("A long name.trk"), or by a path with a
+    # backslash ("sub\long name.trk"): the command tail keeps the quotes as
+    # typed, so no file is found, and the line on standard error names the
+    # file's DOS path by the short name that the file system keeps (under
+    # Wine, Wine's own, which winepath -s tells). Linux takes the backslash
+    # as a plain byte and keeps no such short names: the expected lines are
+    # Windows' own, written by hand, the run's folder shown as <run> and the
+    # kept short name as <short>.
+    [ -z "$record" ] || { echo "the $case_name case has no Linux counterpart" >&2; exit 2; }
+    mkdir "$work/run/sub"
+    if [ "$case_name" = long_name_hint ]; then
+      meant='A long name.trk' host_file=$work/run/A\ long\ name.trk
+    else
+      meant='sub\long name.trk' host_file=$work/run/sub/long\ name.trk
+    fi
+    printf '\005' >"$host_file"
+    type_line "lapscope '$meant' </dev/null >/dev/null 2>../hint; echo rc=\$?"
+    wait_for '^rc=[0-9]'
+    kept=$("$LAPSCOPE_WINE_RUN" winepath -s "$host_file" | sed 's|.*/||')
+    [ ${#kept} -eq 12 ] || { echo "Wine keeps no 8.3 name for the file: $kept" >&2; exit 1; }
+    K=$kept perl -pe 's/Z:\\\S*\\RUN\\/<run>\\/; s/\Q$ENV{K}\E/<short>/; s/\r$//' "$work/hint" >"$work/hint.shown"
+    check hint "$work/hint.shown"
+    ;;
+  drive_hint)
+    # A file on another drive, D: (mapped as in other_drive, its current
+    # directory D:\GAMES), named by a long name relative to that directory
+    # and by a path from its root in another case than the folder's: the
+    # line names the DOS path on D:. Windows' alone, written by hand.
+    [ -z "$record" ] || { echo "the drive_hint case has no Linux counterpart" >&2; exit 2; }
+    drive_d=$LAPSCOPE_WINEPREFIX/dosdevices/d:
+    if [ -e "$drive_d" ] || [ -L "$drive_d" ]; then
+      echo "the test prefix has a drive D: already" >&2
+      exit 1
+    fi
+    mkdir -p "$work/d/GAMES"
+    printf '\005' >"$work/d/GAMES/long name.trk"
+    ln -s "$work/d" "$drive_d"
+    mapped=$drive_d
+    on_d="'$LAPSCOPE_WINE_RUN' '$LAPSCOPE_DRIVE_DIRECTORY' 'D:\\GAMES' '$(winepath_of "$LAPSCOPE_EXE")'"
+    type_line "$on_d 'D:long name.trk' </dev/null >/dev/null 2>../hint; $on_d 'd:\\games\\long name.trk' </dev/null >/dev/null 2>>../hint; echo rc=\$?"
+    wait_for '^rc=[0-9]'
+    kept=$("$LAPSCOPE_WINE_RUN" winepath -s 'D:\GAMES\long name.trk' | sed 's|.*\\||')
+    [ ${#kept} -eq 12 ] || { echo "Wine keeps no 8.3 name for the file: $kept" >&2; exit 1; }
+    K=$kept perl -pe 's/\Q$ENV{K}\E/<short>/; s/\r$//' "$work/hint" >"$work/hint.shown"
+    check hint "$work/hint.shown"
+    ;;
+  several_files_hint)
+    # Two tracks named at once: one name that is not found, and the line
+    # that gives the loop of one run a track, cmd.exe's on Windows (the
+    # Linux build gives the POSIX shell's: written by hand).
+    [ -z "$record" ] || { echo "the several_files_hint case has no Linux counterpart" >&2; exit 2; }
+    type_line "lapscope V105.TRK V103.TRK </dev/null >/dev/null 2>../hint; echo rc=\$?"
+    wait_for '^rc=[0-9]'
+    sed 's|\r$||' "$work/hint" >"$work/hint.shown"
+    check hint "$work/hint.shown"
+    ;;
   *)
     echo "no case $case_name" >&2
     exit 2
