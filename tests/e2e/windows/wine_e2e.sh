@@ -491,7 +491,16 @@ NAMES
     type_line "each_name ../names; echo rc=\$?"
     wait_for '^rc=[0-9]'
     check out.txt "$work/run/out.txt"
-    check err.txt "$work/run/err.txt"
+    if [ -n "$record" ]; then
+      check err.txt "$work/run/err.txt"
+    else
+      # Windows takes a typed name as its own calls do, the dots at its end
+      # taken off: the user who typed V103.TRK. meant V103.TRK, which the
+      # check did not reach, and the line names it (Linux has no such
+      # file). Written by hand, the run's folder shown as <run>.
+      perl -pe 's/Z:\\\S*\\RUN\\/<run>\\/; s/\r$//' "$work/run/err.txt" >"$work/err.shown"
+      check err.txt "$work/err.shown" "$expected/hostile_names.windows.err.txt"
+    fi
     [ -f "$work/run/RESULTS.TXT" ] || : >"$work/run/RESULTS.TXT"
     check RESULTS.TXT "$work/run/RESULTS.TXT"
     ;;
