@@ -155,6 +155,28 @@ check_hint() {
   [ "${2-}" != words ] || sed -i 's/\(could not be written: \).*/\1<words>/' "$1.shown"
   check hint "$1.shown"
 }
+# Compares the hint lines in $work/hint with expected/CASE.hint: the line
+# end as LF (CR LF on Windows), the run's folder as <run>, and the short name
+# that Wine keeps for the file $1 (a Linux path or a Windows one, as
+# winepath -s takes it) as <short>.
+check_short_name_hint() {
+  kept=$("$LAPSCOPE_WINE_RUN" winepath -s "$1" | sed 's|.*[/\\]||')
+  [ ${#kept} -eq 12 ] || { echo "Wine keeps no 8.3 name for $1: $kept" >&2; exit 1; }
+  K=$kept perl -pe 's/Z:\\\S*\\RUN\\/<run>\\/; s/\Q$ENV{K}\E/<short>/; s/\r$//' "$work/hint" >"$work/hint.shown"
+  check hint "$work/hint.shown"
+}
+# Makes D: of the test prefix the folder $work/d, with the folder $1 in it;
+# the case's end takes the drive away again.
+map_drive_d() {
+  drive_d=$LAPSCOPE_WINEPREFIX/dosdevices/d:
+  if [ -e "$drive_d" ] || [ -L "$drive_d" ]; then
+    echo "the test prefix has a drive D: already" >&2
+    exit 1
+  fi
+  mkdir -p "$work/d/$1"
+  ln -s "$work/d" "$drive_d"
+  mapped=$drive_d
+}
 # Another program holds the file $1 of the run's folder locked until the
 # case ends or touches $1.release: a LockFileEx lock of hold_lock.exe under
 # Wine, an flock on Linux. Returns once the lock is held.
@@ -651,16 +673,10 @@ NAMES
       echo "other_drive has no Linux run to record: its expected files are written by hand" >&2
       exit 2
     fi
-    drive_d=$LAPSCOPE_WINEPREFIX/dosdevices/d:
-    if [ -e "$drive_d" ] || [ -L "$drive_d" ]; then
-      echo "the test prefix has a drive D: already" >&2
-      exit 1
-    fi
-    mkdir -p "$work/d/GAMES" "$work/d/SUB"
+    map_drive_d GAMES
+    mkdir "$work/d/SUB"
     cp "$work/run/V105.TRK" "$work/d/GAMES/NAME.TRK"
     cp "$work/run/V103.TRK" "$work/d/SUB/X.TRK"
-    ln -s "$work/d" "$drive_d"
-    mapped=$drive_d
     on_d="'$LAPSCOPE_WINE_RUN' '$LAPSCOPE_DRIVE_DIRECTORY' 'D:\\GAMES' '$(winepath_of "$LAPSCOPE_EXE")'"
     type_line "$on_d D:NAME.TRK </dev/null >name.txt 2>err.txt; $on_d 'D:\\SUB\\X.TRK' </dev/null >root.txt 2>>err.txt; $on_d 'D:*.TRK' </dev/null >listing.txt 2>>err.txt; echo rc=\$?"
     wait_for '^rc=[0-9]'
@@ -687,10 +703,7 @@ NAMES
     printf '\005' >"$host_file"
     type_line "lapscope '$meant' </dev/null >/dev/null 2>../hint; echo rc=\$?"
     wait_for '^rc=[0-9]'
-    kept=$("$LAPSCOPE_WINE_RUN" winepath -s "$host_file" | sed 's|.*/||')
-    [ ${#kept} -eq 12 ] || { echo "Wine keeps no 8.3 name for the file: $kept" >&2; exit 1; }
-    K=$kept perl -pe 's/Z:\\\S*\\RUN\\/<run>\\/; s/\Q$ENV{K}\E/<short>/; s/\r$//' "$work/hint" >"$work/hint.shown"
-    check hint "$work/hint.shown"
+    check_short_name_hint "$host_file"
     ;;
   drive_hint)
     # A file on another drive, D: (mapped as in other_drive, its current
@@ -698,22 +711,12 @@ NAMES
     # and by a path from its root in another case than the folder's: the
     # line names the DOS path on D:. Windows' alone, written by hand.
     [ -z "$record" ] || { echo "the drive_hint case has no Linux counterpart" >&2; exit 2; }
-    drive_d=$LAPSCOPE_WINEPREFIX/dosdevices/d:
-    if [ -e "$drive_d" ] || [ -L "$drive_d" ]; then
-      echo "the test prefix has a drive D: already" >&2
-      exit 1
-    fi
-    mkdir -p "$work/d/GAMES"
+    map_drive_d GAMES
     printf '\005' >"$work/d/GAMES/long name.trk"
-    ln -s "$work/d" "$drive_d"
-    mapped=$drive_d
     on_d="'$LAPSCOPE_WINE_RUN' '$LAPSCOPE_DRIVE_DIRECTORY' 'D:\\GAMES' '$(winepath_of "$LAPSCOPE_EXE")'"
     type_line "$on_d 'D:long name.trk' </dev/null >/dev/null 2>../hint; $on_d 'd:\\games\\long name.trk' </dev/null >/dev/null 2>>../hint; echo rc=\$?"
     wait_for '^rc=[0-9]'
-    kept=$("$LAPSCOPE_WINE_RUN" winepath -s 'D:\GAMES\long name.trk' | sed 's|.*\\||')
-    [ ${#kept} -eq 12 ] || { echo "Wine keeps no 8.3 name for the file: $kept" >&2; exit 1; }
-    K=$kept perl -pe 's/\Q$ENV{K}\E/<short>/; s/\r$//' "$work/hint" >"$work/hint.shown"
-    check hint "$work/hint.shown"
+    check_short_name_hint 'D:\GAMES\long name.trk'
     ;;
   several_files_hint)
     # Two tracks named at once: one name that is not found, and the line
