@@ -16,6 +16,15 @@ std::string JoinArguments(int argc, const char* const* argv) {
   return joined;
 }
 
+std::string JoinArguments(const std::vector<std::string>& arguments) {
+  std::string joined;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) joined += ' ';
+    joined += arguments[i];
+  }
+  return joined;
+}
+
 std::string CommandTailText(std::string_view joined, bool utf8) {
   if (utf8) return Utf8ToCp437(joined, kCommandTailLimit);
   return std::string(joined.substr(0, kCommandTailLimit));

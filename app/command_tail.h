@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lapscope {
 
@@ -12,6 +13,7 @@ enum class RunMode { OneShot, Interactive };
 
 // The arguments joined by single spaces.
 std::string JoinArguments(int argc, const char* const* argv);
+std::string JoinArguments(const std::vector<std::string>& arguments);
 
 // The most the PC handed over as the command tail.
 inline constexpr std::size_t kCommandTailLimit = 126;

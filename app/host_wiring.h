@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/host_clock.h"
 #include "host/host_files.h"
@@ -25,5 +27,15 @@ HostWiring WireHost(HostClock& clock, const SignalFlags& signals);
 // the arguments joined by single spaces on POSIX, the raw command line on
 // Windows.
 std::string CommandArguments(int argc, const char* const* argv);
+
+// The arguments as the user meant them, each a host path to the shell's
+// user: argv after the program's name on POSIX; on Windows the command line
+// split as the C runtime splits it (quotes taken out), in UTF-8 where argv
+// would be in the ANSI code page.
+std::vector<std::string> EachArgument(int argc, const char* const* argv);
+
+// The loop that checks every track of the folder, one run each, in the
+// words of the host's shell.
+std::string_view OneTrackLoop();
 
 }  // namespace lapscope

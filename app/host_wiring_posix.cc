@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "app/command_tail.h"
 #include "app/host_wiring.h"
 #include "host/posix/lp_printer.h"
@@ -10,5 +12,11 @@ HostWiring WireHost(HostClock& clock, const SignalFlags& signals) {
 }
 
 std::string CommandArguments(int argc, const char* const* argv) { return JoinArguments(argc, argv); }
+
+std::vector<std::string> EachArgument(int argc, const char* const* argv) {
+  return {argv + std::min(argc, 1), argv + argc};
+}
+
+std::string_view OneTrackLoop() { return "for f in *.TRK; do lapscope \"$f\"; done"; }
 
 }  // namespace lapscope

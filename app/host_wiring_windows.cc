@@ -11,4 +11,12 @@ HostWiring WireHost(HostClock&, const SignalFlags&) {
 
 std::string CommandArguments(int, const char* const*) { return CommandLineTail(); }
 
+std::vector<std::string> EachArgument(int, const char* const*) {
+  return CommandLineArguments(CommandLineTail());
+}
+
+// cmd.exe's, typed at its prompt: the shell that a Windows console opens by
+// default, and the one whose loop is one line without a script.
+std::string_view OneTrackLoop() { return "for %f in (*.TRK) do lapscope %f"; }
+
 }  // namespace lapscope

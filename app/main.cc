@@ -1,7 +1,6 @@
 // lapscope: tells which release of the Sprintava racing game a track file
 // was made for.
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -61,10 +60,13 @@ int Run(int argc, char** argv) {
       command_tail);
   flow.Run();
   // The terminal is the shell's again: the lines go below what it shows.
-  const std::vector<std::string> each_argument(argv + std::min(argc, 1), argv + argc);
+  // The file the user meant: the arguments as the shell handed them over,
+  // which on Windows are not the raw command tail.
+  const std::vector<std::string> each_argument = EachArgument(argc, argv);
   for (const std::optional<std::string>& line :
-       {LogHint(files, command_tail, start.utf8), ShellHint(files, arguments, command_tail, start.utf8),
-        SeveralFilesHint(files, each_argument, command_tail),
+       {LogHint(files, command_tail, start.utf8),
+        ShellHint(files, JoinArguments(each_argument), command_tail, start.utf8),
+        SeveralFilesHint(files, each_argument, command_tail, OneTrackLoop()),
         PrintJobsLostNotice(wiring.printer->lost_jobs())}) {
     if (line) WriteToStandardError(*line);
   }

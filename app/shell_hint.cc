@@ -66,7 +66,7 @@ std::optional<std::string> LogHint(FileLayer& files, std::string_view command_ta
 }
 
 std::optional<std::string> SeveralFilesHint(FileLayer& files, const std::vector<std::string>& arguments,
-                                            std::string_view command_tail) {
+                                            std::string_view command_tail, std::string_view loop) {
   if (arguments.size() < 2 || !IsTrackCheck(command_tail)) return std::nullopt;
   try {
     const bool all_files = std::all_of(arguments.begin(), arguments.end(), [&](const std::string& argument) {
@@ -74,8 +74,7 @@ std::optional<std::string> SeveralFilesHint(FileLayer& files, const std::vector<
     });
     if (!all_files) return std::nullopt;
     return "lapscope: " + std::to_string(arguments.size()) +
-           " files were named, and lapscope checks one track at a time: for f in *.TRK; do lapscope \"$f\"; "
-           "done\n";
+           " files were named, and lapscope checks one track at a time: " + std::string(loop) + "\n";
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }

@@ -44,10 +44,11 @@ std::optional<std::string> ShellHint(FileLayer& files, std::string_view joined_a
 // of the log failed; nothing otherwise. Raises nothing.
 std::optional<std::string> LogHint(FileLayer& files, std::string_view command_tail, bool utf8);
 
-// The line on checking one track at a time, where a one-shot run was given
-// two arguments or more and each names an existing file (no directory);
-// nothing otherwise. Raises nothing.
+// The line on checking one track at a time, with loop (the host shell's
+// loop over the folder's tracks), where a one-shot run was given two
+// arguments or more and each names an existing file (no directory); nothing
+// otherwise. Raises nothing.
 std::optional<std::string> SeveralFilesHint(FileLayer& files, const std::vector<std::string>& arguments,
-                                            std::string_view command_tail);
+                                            std::string_view command_tail, std::string_view loop);
 
 }  // namespace lapscope

@@ -17,6 +17,7 @@
 #include "host/testing/fake_clock.h"
 #include "host/testing/faulty_files.h"
 #include "host/testing/posix_test_support.h"
+#include "host/testing/scoped_temp_dir.h"
 #include "host/testing/scoped_working_dir.h"
 
 namespace lapscope {
@@ -241,6 +242,9 @@ TEST_F(ShellHintTest, NoneWhereTheCheckedNameIsTheFileOrNoFileIsNamed) {
   }
 }
 
+// The loop that app/host_wiring_posix.cc gives.
+constexpr std::string_view kPosixLoop = "for f in *.TRK; do lapscope \"$f\"; done";
+
 TEST_F(ShellHintTest, SeveralFilesWhereEachArgumentNamesAFile) {
   const std::string loop =
       "lapscope: 2 files were named, and lapscope checks one track at a time: for f in *.TRK; do lapscope "
@@ -259,7 +263,47 @@ TEST_F(ShellHintTest, SeveralFilesWhereEachArgumentNamesAFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
     FileLayer files(posix_, clock_, out_, true);
-    EXPECT_EQ(SeveralFilesHint(files, c.arguments, TailOf(c.arguments, true)).value_or(""), c.hint);
+    EXPECT_EQ(SeveralFilesHint(files, c.arguments, TailOf(c.arguments, true), kPosixLoop).value_or(""), c.hint);
+  }
+}
+
+TEST_F(ShellHintTest, SeveralFilesGivesTheLoopOfTheHostsShell) {
+  FileLayer files(posix_, clock_, out_, true);
+  const std::vector<std::string> arguments = {"V105.TRK", "Monza.TRK"};
+  EXPECT_EQ(
+      SeveralFilesHint(files, arguments, TailOf(arguments, true), "for %f in (*.TRK) do lapscope %f").value_or(""),
+      "lapscope: 2 files were named, and lapscope checks one track at a time: for %f in (*.TRK) do "
+      "lapscope %f\n");
+}
+
+// On a host that takes typed paths as Windows does (backslashes, another
+// drive's letter), the command tail is the raw command line, quotes and
+// all, and the arguments are the C runtime's: the line names the DOS path
+// on the drive the file is on.
+TEST_F(ShellHintTest, TheFileMeantOnAHostWithDrives) {
+  testing::ScopedTempDir d_temp{"dv", "/tmp"};
+  fs::create_directory(d_temp.path() / "GAMES");
+  testing::WriteFile((d_temp.path() / "GAMES" / "my track.trk").string(), "\x05");
+  FaultyFiles typed(posix_);
+  typed.MapDrive('D', d_temp.path().string() + "/", (d_temp.path() / "GAMES").string());
+  typed.windows_typing = true;
+  const struct {
+    const char* raw_tail;
+    const char* meant;
+    std::string hint;
+  } cases[] = {
+      {"\"D:my track.trk\"", "D:my track.trk", "lapscope: D:my track.trk is D:\\GAMES\\MYTRAC~1.TRK\n"},
+      {"\"my track.trk\"", "my track.trk", "lapscope: my track.trk is " + dos_dir_ + "\\MYTRAC~1.TRK\n"},
+      {"Downloads\\V105.TRK", "Downloads\\V105.TRK",
+       "lapscope: Downloads\\V105.TRK is " + dos_dir_ + "\\DOWNLO~1\\V105.TRK\n"},
+      {"V105.TRK", "V105.TRK", ""},  // the tail reaches it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.raw_tail);
+    FileLayer files(typed, clock_, out_, true);
+    EXPECT_EQ(
+        ShellHint(files, c.meant, NormaliseCommandTail(CommandTailText(c.raw_tail, true)), true).value_or(""),
+        c.hint);
   }
 }
 

@@ -15,7 +15,44 @@
 namespace lapscope {
 namespace {
 
-bool IsAbsolute(std::string_view host_path) { return !host_path.empty() && host_path[0] == '/'; }
+// A file that the shell's user named: the host path that the host takes
+// the typed path for (HostFiles::TypedPath), and the drive it lies on with
+// that drive's root as the host names it ("/", "D:/").
+struct Meant {
+  std::string path;
+  Drive* drive = nullptr;
+  std::string root;
+};
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The drive is the one whose letter the path was typed with ("D:x.trk",
+// "d:\sub\x.trk"), where the host has a drive of that letter whose root
+// holds the host path; the current drive otherwise (on POSIX "D:x.trk" is a
+// name in the working directory).
+Meant MeantBy(FileLayer::Impl& s, std::string_view typed) {
+  Meant meant{s.host.TypedPath(typed), &s.drive, {}};
+  if (typed.size() >= 2 && typed[1] == ':' && UpperAscii(typed[0]) != s.drive.letter()) {
+    const char letter = UpperAscii(typed[0]);
+    std::string root;
+    if (s.host.DriveRoot(letter, root).ok() && meant.path.starts_with(root)) {
+      if (Drive* drive = s.drives.Of(letter)) {
+        meant.drive = drive;
+        meant.root = std::move(root);
+        return meant;
+      }
+    }
+  }
+  // Where the host tells no root, "/" is the one root.
+  if (std::string root; s.host.DriveRoot(s.drive.letter(), root).ok()) meant.root = std::move(root);
+  return meant;
+}
+
+// From the host's root ("/"), or from the root of a drive ("D:/"), where
+// the host names it so; otherwise from the working directory.
+bool IsAbsolute(std::string_view host_path, std::string_view root) {
+  return host_path.starts_with('/') || (!root.empty() && host_path.starts_with(root));
+}
 
 std::vector<std::string_view> Components(std::string_view path) {
   std::vector<std::string_view> parts;
@@ -31,9 +68,10 @@ std::vector<std::string_view> Components(std::string_view path) {
 // The components of the host path from the host's root, "." and ".." taken
 // as the words of the path say: the caller has resolved every ".." that the
 // host takes elsewhere (after a linked folder) already.
-std::vector<std::string_view> RootedComponents(std::string_view host_path, std::string_view working_dir) {
+std::vector<std::string_view> RootedComponents(std::string_view host_path, bool absolute,
+                                               std::string_view working_dir) {
   std::vector<std::string_view> parts;
-  if (!IsAbsolute(host_path)) parts = Components(working_dir);
+  if (!absolute) parts = Components(working_dir);
   for (std::string_view part : Components(host_path)) {
     if (part == ".") continue;
     if (part == "..") {
@@ -64,10 +102,11 @@ void TakeWorkingDirectory(FileLayer::Impl& s) {
 
 // Whether the host path, the way the shell takes it (a relative path from
 // the working directory), names a file that is no directory; st: its status.
-bool NamesAFile(FileLayer::Impl& s, std::string_view host_path, HostStat& st) {
+bool NamesAFile(FileLayer::Impl& s, const Meant& meant, HostStat& st) {
+  const std::string& host_path = meant.path;
   if (host_path.empty()) return false;
   int here = -1;
-  const bool found = IsAbsolute(host_path)
+  const bool found = IsAbsolute(host_path, meant.root)
                          ? s.host.StatPath(host_path, st).ok()
                          : s.names.CurrentDescriptor(here).ok() && s.host.StatAt(here, host_path, st).ok();
   return found && st.type != HostFileType::Directory;
@@ -81,15 +120,41 @@ struct WayDown {
   HiddenBy hidden = HiddenBy::None;
 };
 
+bool SameFoldingAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// The entry of the folder that the host name names: its own, else the one
+// entry whose name differs from it only in the case of its letters A to Z,
+// as a file system that folds case takes a typed name ("d:\games\x.trk"
+// for D:\GAMES\X.TRK). Where two differ so, neither; a file system that
+// keeps case apart has the host name itself. The way's end is checked to
+// be the file named (FileLayer::Reaches).
+const DirEntry* FoundByHostName(const DirIndex& index, std::string_view host_name) {
+  if (const DirEntry* own = index.FindHost(host_name)) return own;
+  const DirEntry* found = nullptr;
+  for (const DirEntry& entry : index.entries()) {
+    if (!SameFoldingAscii(entry.host_name, host_name)) continue;
+    if (found != nullptr) return nullptr;
+    found = &entry;
+  }
+  return found;
+}
+
 // The way from the folder dir whose DOS path is dos.
-std::optional<WayDown> NamedDownFrom(FileLayer::Impl& s, ScopedFd dir, int kept, std::string dos,
-                                     const std::vector<std::string_view>& parts, std::size_t from) {
+std::optional<WayDown> NamedDownFrom(FileLayer::Impl& s, HostNames& names, ScopedFd dir, int kept,
+                                     std::string dos, const std::vector<std::string_view>& parts,
+                                     std::size_t from) {
   WayDown way{std::move(dos)};
   for (std::size_t i = from; i < parts.size(); ++i) {
     const int fd = dir.get() >= 0 ? dir.get() : kept;
     const DirIndex* index = nullptr;
-    if (!s.names.Get(fd, index).ok()) return std::nullopt;
-    const DirEntry* entry = index->FindHost(parts[i]);
+    if (!names.Get(fd, index).ok()) return std::nullopt;
+    const DirEntry* entry = FoundByHostName(*index, parts[i]);
     if (entry == nullptr || entry->dos_name.empty()) return std::nullopt;
     way.dos += '\\';
     way.dos += entry->dos_name;
@@ -108,15 +173,21 @@ std::optional<WayDown> NamedDownFrom(FileLayer::Impl& s, ScopedFd dir, int kept,
 // it is (a linked folder on the way is named by the link's own DOS name,
 // which leads where the link does); nothing where the host finds no such
 // folder.
-std::optional<std::string> AsTheHostTakesIt(FileLayer::Impl& s, std::string_view host_path) {
+std::optional<std::string> AsTheHostTakesIt(FileLayer::Impl& s, const Meant& meant) {
+  const std::string& host_path = meant.path;
   const std::vector<std::string_view> parts = Components(host_path);
   std::size_t last_up = parts.size();
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (parts[i] == "..") last_up = i;
   }
-  if (last_up == parts.size()) return std::string(host_path);
-  std::string head = IsAbsolute(host_path) ? "" : ".";
-  for (std::size_t i = 0; i <= last_up; ++i) head += "/" + std::string(parts[i]);
+  if (last_up == parts.size()) return host_path;
+  // From "/", from a drive's root ("D:" first), or from ".".
+  const bool from_slash = host_path.starts_with('/');
+  std::string head = from_slash || IsAbsolute(host_path, meant.root) ? "" : ".";
+  for (std::size_t i = 0; i <= last_up; ++i) {
+    if (from_slash || !head.empty()) head += '/';
+    head += parts[i];
+  }
   std::string real;
   if (!s.host.RealDirectory(head, real).ok()) return std::nullopt;
   for (std::size_t i = last_up + 1; i < parts.size(); ++i) {
@@ -128,25 +199,31 @@ std::optional<std::string> AsTheHostTakesIt(FileLayer::Impl& s, std::string_view
 
 // The way down to the file that the host path names (no directory), from
 // the working directory or the root; nothing where none leads there.
-std::optional<WayDown> WayDownTo(FileLayer::Impl& s, std::string_view host_path) {
-  const std::optional<std::string>& current = s.drive.CurrentDirectory();
+// The way starts at the drive the file lies on: another drive's names are
+// taken anew, as every operation that uses them takes them.
+std::optional<WayDown> WayDownTo(FileLayer::Impl& s, const Meant& meant) {
+  Drive& on = *meant.drive;
+  if (&on != &s.drive) on.Refresh();
+  HostNames& names = on.names();
+  const std::optional<std::string>& current = on.CurrentDirectory();
   if (!current) return std::nullopt;
-  const std::optional<std::string> taken = AsTheHostTakesIt(s, host_path);
+  const std::optional<std::string> taken = AsTheHostTakesIt(s, meant);
   if (!taken) return std::nullopt;
-  const std::vector<std::string_view> parts = RootedComponents(*taken, s.names.CurrentHost());
-  const std::string drive(1, s.drive.letter());
-  // Within the working directory the way starts there, as a name typed
-  // in it resolves: its DOS form is known, and its folder is open.
-  if (const std::optional<std::size_t> here = Below(parts, s.names.CurrentHost())) {
+  const std::vector<std::string_view> parts =
+      RootedComponents(*taken, IsAbsolute(*taken, meant.root), s.names.CurrentHost());
+  const std::string drive(1, on.letter());
+  // Within the drive's current directory the way starts there, as a name
+  // typed in it resolves: its DOS form is known, and its folder is open.
+  if (const std::optional<std::size_t> here = Below(parts, names.CurrentHost())) {
     int kept = -1;
-    if (!s.names.CurrentDescriptor(kept).ok()) return std::nullopt;
+    if (!names.CurrentDescriptor(kept).ok()) return std::nullopt;
     const std::string start = drive + ":" + (*current == "\\" ? std::string() : *current);
-    return NamedDownFrom(s, ScopedFd(s.host), kept, start, parts, *here);
+    return NamedDownFrom(s, names, ScopedFd(s.host), kept, start, parts, *here);
   }
-  if (const std::optional<std::size_t> rooted = Below(parts, s.names.Root())) {
+  if (const std::optional<std::size_t> rooted = Below(parts, names.Root())) {
     int root = -1;
-    if (!s.host.OpenDir(s.names.Root(), root).ok()) return std::nullopt;
-    return NamedDownFrom(s, ScopedFd(s.host, root), -1, drive + ":", parts, *rooted);
+    if (!s.host.OpenDir(names.Root(), root).ok()) return std::nullopt;
+    return NamedDownFrom(s, names, ScopedFd(s.host, root), -1, drive + ":", parts, *rooted);
   }
   return std::nullopt;
 }
@@ -158,7 +235,7 @@ bool FileLayer::NamesHostFile(std::string_view host_path) {
   try {
     TakeWorkingDirectory(s);
     HostStat st;
-    return NamesAFile(s, host_path, st);
+    return NamesAFile(s, MeantBy(s, host_path), st);
   } catch (const RunTimeError&) {
     return false;
   }
@@ -169,13 +246,15 @@ HiddenBy FileLayer::HiddenHostFile(std::string_view host_path) {
   try {
     TakeWorkingDirectory(s);
     HostStat st;
-    if (!NamesAFile(s, host_path, st)) return HiddenBy::None;
+    const Meant meant = MeantBy(s, host_path);
+    if (!NamesAFile(s, meant, st)) return HiddenBy::None;
     // As the folder's index has the entry, which the searches use; where no
     // way leads to it (a folder that cannot be read), by the same rule on
     // the file's own marks and the path's last component.
-    if (const std::optional<WayDown> way = WayDownTo(s, host_path)) return way->hidden;
-    const std::size_t slash = host_path.rfind('/');
-    return WhyHidden(slash == std::string_view::npos ? host_path : host_path.substr(slash + 1), st.attributes);
+    if (const std::optional<WayDown> way = WayDownTo(s, meant)) return way->hidden;
+    const std::string_view path = meant.path;
+    const std::size_t slash = path.rfind('/');
+    return WhyHidden(slash == std::string_view::npos ? path : path.substr(slash + 1), st.attributes);
   } catch (const RunTimeError&) {
     return HiddenBy::None;
   }
@@ -187,8 +266,9 @@ std::optional<std::string> FileLayer::DosPathOf(std::string_view host_path) {
   try {
     TakeWorkingDirectory(s);
     HostStat st;
-    if (!NamesAFile(s, host_path, st)) return std::nullopt;
-    way = WayDownTo(s, host_path);
+    const Meant meant = MeantBy(s, host_path);
+    if (!NamesAFile(s, meant, st)) return std::nullopt;
+    way = WayDownTo(s, meant);
   } catch (const RunTimeError&) {
     return std::nullopt;
   }
@@ -201,7 +281,7 @@ bool FileLayer::Reaches(std::string_view name, std::string_view host_path) {
   try {
     TakeWorkingDirectory(s);
     HostStat want;
-    if (!NamesAFile(s, host_path, want)) return false;
+    if (!NamesAFile(s, MeantBy(s, host_path), want)) return false;
     const ResolvedPath resolved = s.drive.ResolveAsTaken(name);
     if (resolved.wildcard) return false;
     const Drive::Parent parent = s.DriveOf(resolved.text).OpenParent(resolved.text);

@@ -11,7 +11,9 @@
 #include "files/file_layer.h"
 #include "host/posix/posix_files.h"
 #include "host/testing/fake_clock.h"
+#include "host/testing/faulty_files.h"
 #include "host/testing/posix_test_support.h"
+#include "host/testing/scoped_temp_dir.h"
 #include "host/testing/scoped_working_dir.h"
 
 namespace lapscope {
@@ -143,6 +145,70 @@ TEST_F(DosPathOfTest, AFileAboveTheRootOfTheDriveHasNone) {
   EXPECT_EQ(files_.DosPathOf("long name.trk"), "C:\\LONGNA~1.TRK");
   EXPECT_EQ(files_.DosPathOf((dir_ / "V105.TRK").string()), std::nullopt);
   EXPECT_EQ(files_.DosPathOf("../V105.TRK"), std::nullopt);
+}
+
+// Paths as a Windows user types them, on a host that takes them so
+// (FaultyFiles' windows_typing): backslashes, a drive's letter (the case
+// that Windows folds needs its file system: the Wine end-to-end cases). Another drive, D:, is rooted at a
+// folder of the test's with its current directory GAMES below it; the working directory stays on C:.
+class TypedOnWindowsTest : public DosPathOfTest {
+ protected:
+  void SetUp() override {
+    DosPathOfTest::SetUp();
+    fs::create_directories(d_root_ / "GAMES");
+    fs::create_directories(d_root_ / "SUB");
+    WriteFile((d_root_ / "GAMES" / "long name.trk").string(), "\x05");
+    WriteFile((d_root_ / "SUB" / "X.TRK").string(), "\x07");
+    typed_.MapDrive('D', d_root_.string() + "/", (d_root_ / "GAMES").string());
+    typed_.windows_typing = true;
+  }
+
+  testing::ScopedTempDir d_temp_{"dv", "/tmp"};
+  fs::path d_root_ = d_temp_.path();
+  FaultyFiles typed_{posix_};
+  FileLayer windows_{typed_, clock_, out_, true};
+};
+
+TEST_F(TypedOnWindowsTest, TheWayStartsAtTheDriveTheFileIsOn) {
+  const struct {
+    const char* typed;
+    std::optional<std::string> dos;
+  } cases[] = {
+      {"D:long name.trk", "D:\\GAMES\\LONGNA~1.TRK"},
+      {"D:\\GAMES\\long name.trk", "D:\\GAMES\\LONGNA~1.TRK"},
+      {"D:..\\SUB\\X.TRK", "D:\\SUB\\X.TRK"},
+      {"D:\\SUB\\X.TRK", "D:\\SUB\\X.TRK"},
+      {"D:missing.trk", std::nullopt},
+      {"E:long name.trk", std::nullopt},  // no drive E:
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(windows_.DosPathOf(c.typed), c.dos);
+    if (c.dos) {
+      EXPECT_TRUE(windows_.Reaches(*c.dos, c.typed));
+      EXPECT_FALSE(windows_.Reaches("D:LONG NAME.TRK", c.typed));
+    }
+  }
+}
+
+TEST_F(TypedOnWindowsTest, BackslashesPartFoldersOnTheCurrentDrive) {
+  EXPECT_EQ(windows_.DosPathOf("Downloads\\Old Tracks\\Spa.trk"), dos_dir_ + "\\DOWNLO~1\\OLDTRA~1\\SPA.TRK");
+  EXPECT_TRUE(windows_.NamesHostFile("SUB\\INNER.TRK"));
+}
+
+// On POSIX a backslash is a plain byte and "D:" a plain name: a folder of
+// the working directory may be named so, and no drive is meant.
+TEST_F(DosPathOfTest, ALetterAndAColonAreAFolderOnPosix) {
+  fs::create_directory("D:");
+  WriteFile("D:/long name.trk", "\x05");
+  WriteFile("a\\b.trk", "\x05");
+  const std::optional<std::string> dos = files_.DosPathOf("D:/long name.trk");
+  ASSERT_TRUE(dos.has_value());
+  EXPECT_TRUE(dos->starts_with(dos_dir_ + "\\")) << *dos;
+  EXPECT_TRUE(dos->ends_with("\\LONGNA~1.TRK")) << *dos;
+  EXPECT_EQ(files_.DosPathOf("D:long name.trk"), std::nullopt);
+  EXPECT_TRUE(files_.NamesHostFile("a\\b.trk"));
+  EXPECT_FALSE(files_.NamesHostFile("a/b.trk"));
 }
 
 }  // namespace

@@ -51,9 +51,11 @@ class FileLayer {
   // after the channel was freed, so a caller can go on with the rest.
   bool CloseNext();
 
-  // For the shell's user, who names a file by its host path (absolute, or
-  // from the working directory, as the shell takes it). Neither raises.
-  // The DOS path, with its drive ("C:\TRACKS\MYTRAC~1.TRK"), that reaches
+  // For the shell's user, who names a file by its host path as the host's
+  // users type one (absolute, or from the working directory, as the shell
+  // takes it; on a host with drives "D:x.trk" and "sub\x.trk" too:
+  // HostFiles::TypedPath). Neither raises.
+  // The DOS path, with its drive ("C:\TRACKS\MYTRAC~1.TRK", "D:\X.TRK"), that reaches
   // the file the host path names; nothing when it names no file, a
   // directory, or a file that no DOS path reaches.
   std::optional<std::string> DosPathOf(std::string_view host_path);

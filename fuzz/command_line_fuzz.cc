@@ -2,12 +2,14 @@
 // (two bytes a unit): the tail after the program's name is a suffix of the
 // line, starts with no blank, and what is cut off is the name by the rule of
 // cmd.exe and blanks; as UTF-8 it is UTF-8 (a lone surrogate a U+FFFD), and
-// the command tail made of it keeps to the PC's 126 bytes.
+// the command tail made of it keeps to the PC's 126 bytes; its arguments,
+// as the C runtime splits it, hold no byte more than it.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/command_tail.h"
 #include "fuzz/check.h"
@@ -53,5 +55,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = CommandTailText(utf8, true);
   Check(text.size() <= kCommandTailLimit);
   Check(NormaliseCommandTail(text).size() <= text.size());
+
+  // The arguments of that tail, as the C runtime splits it: no more bytes
+  // than the tail, and a tail without quotes or backslashes split at its
+  // blanks alone.
+  const std::vector<std::string> arguments = CommandLineArguments(utf8);
+  std::size_t bytes = 0;
+  for (const std::string& argument : arguments) bytes += argument.size();
+  Check(bytes <= utf8.size());
+  if (utf8.find_first_of("\"\\") == std::string::npos) {
+    std::size_t words = 0;
+    for (std::size_t at = 0; at < utf8.size();) {
+      at = utf8.find_first_not_of(" \t", at);
+      if (at == std::string::npos) break;
+      ++words;
+      at = utf8.find_first_of(" \t", at);
+    }
+    Check(arguments.size() == words);
+    for (const std::string& argument : arguments) Check(argument.find_first_of(" \t") == std::string::npos);
+  }
   return 0;
 }

@@ -130,6 +130,13 @@ class HostFiles {
   // A host path in the form the host's own users read it, such as
   // "C:\Users\x\RESULTS.TXT"; as it is where that is the same.
   virtual std::string ShownPath(std::string_view path) = 0;
+  // A path as the host's own users type it (an argument of the program's)
+  // as the host path that the host takes it for: as it is where the two are
+  // the same (POSIX, where a backslash is a plain byte and "C:" a plain
+  // name); on a host with drives the full path, "sub\x.trk" from the
+  // working directory, "D:x.trk" from D:'s current directory, "\x.trk"
+  // from the current drive's root, each ".." taking the folder before it.
+  virtual std::string TypedPath(std::string_view typed) = 0;
   // Opens a directory for reading its entries: an absolute path, or a name
   // inside the open directory dir. A directory that may be searched but not
   // read opens too, for lookups inside it: ReadDir of it is Refused.

@@ -23,6 +23,7 @@ class PosixFiles : public HostFiles {
   HostStatus DriveRoot(char letter, std::string& root) override;
   HostStatus DriveDirectory(char letter, std::string& path) override;
   std::string ShownPath(std::string_view path) override { return std::string(path); }
+  std::string TypedPath(std::string_view typed) override { return std::string(typed); }
   HostStatus OpenDir(std::string_view path, int& fd) override;
   HostStatus OpenDirAt(int dir, std::string_view name, int& fd) override;
   HostStatus OpenAt(int dir, std::string_view name, HostAccess access, int& fd) override;

@@ -6,6 +6,7 @@
 // chosen call. For tests of the error paths and races that a real disk will
 // not produce on demand.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -108,6 +109,21 @@ class FaultyFiles : public HostFiles {
     return base_.DriveDirectory(letter, path);
   }
   std::string ShownPath(std::string_view path) override { return base_.ShownPath(path); }
+  // Where windows_typing is set, a typed path is taken as a host with
+  // drives takes it: a backslash as "/", a mapped drive's letter leading
+  // from its current directory ("D:X.TRK") or its root ("D:\SUB\X.TRK").
+  std::string TypedPath(std::string_view typed) override {
+    if (!windows_typing) return base_.TypedPath(typed);
+    std::string path(typed);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.size() < 2 || path[1] != ':') return path;
+    const char letter = path[0] >= 'a' && path[0] <= 'z' ? static_cast<char>(path[0] - 'a' + 'A') : path[0];
+    const Mapped* m = MappedDrive(letter);
+    if (m == nullptr) return path;
+    const std::string rest = path.substr(2);
+    return rest.starts_with('/') ? m->root + rest.substr(1) : m->directory + "/" + rest;
+  }
+  bool windows_typing = false;
   HostStatus OpenDir(std::string_view path, int& fd) override {
     return Hit(Call::OpenDir) ? err_ : base_.OpenDir(path, fd);
   }

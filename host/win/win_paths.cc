@@ -144,6 +144,21 @@ std::string WinFiles::ShownPath(std::string_view path) {
   return shown;
 }
 
+// GetFullPathNameW takes a typed path as every Win32 call does: from the
+// working directory, from another drive's current directory ("=D:"), "."
+// and ".." by their words. A path it cannot take stays as typed, and names
+// no file.
+std::string WinFiles::TypedPath(std::string_view typed) {
+  const std::wstring path = Widen(typed);
+  if (path.empty() || path.find(L'\0') != std::wstring::npos) return std::string(typed);
+  const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return std::string(typed);
+  std::wstring full(n, L'\0');
+  full.resize(GetFullPathNameW(path.c_str(), n, full.data(), nullptr));
+  if (full.empty() || full.size() >= n) return std::string(typed);
+  return HostPathOf(full);
+}
+
 HostStatus WinFiles::Join(int dir, std::string_view name, std::wstring& path) const {
   const auto at = static_cast<std::size_t>(dir);
   if (dir < 0 || at >= open_.size() || open_[at].handle == INVALID_HANDLE_VALUE) {

@@ -227,6 +227,29 @@ check_hint() {
   [ "${2-}" != words ] || sed -i 's/\(could not be written: \).*/\1<words>/' "$1.shown"
   check hint "$1.shown"
 }
+# Compares the hint lines in $work/hint with expected/CASE.hint: the line
+# end as LF (CR LF on Windows), the run's folder as <run>, and the short name
+# that Wine keeps for the file $1 (a Linux path or a Windows one, as
+# winepath -s takes it) as <short>.
+check_short_name_hint() {
+  kept=$("$LAPSCOPE_WINE_RUN" winepath -s "$1" | sed 's|.*[/\\]||')
+  [ ${#kept} -eq 12 ] || { echo "Wine keeps no 8.3 name for $1: $kept" >&2; exit 1; }
+  K=$kept perl -pe 's/Z:\\\S*\\RUN\\/<run>\\/; s/\Q$ENV{K}\E/<short>/; s/\r$//' "$work/hint" >"$work/hint.shown"
+  check hint "$work/hint.shown"
+}
+# Empties D: of the test prefix, a folder of the build tree
+# (LAPSCOPE_WINE_DRIVE_D, made with the prefix: Wine knows no letter made
+# while a server of the prefix runs, and the cases run side by side), and
+# makes the folders named in it. The cases that use it take turns
+# (RESOURCE_LOCK wine_drive_d).
+map_drive_d() {
+  if [ "$(readlink "$LAPSCOPE_WINEPREFIX/dosdevices/d:")" != "$LAPSCOPE_WINE_DRIVE_D" ]; then
+    echo "the test prefix has no drive D: in $LAPSCOPE_WINE_DRIVE_D" >&2
+    exit 1
+  fi
+  rm -rf "${LAPSCOPE_WINE_DRIVE_D:?}"/*
+  for folder in "$@"; do mkdir -p "$LAPSCOPE_WINE_DRIVE_D/$folder"; done
+}
 # Another program holds the file $1 of the run's folder locked until the
 # case ends or touches $1.release: a LockFileEx lock of hold_lock.exe under
 # Wine, an flock on Linux. Returns once the lock is held.
@@ -561,7 +584,16 @@ NAMES
     type_line "each_name ../names; echo rc=\$?"
     wait_for '^rc=[0-9]'
     check out.txt "$work/run/out.txt"
-    check err.txt "$work/run/err.txt"
+    if [ -n "$record" ]; then
+      check err.txt "$work/run/err.txt"
+    else
+      # Windows takes a typed name as its own calls do, the dots at its end
+      # taken off: the user who typed V103.TRK. meant V103.TRK, which the
+      # check did not reach, and the line names it (Linux has no such
+      # file). Written by hand, the run's folder shown as <run>.
+      perl -pe 's/Z:\\\S*\\RUN\\/<run>\\/; s/\r$//' "$work/run/err.txt" >"$work/err.shown"
+      check err.txt "$work/err.shown" "$expected/hostile_names.windows.err.txt"
+    fi
     [ -f "$work/run/RESULTS.TXT" ] || : >"$work/run/RESULTS.TXT"
     check RESULTS.TXT "$work/run/RESULTS.TXT"
     ;;
@@ -704,10 +736,8 @@ NAMES
     check RESULTS.TXT "$work/run/RESULTS.TXT"
     ;;
   other_drive)
-    # Another drive: D: of the test prefix, a folder of the build tree
-    # (LAPSCOPE_WINE_DRIVE_D, made with the prefix: Wine knows no letter
-    # made while its server runs), outside the run's folder, which stays on
-    # Z:, the current drive. Its current directory D:\GAMES is kept in "=D:"
+    # Another drive: D: of the test prefix (map_drive_d), outside the run's
+    # folder, which stays on Z:, the current drive. Its current directory D:\GAMES is kept in "=D:"
     # as cmd.exe keeps it (by drive_directory.exe). A name relative to that
     # directory, one from the drive's root, and a listing of the drive. The
     # Linux build has C: alone: these expected files are the Windows build's
@@ -716,15 +746,9 @@ NAMES
       echo "other_drive has no Linux run to record: its expected files are written by hand" >&2
       exit 2
     fi
-    drive_d=$LAPSCOPE_WINE_DRIVE_D
-    if [ "$(readlink "$LAPSCOPE_WINEPREFIX/dosdevices/d:")" != "$drive_d" ]; then
-      echo "the test prefix has no drive D: in $drive_d" >&2
-      exit 1
-    fi
-    rm -rf "$drive_d/GAMES" "$drive_d/SUB"
-    mkdir -p "$drive_d/GAMES" "$drive_d/SUB"
-    cp "$work/run/V105.TRK" "$drive_d/GAMES/NAME.TRK"
-    cp "$work/run/V103.TRK" "$drive_d/SUB/X.TRK"
+    map_drive_d GAMES SUB
+    cp "$work/run/V105.TRK" "$LAPSCOPE_WINE_DRIVE_D/GAMES/NAME.TRK"
+    cp "$work/run/V103.TRK" "$LAPSCOPE_WINE_DRIVE_D/SUB/X.TRK"
     on_d="'$LAPSCOPE_WINE_RUN' '$LAPSCOPE_DRIVE_DIRECTORY' 'D:\\GAMES' '$(winepath_of "$LAPSCOPE_EXE")'"
     type_line "$on_d D:NAME.TRK </dev/null >name.txt 2>err.txt; $on_d 'D:\\SUB\\X.TRK' </dev/null >root.txt 2>>err.txt; $on_d 'D:*.TRK' </dev/null >listing.txt 2>>err.txt; echo rc=\$?"
     wait_for '^rc=[0-9]'
@@ -794,6 +818,51 @@ NAMES
     wait_for '^rc=[0-9]'
     snapshot pane.end
     check RESULTS.TXT "$work/run/RESULTS.TXT"
+    ;;
+  long_name_hint | backslash_hint)
+    # The file the user meant, named by a long name that the shell quotes
+    # on the command line ("A long name.trk"), or by a path with a
+    # backslash ("sub\long name.trk"): the command tail keeps the quotes as
+    # typed, so no file is found, and the line on standard error names the
+    # file's DOS path by the short name that the file system keeps (under
+    # Wine, Wine's own, which winepath -s tells). Linux takes the backslash
+    # as a plain byte and keeps no such short names: the expected lines are
+    # Windows' own, written by hand, the run's folder shown as <run> and the
+    # kept short name as <short>.
+    [ -z "$record" ] || { echo "the $case_name case has no Linux counterpart" >&2; exit 2; }
+    mkdir "$work/run/sub"
+    if [ "$case_name" = long_name_hint ]; then
+      meant='A long name.trk' host_file=$work/run/A\ long\ name.trk
+    else
+      meant='sub\long name.trk' host_file=$work/run/sub/long\ name.trk
+    fi
+    printf '\005' >"$host_file"
+    type_line "lapscope '$meant' </dev/null >/dev/null 2>../hint; echo rc=\$?"
+    wait_for '^rc=[0-9]'
+    check_short_name_hint "$host_file"
+    ;;
+  drive_hint)
+    # A file on another drive, D: (mapped as in other_drive, its current
+    # directory D:\GAMES), named by a long name relative to that directory
+    # and by a path from its root in another case than the folder's: the
+    # line names the DOS path on D:. Windows' alone, written by hand.
+    [ -z "$record" ] || { echo "the drive_hint case has no Linux counterpart" >&2; exit 2; }
+    map_drive_d GAMES
+    printf '\005' >"$LAPSCOPE_WINE_DRIVE_D/GAMES/long name.trk"
+    on_d="'$LAPSCOPE_WINE_RUN' '$LAPSCOPE_DRIVE_DIRECTORY' 'D:\\GAMES' '$(winepath_of "$LAPSCOPE_EXE")'"
+    type_line "$on_d 'D:long name.trk' </dev/null >/dev/null 2>../hint; $on_d 'd:\\games\\long name.trk' </dev/null >/dev/null 2>>../hint; echo rc=\$?"
+    wait_for '^rc=[0-9]'
+    check_short_name_hint 'D:\GAMES\long name.trk'
+    ;;
+  several_files_hint)
+    # Two tracks named at once: one name that is not found, and the line
+    # that gives the loop of one run a track, cmd.exe's on Windows (the
+    # Linux build gives the POSIX shell's: written by hand).
+    [ -z "$record" ] || { echo "the several_files_hint case has no Linux counterpart" >&2; exit 2; }
+    type_line "lapscope V105.TRK V103.TRK </dev/null >/dev/null 2>../hint; echo rc=\$?"
+    wait_for '^rc=[0-9]'
+    sed 's|\r$||' "$work/hint" >"$work/hint.shown"
+    check hint "$work/hint.shown"
     ;;
   *)
     echo "no case $case_name" >&2
