@@ -50,7 +50,7 @@ struct SplitCase {
 };
 
 TEST(CommandLineArgumentsTest, SplitsAsTheCRuntimeDoes) {
-  const SplitCase kCases[] = {
+  const SplitCase kSplits[] = {
       {"", {}},
       {"   \t ", {}},
       {"V105.TRK", {"V105.TRK"}},
@@ -75,7 +75,7 @@ TEST(CommandLineArgumentsTest, SplitsAsTheCRuntimeDoes) {
       {"tail\\", {"tail\\"}},
       {"\"Caf\xc3\xa9 \xc3\xa9t\xc3\xa9.trk\"", {"Caf\xc3\xa9 \xc3\xa9t\xc3\xa9.trk"}},
   };
-  for (const SplitCase& c : kCases) {
+  for (const SplitCase& c : kSplits) {
     EXPECT_EQ(CommandLineArguments(c.tail), c.arguments) << c.tail;
   }
 }
