@@ -44,9 +44,10 @@ BOOL WINAPI WinSignals::OnControl(DWORD event) {
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-      // The Break first: the run ends as a Break's does, and its closing
-      // steps then wait for no key.
-      self->Raise(Request::Break);
+      // The run ends as a Break's does, once a wait for another program's
+      // lock on the log has run its course; its closing steps then wait for
+      // no key.
+      self->Raise(Request::Close);
       self->closing_.store(true);
       // Returning lets Windows end the process at once: hold it until the
       // run has given the console back.
