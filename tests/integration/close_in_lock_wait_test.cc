@@ -19,24 +19,16 @@
 #include "errors/error_codes.h"
 #include "errors/run_time_error.h"
 #include "files/file_layer.h"
-#include "files/listing_output.h"
 #include "host/posix/posix_files.h"
 #include "host/testing/fake_clock.h"
 #include "host/testing/fakes.h"
 #include "host/testing/faulty_files.h"
 #include "host/testing/posix_test_support.h"
 #include "host/testing/scoped_working_dir.h"
+#include "tests/integration/no_listing.h"
 
 namespace lapscope {
 namespace {
-
-class NoListing final : public ListingOutput {
- public:
-  void PrintText(std::string_view) override {}
-  void PrintLine(std::string_view) override {}
-  int Column() const override { return 1; }
-  int Width() const override { return 80; }
-};
 
 // Another program holds the lock until the clock reaches released_at (for
 // good when there is none).
@@ -92,7 +84,7 @@ TEST_P(CloseInLockWaitTest, TheWaitRunsItsCourseForACloseOnly) {
   FakeClock clock;
   PosixFiles posix;
   LockedUntil host(posix, clock, c.lock_goes ? std::optional<Millis>(clock.now + *c.lock_goes) : std::nullopt);
-  NoListing listing;
+  testing::NoListing listing;
   FileLayer files(host, clock, listing, true);
   FakeSignals signals;
   FakeDisplay display;

@@ -21,22 +21,14 @@
 #include "errors/error_codes.h"
 #include "errors/run_time_error.h"
 #include "files/file_layer.h"
-#include "files/listing_output.h"
 #include "host/host_console.h"
 #include "host/testing/fakes.h"
 #include "host/win/win_files.h"
 #include "host/win/win_signals.h"
+#include "tests/integration/no_listing.h"
 
 namespace lapscope {
 namespace {
-
-class NoListing final : public ListingOutput {
- public:
-  void PrintText(std::string_view) override {}
-  void PrintLine(std::string_view) override {}
-  int Column() const override { return 1; }
-  int Width() const override { return 80; }
-};
 
 std::string ReadAll(const std::wstring& path) {
   const HANDLE file =
@@ -88,7 +80,7 @@ TEST(CloseInLockWait, TheWaitRunsItsCourseAndTheHandlerWaitsForItsEnd) {
 
     std::unique_ptr<HostConsole> host = HostConsole::Start();
     WinFiles win_files;
-    NoListing listing;
+    testing::NoListing listing;
     FileLayer files(win_files, host->clock(), listing, true);
     FakeDisplay display;
     FakeByteSink sink;
