@@ -1,7 +1,7 @@
 #pragma once
 // CheckBreak, made before every step of the main flow and in every pass of a
-// key wait: it acts on a pending suspend, Break, printer copy switch or pause
-// request.
+// key wait: it acts on a pending suspend, Break (a console gone away is one),
+// printer copy switch or pause request.
 
 #include "errors/error_console.h"
 #include "host/signal_flags.h"
@@ -24,7 +24,10 @@ class CheckBreak {
   void SuspendIfAsked();
   // For a wait that reads no keys (another program's lock): a suspend stops
   // the process, a Break throws ProgramEnd{Break} as at a step; a pause and
-  // the printer copy's switch wait for the next check of a step.
+  // the printer copy's switch wait for the next check of a step. So does a
+  // console gone away (Request::Close): the wait is bounded, well within the
+  // time left to the run, and its end decides whether the record is
+  // written, so it runs its course; the next step acts on it as a Break.
   void InWait();
 
  private:

@@ -23,7 +23,7 @@ void ExitKeyWait(ProgramEnding& ending) {
   // brought back, and what ends it there (the shell's kill of a stopped
   // job) must not wait for that: the wait ends.
   while (!ending.terminal.Away() && !console.TakeKey() && !ending.signals.Take(Request::Break) &&
-         !console.InputEnded()) {
+         !ending.signals.Take(Request::Close) && !console.InputEnded()) {
     if (ending.signals.Take(Request::Suspend)) ending.terminal.Suspend();
     console.WaitForKey();
   }

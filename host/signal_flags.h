@@ -11,7 +11,13 @@ enum class Request {
   Resize,       // SIGWINCH
   Continue,     // SIGCONT, whatever stopped the process (with a terminal in use)
   PrinterCopy,  // the terminal's Ctrl+PrtSc: the printer copy switched
+  Close,        // the console went away under the run (its window closed,
+                // logoff, shutdown): a Break that lets a bounded wait whose
+                // end decides whether a record is written run its course
 };
+
+// How many requests there are: the size of a table of them.
+inline constexpr int kRequestCount = static_cast<int>(Request::Close) + 1;
 
 class SignalFlags {
  public:

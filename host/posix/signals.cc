@@ -19,7 +19,7 @@ namespace {
 static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
 
-std::array<std::atomic<bool>, 6> g_requests{};
+std::array<std::atomic<bool>, kRequestCount> g_requests{};
 std::atomic<int> g_wake_write{-1};
 
 // The fatal path reads these from a handler: filled before it is installed

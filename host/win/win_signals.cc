@@ -7,6 +7,10 @@ WinSignals* g_signals = nullptr;
 
 // Windows ends a console program about 5 s after a close event reaches its
 // handler; the run has until a little before then to give the console back.
+// The longest it takes: a close as the write-out of the log begins to wait
+// for another program's lock, which runs its course (2 s), then the Break's
+// end with its quarter-second pause before the closing key wait (which a
+// console going away ends at once): about 2.3 s.
 constexpr DWORD kCloseGraceMs = 4500;
 
 }  // namespace
@@ -44,9 +48,10 @@ BOOL WINAPI WinSignals::OnControl(DWORD event) {
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-      // The Break first: the run ends as a Break's does, and its closing
-      // steps then wait for no key.
-      self->Raise(Request::Break);
+      // The run ends as a Break's does, once a wait for another program's
+      // lock on the log has run its course; its closing steps then wait for
+      // no key.
+      self->Raise(Request::Close);
       self->closing_.store(true);
       // Returning lets Windows end the process at once: hold it until the
       // run has given the console back.

@@ -1,8 +1,8 @@
 #pragma once
 // The requests from outside the main thread on Windows: the console control
-// handler (Ctrl+Break, Ctrl+C where the console still sends it, the close of
-// the console window, logoff, shutdown) sets the Break request and an event
-// that every wait of the program watches.
+// handler sets the Break request (Ctrl+Break, Ctrl+C where the console still
+// sends it) or the Close request (the close of the console window, logoff,
+// shutdown), and an event that every wait of the program watches.
 
 #include <windows.h>
 
@@ -42,8 +42,7 @@ class WinSignals final : public SignalFlags {
   static BOOL WINAPI OnControl(DWORD event);
 
  private:
-  static constexpr int kRequests = 6;
-  std::atomic<bool> pending_[kRequests] = {};
+  std::atomic<bool> pending_[kRequestCount] = {};
   std::atomic<bool> closing_ = false;
   HANDLE wake_;
   // Set at the end of the run: a close, logoff or shutdown holds the

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -81,15 +82,15 @@ TEST(WinSignalsTest, AWaitForAHandleEndsWhenItIsSignalled) {
 struct ControlCase {
   DWORD event;
   BOOL answer;
-  bool breaks;
+  std::optional<Request> request;
   bool closing;
 };
 
 TEST(WinSignalsTest, EachControlEventRequestsWhatItMeans) {
   const ControlCase cases[] = {
-      {CTRL_C_EVENT, TRUE, true, false},       {CTRL_BREAK_EVENT, TRUE, true, false},
-      {CTRL_CLOSE_EVENT, TRUE, true, true},    {CTRL_LOGOFF_EVENT, TRUE, true, true},
-      {CTRL_SHUTDOWN_EVENT, TRUE, true, true}, {99, FALSE, false, false},
+      {CTRL_C_EVENT, TRUE, Request::Break, false},       {CTRL_BREAK_EVENT, TRUE, Request::Break, false},
+      {CTRL_CLOSE_EVENT, TRUE, Request::Close, true},    {CTRL_LOGOFF_EVENT, TRUE, Request::Close, true},
+      {CTRL_SHUTDOWN_EVENT, TRUE, Request::Close, true}, {99, FALSE, std::nullopt, false},
   };
   for (const ControlCase& c : cases) {
     SCOPED_TRACE(c.event);
@@ -97,13 +98,15 @@ TEST(WinSignalsTest, EachControlEventRequestsWhatItMeans) {
     signals.Install();
     BOOL answer = FALSE;
     std::thread windows([&answer, &c] { answer = WinSignals::OnControl(c.event); });
-    if (c.breaks) WaitForSingleObject(signals.wake(), INFINITE);
-    EXPECT_EQ(signals.Take(Request::Break), c.breaks);
-    EXPECT_EQ(signals.Closing(), c.closing);
+    if (c.request) WaitForSingleObject(signals.wake(), INFINITE);
+    for (Request r : {Request::Break, Request::Close}) EXPECT_EQ(signals.Take(r), c.request == r);
+    EXPECT_FALSE(signals.AnyPending());
     // The run's end lets a handler that holds the process go.
     signals.Uninstall();
     windows.join();
     EXPECT_EQ(answer, c.answer);
+    // Marked before the handler waits: looked at once it has returned.
+    EXPECT_EQ(signals.Closing(), c.closing);
   }
 }
 
@@ -134,7 +137,7 @@ TEST(WinSignalsTest, ACloseIsHeldUntilTheRunsEndHasWrittenItsRecord) {
   // The run sleeps in a wait until the Break comes, then takes it and ends:
   // its record written out a piece at a time, the console given back.
   host->clock().SleepUntil(host->clock().Now() + kFar);
-  ASSERT_TRUE(host->signals().Take(Request::Break));
+  ASSERT_TRUE(host->signals().Take(Request::Close));
   const HANDLE file =
       CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -161,7 +164,7 @@ TEST(WinConsoleTest, AConsoleGoingAwayEndsTheKeys) {
   EXPECT_FALSE(console.Ended());
   std::thread windows([] { WinSignals::OnControl(CTRL_CLOSE_EVENT); });
   WaitForSingleObject(signals.wake(), INFINITE);
-  EXPECT_TRUE(signals.Take(Request::Break));
+  EXPECT_TRUE(signals.Take(Request::Close));
   EXPECT_TRUE(console.Ended());
   console.Wait();
   EXPECT_FALSE(console.TakeKey());

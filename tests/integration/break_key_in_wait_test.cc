@@ -22,7 +22,6 @@
 #include "errors/check_break.h"
 #include "errors/run_time_error.h"
 #include "files/file_layer.h"
-#include "files/listing_output.h"
 #include "host/host_console.h"
 #include "host/posix/posix_files.h"
 #include "host/posix/write_all.h"
@@ -30,17 +29,10 @@
 #include "host/testing/posix_test_support.h"
 #include "host/testing/pty.h"
 #include "host/testing/scoped_working_dir.h"
+#include "tests/integration/no_listing.h"
 
 namespace lapscope {
 namespace {
-
-class NoListing final : public ListingOutput {
- public:
-  void PrintText(std::string_view) override {}
-  void PrintLine(std::string_view) override {}
-  int Column() const override { return 1; }
-  int Width() const override { return 80; }
-};
 
 enum class Step { Open, Close };
 
@@ -71,7 +63,7 @@ void RunInChild(const Case& c, int report) {
   setup.input_route = InputRoute::Keyboard;
   Console console(setup, host->display(), host->out(), host->keys());
   PosixFiles posix;
-  NoListing listing;
+  testing::NoListing listing;
   FileLayer files(posix, host->clock(), listing, true);
   CheckBreak check_break(host->signals(), console, host->control());
   files.SetBeforeLockWait([report] { WriteAll(report, "waiting\n"); });

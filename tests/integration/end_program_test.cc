@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "console/console.h"
@@ -188,11 +190,15 @@ TEST(EndProgram, ThePauseBeforeTheClosingWaitDropsTheKeysTypedUntilThen) {
 }
 
 // The pause lasts its full time whatever wakes the program: a wake-up
-// that brings no request (the Break's own, acted on already), or a Break,
-// which then ends the closing wait without a key.
+// that brings no request (the Break's own, acted on already), or a Break or
+// the console gone away, which then ends the closing wait without a key.
 TEST(EndProgram, ThePauseLastsItsFullTimeWhateverWakesTheProgram) {
-  for (bool with_break : {false, true}) {
-    SCOPED_TRACE(with_break ? "a Break" : "a wake-up alone");
+  const struct {
+    const char* name;
+    std::optional<Request> request;
+  } cases[] = {{"a wake-up alone", std::nullopt}, {"a Break", Request::Break}, {"a close", Request::Close}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Rig rig(OutputRoute::Screen, InputRoute::Keyboard);
     rig.channels = FakeChannels{{2}, {{2, ErrorCode::DiskFull}}, {}};
     const Millis start = rig.clock.now;
@@ -200,7 +206,7 @@ TEST(EndProgram, ThePauseLastsItsFullTimeWhateverWakesTheProgram) {
     rig.clock.on_sleep = [&] {
       if (woken) return false;
       woken = true;
-      if (with_break) rig.signals.Raise(Request::Break);
+      if (c.request) rig.signals.Raise(*c.request);
       return true;
     };
     // A key typed while the pause should still last is dropped; the wait
@@ -209,7 +215,8 @@ TEST(EndProgram, ThePauseLastsItsFullTimeWhateverWakesTheProgram) {
     auto ending = rig.Ending();
     EndProgram(ending);
     EXPECT_EQ(rig.clock.now - start, 250);
-    EXPECT_EQ(rig.keys.waits, with_break ? 0 : 1);
+    EXPECT_EQ(rig.keys.waits, c.request ? 0 : 1);
+    EXPECT_FALSE(rig.signals.AnyPending());
     EXPECT_EQ(rig.terminal.restores, 1);
   }
 }
@@ -311,6 +318,62 @@ TEST(CheckBreak, BreakPauseAndSuspend) {
   rig.signals.Raise(Request::Pause);
   rig.keys.on_wait = [&rig] { rig.signals.Raise(Request::Break); };
   EXPECT_THROW(check_break(), ProgramEnd);
+}
+
+bool Breaks(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const ProgramEnd& end) {
+    return end.kind == ProgramEnd::Kind::Break;
+  }
+  return false;
+}
+
+// The console gone away is a Break at a step and in a pause. A wait for
+// another program's lock leaves it for the next step (the wait is bounded
+// and its end decides whether a record is written); a Break there acts at
+// once. Whatever breaks takes both, so that neither is left to wake the
+// waits of the end.
+TEST(CheckBreak, AConsoleGoneAwayIsABreakThatLetsALockWaitRunItsCourse) {
+  const struct {
+    const char* name;
+    std::vector<Request> raised;
+    bool breaks_at_a_step;
+    bool breaks_in_a_wait;
+  } cases[] = {
+      {"nothing", {}, false, false},
+      {"a Break", {Request::Break}, true, true},
+      {"a console gone away", {Request::Close}, true, false},
+      {"both", {Request::Break, Request::Close}, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig step(OutputRoute::Screen, InputRoute::Keyboard);
+    CheckBreak at_step(step.signals, step.console, step.terminal);
+    for (Request r : c.raised) step.signals.Raise(r);
+    EXPECT_EQ(Breaks([&] { at_step(); }), c.breaks_at_a_step);
+    EXPECT_FALSE(step.signals.AnyPending());
+
+    Rig wait(OutputRoute::Screen, InputRoute::Keyboard);
+    CheckBreak in_wait(wait.signals, wait.console, wait.terminal);
+    for (Request r : c.raised) wait.signals.Raise(r);
+    EXPECT_EQ(Breaks([&] { in_wait.InWait(); }), c.breaks_in_a_wait);
+    const bool left = c.breaks_at_a_step && !c.breaks_in_a_wait;
+    EXPECT_EQ(wait.signals.AnyPending(), left);
+    EXPECT_EQ(Breaks([&] { in_wait(); }), left) << "the next step";
+    EXPECT_FALSE(wait.signals.AnyPending());
+
+    Rig pause(OutputRoute::Screen, InputRoute::Keyboard);
+    CheckBreak in_pause(pause.signals, pause.console, pause.terminal);
+    pause.signals.Raise(Request::Pause);
+    pause.keys.on_wait = [&] {
+      for (Request r : c.raised) pause.signals.Raise(r);
+      pause.keys.PushChar('k');
+    };
+    EXPECT_EQ(Breaks([&] { in_pause(); }), c.breaks_at_a_step);
+    EXPECT_EQ(pause.keys.waits, 1);
+    EXPECT_FALSE(pause.signals.AnyPending());
+  }
 }
 
 // Ctrl+PrtSc switches the printer copy at the next check; its key 114 is
