@@ -1,5 +1,7 @@
 #include "errors/check_break.h"
 
+#include <utility>
+
 #include "errors/run_time_error.h"
 #include "host/extended_codes.h"
 
@@ -17,11 +19,12 @@ bool TakeBreakOrClose(SignalFlags& signals) {
 
 void CheckBreak::operator()() {
   // Nearly always nothing is pending: one look, not a take of each request.
-  if (!signals_.AnyPending()) return;
+  if (!signals_.AnyPending() && !held_.any()) return;
   SuspendIfAsked();
-  if (TakeBreakOrClose(signals_)) throw ProgramEnd{ProgramEnd::Kind::Break};
-  if (signals_.Take(Request::PrinterCopy)) console_.TogglePrinterCopy();
-  if (signals_.Take(Request::Pause)) Pause();
+  const Held held = std::exchange(held_, {});
+  if (TakeBreakOrClose(signals_) || held.close) throw ProgramEnd{ProgramEnd::Kind::Break};
+  if (signals_.Take(Request::PrinterCopy) || held.printer_copy) console_.TogglePrinterCopy();
+  if (signals_.Take(Request::Pause) || held.pause) Pause();
 }
 
 void CheckBreak::SuspendIfAsked() {
@@ -34,11 +37,17 @@ void CheckBreak::SuspendIfAsked() {
 void CheckBreak::InWait() {
   if (!signals_.AnyPending()) return;
   SuspendIfAsked();
-  // A console gone away is left for the next step, unless a Break ends the
-  // wait anyway.
-  if (!signals_.Pending(Request::Break)) return;
-  TakeBreakOrClose(signals_);
-  throw ProgramEnd{ProgramEnd::Kind::Break};
+  if (signals_.Pending(Request::Break)) {
+    TakeBreakOrClose(signals_);
+    held_ = {};
+    throw ProgramEnd{ProgramEnd::Kind::Break};
+  }
+  // What the next step acts on is taken and held here: a request left
+  // pending would keep waking the wait's sleeps (a host's wake-up stays
+  // set until its request is taken), and the wait would spin.
+  held_.close = signals_.Take(Request::Close) || held_.close;
+  held_.printer_copy = signals_.Take(Request::PrinterCopy) || held_.printer_copy;
+  held_.pause = signals_.Take(Request::Pause) || held_.pause;
 }
 
 void CheckBreak::Pause() {

@@ -28,14 +28,25 @@ class CheckBreak {
   // console gone away (Request::Close): the wait is bounded, well within the
   // time left to the run, and its end decides whether the record is
   // written, so it runs its course; the next step acts on it as a Break.
+  // What waits for the next step is taken from the signal flags and held
+  // here, so that nothing pending cuts the wait's sleeps short.
   void InWait();
 
  private:
   void Pause();
 
+  // The requests that a wait took for the next step.
+  struct Held {
+    bool close = false;
+    bool printer_copy = false;
+    bool pause = false;
+    bool any() const { return close || printer_copy || pause; }
+  };
+
   SignalFlags& signals_;
   ErrorConsole& console_;
   TerminalControl& terminal_;
+  Held held_;
 };
 
 }  // namespace lapscope

@@ -359,7 +359,8 @@ TEST(CheckBreak, AConsoleGoneAwayIsABreakThatLetsALockWaitRunItsCourse) {
     for (Request r : c.raised) wait.signals.Raise(r);
     EXPECT_EQ(Breaks([&] { in_wait.InWait(); }), c.breaks_in_a_wait);
     const bool left = c.breaks_at_a_step && !c.breaks_in_a_wait;
-    EXPECT_EQ(wait.signals.AnyPending(), left);
+    // Held for the next step, not left pending to cut the wait's sleeps.
+    EXPECT_FALSE(wait.signals.AnyPending());
     EXPECT_EQ(Breaks([&] { in_wait(); }), left) << "the next step";
     EXPECT_FALSE(wait.signals.AnyPending());
 
@@ -374,6 +375,28 @@ TEST(CheckBreak, AConsoleGoneAwayIsABreakThatLetsALockWaitRunItsCourse) {
     EXPECT_EQ(pause.keys.waits, 1);
     EXPECT_FALSE(pause.signals.AnyPending());
   }
+}
+
+// A pause and the printer copy's switch that come during a wait for another
+// program's lock are acted on at the next step, and are not left pending
+// meanwhile: a pending request cuts every sleep of the wait short.
+TEST(CheckBreak, APauseAndASwitchInALockWaitWaitForTheNextStep) {
+  Rig rig(OutputRoute::Screen, InputRoute::Keyboard);
+  CheckBreak check_break(rig.signals, rig.console, rig.terminal);
+  rig.signals.Raise(Request::PrinterCopy);
+  rig.signals.Raise(Request::Pause);
+  check_break.InWait();
+  EXPECT_FALSE(rig.signals.AnyPending());
+  check_break.InWait();
+  EXPECT_FALSE(rig.console.PrinterCopyOn());
+  EXPECT_EQ(rig.keys.waits, 0);
+  rig.keys.on_wait = [&] { rig.keys.PushChar('k'); };
+  check_break();
+  EXPECT_TRUE(rig.console.PrinterCopyOn());
+  EXPECT_EQ(rig.keys.waits, 1) << "the pause waits for a key";
+  check_break();
+  EXPECT_TRUE(rig.console.PrinterCopyOn()) << "switched once";
+  EXPECT_EQ(rig.keys.waits, 1) << "paused once";
 }
 
 // Ctrl+PrtSc switches the printer copy at the next check; its key 114 is
