@@ -28,13 +28,17 @@ struct flock WholeFile(short type) {
   return lock;
 }
 
-int TryFlockExclusive(int fd) {
+// A flock taken without waiting (op LOCK_SH or LOCK_EX); -1 with errno.
+int TryFlock(int fd, int op) {
   int r;
   do {
-    r = ::flock(fd, LOCK_EX | LOCK_NB);
+    r = ::flock(fd, op | LOCK_NB);
   } while (r < 0 && errno == EINTR);
   return r;
 }
+
+// The failures of a file system that has no such locks.
+bool NoLocksHere(int err) { return err == EINVAL || err == ENOLCK || err == EOPNOTSUPP; }
 
 }  // namespace
 
@@ -44,17 +48,12 @@ HostStatus PosixFiles::ProbeLock(int fd, HostAccess access, bool& conflict) {
   // files; flock locks live apart and need a probe of their own.
   struct flock lock = WholeFile(access == HostAccess::Read ? F_RDLCK : F_WRLCK);
   if (::fcntl(fd, kLockCalls.get, &lock) < 0) {
-    if (errno != EINVAL && errno != ENOLCK && errno != EOPNOTSUPP) return Failure(kLockCalls.get_call);
+    if (!NoLocksHere(errno)) return Failure(kLockCalls.get_call);
   } else if (lock.l_type != F_UNLCK) {
     conflict = true;
     return Ok();
   }
-  int op = (access == HostAccess::Read ? LOCK_SH : LOCK_EX) | LOCK_NB;
-  int r;
-  do {
-    r = ::flock(fd, op);
-  } while (r < 0 && errno == EINTR);
-  if (r < 0) {
+  if (TryFlock(fd, access == HostAccess::Read ? LOCK_SH : LOCK_EX) < 0) {
     if (errno == EWOULDBLOCK) conflict = true;
     return Ok();  // a file system without flock has no flock holders either
   }
@@ -75,28 +74,28 @@ HostStatus PosixFiles::TryLockExclusive(int fd, bool& busy) {
       return Ok();
     }
     // Where the file system has no such locks, the write goes out unlocked.
-    if (errno != EINVAL && errno != ENOLCK && errno != EOPNOTSUPP) return Failure(kLockCalls.set_call);
+    if (!NoLocksHere(errno)) return Failure(kLockCalls.set_call);
   }
   // flock locks live apart from fcntl locks: a program that holds only a
   // flock must be respected as well.
-  if (TryFlockExclusive(fd) == 0 || errno != EWOULDBLOCK) return Ok();  // no flock: no flock holders either
+  if (TryFlock(fd, LOCK_EX) == 0 || errno != EWOULDBLOCK) return Ok();  // no flock: no flock holders either
   struct flock unlock = WholeFile(F_UNLCK);
   ::fcntl(fd, kLockCalls.set, &unlock);
   // Where flock and fcntl locks are one kind (the BSDs, macOS, flock on NFS)
   // the process's own classic fcntl lock refuses its flock. The flock alone,
   // which every other lock there sees, then stands for both.
-  if (!kLockCalls.of_open_file && TryFlockExclusive(fd) == 0) return Ok();
+  if (!kLockCalls.of_open_file && TryFlock(fd, LOCK_EX) == 0) return Ok();
   busy = true;
   return Ok();
 }
 
 HostStatus PosixFiles::Unlock(int fd) {
   HostStatus status = Ok();
-  if (::flock(fd, LOCK_UN) < 0 && errno != EINVAL && errno != ENOLCK && errno != EOPNOTSUPP) {
+  if (::flock(fd, LOCK_UN) < 0 && !NoLocksHere(errno)) {
     status = Failure("flock LOCK_UN");
   }
   struct flock lock = WholeFile(F_UNLCK);
-  if (::fcntl(fd, kLockCalls.set, &lock) < 0 && errno != EINVAL && errno != ENOLCK && errno != EOPNOTSUPP) {
+  if (::fcntl(fd, kLockCalls.set, &lock) < 0 && !NoLocksHere(errno)) {
     status = Failure(kLockCalls.set_call);
   }
   return status;
