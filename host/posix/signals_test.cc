@@ -56,19 +56,24 @@ TEST(SignalsTest, RaiseWakesTheWaitToo) {
   EXPECT_TRUE(signals.Take(Request::Pause));
 }
 
-// The look that spares CheckBreak its takes: it sees every request, a
-// signal's as well as a raised one, and clears none.
-TEST(SignalsTest, AnyPendingSeesEveryRequestAndClearsNone) {
+// The looks that spare CheckBreak its takes: AnyPending sees every request,
+// a signal's as well as a raised one, and Pending the one asked for alone;
+// neither clears it.
+TEST(SignalsTest, AnyPendingAndPendingSeeEveryRequestAndClearNone) {
   Signals signals;
   signals.Install(true);
   EXPECT_FALSE(signals.AnyPending());
-  for (const Request request :
-       {Request::Break, Request::Pause, Request::Suspend, Request::Resize, Request::Continue}) {
-    const int at = static_cast<int>(request);
+  for (int at = 0; at < kRequestCount; ++at) {
+    const Request request = static_cast<Request>(at);
     signals.Raise(request);
     EXPECT_TRUE(signals.AnyPending()) << at;
     EXPECT_TRUE(signals.AnyPending()) << at;
+    for (int other = 0; other < kRequestCount; ++other) {
+      EXPECT_EQ(signals.Pending(static_cast<Request>(other)), other == at) << at << " " << other;
+    }
+    EXPECT_TRUE(signals.Pending(request)) << at;
     EXPECT_TRUE(signals.Take(request)) << at;
+    EXPECT_FALSE(signals.Pending(request)) << at;
     EXPECT_FALSE(signals.AnyPending()) << at;
   }
   ASSERT_EQ(raise(SIGINT), 0);
