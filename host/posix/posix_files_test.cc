@@ -316,6 +316,37 @@ TEST_F(PosixFilesTest, FreeBytesAndTheWorkingDirectory) {
   EXPECT_GT(now.sec, 1'600'000'000);
 }
 
+// The real directory of a path: each ".." taken from where the link before
+// it leads; a path that names no directory is none.
+TEST_F(PosixFilesTest, ARealDirectoryTakesEachDotDotFromWhereTheLinkLeads) {
+  fs::create_directories(root_ / "sub" / "deep");
+  fs::create_directory_symlink(root_ / "sub" / "deep", root_ / "link");
+  std::ofstream(root_ / "file").put('x');
+  const fs::path real_root = fs::canonical(root_);
+  const struct {
+    const char* path;  // below the temporary directory
+    HostFailure failure;
+    fs::path real;
+  } cases[] = {
+      {"sub", HostFailure::None, real_root / "sub"},
+      {"sub/deep/../..", HostFailure::None, real_root},
+      {"link", HostFailure::None, real_root / "sub" / "deep"},
+      {"link/..", HostFailure::None, real_root / "sub"},
+      {"link/../../sub/./deep", HostFailure::None, real_root / "sub" / "deep"},
+      {"file", HostFailure::MissingDirectory, {}},
+      {"file/..", HostFailure::MissingDirectory, {}},
+      {"missing/..", HostFailure::Missing, {}},
+  };
+  for (const auto& c : cases) {
+    std::string real = "untouched";
+    const HostStatus status = files_.RealDirectory((root_ / c.path).string(), real);
+    EXPECT_EQ(status.failure, c.failure) << c.path;
+    if (status.ok()) {
+      EXPECT_EQ(real, c.real.string()) << c.path;
+    }
+  }
+}
+
 // What is learnt of a folder is kept by this: a change made after Now() is
 // never stamped before it, or a change within the tick would go unseen.
 TEST_F(PosixFilesTest, NoChangeAfterNowIsStampedBeforeIt) {
