@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "files/name_table.h"
+#include "files/resolve_path.h"
 #include "host/cp437.h"
 
 namespace lapscope {
@@ -65,12 +66,10 @@ bool IsForbiddenInName(char c) {
 
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20; }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // A character of an alias: spaces and dots are dropped before this.
 char AliasChar(char c) {
   if (IsControl(c) || IsForbiddenInName(c)) return '_';
-  return Upper(c);
+  return UpperAscii(c);
 }
 
 std::string Cleaned(std::string_view part) {
@@ -143,7 +142,7 @@ std::string ValidShortName(std::string_view name) {
     if (c == '.' || IsControl(c) || IsForbiddenInName(c)) return {};
   }
   std::string out(name);
-  for (char& c : out) c = Upper(c);
+  for (char& c : out) c = UpperAscii(c);
   return out;
 }
 

@@ -24,8 +24,6 @@ struct Meant {
   std::string root;
 };
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // The drive is the one whose letter the path was typed with ("D:x.trk",
 // "d:\sub\x.trk"), where the host has a drive of that letter whose root
 // holds the host path; the current drive otherwise (on POSIX "D:x.trk" is a

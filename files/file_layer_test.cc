@@ -1176,6 +1176,52 @@ TEST_F(DiskFullTest, OtherWriteFailuresOfAFullBufferLeaveTheChannelOpen) {
   EXPECT_EQ(ReadFile("RESULTS.TXT"), std::string(512, 'a') + "b");
 }
 
+// Why the log's last open or write-out failed, for the shell's user: the
+// file by its host path where a plain name named it in the working
+// directory, else by its DOS path; the host's words where it gave them, the
+// error's own text where it gave none.
+TEST_F(DiskFullTest, TheFailureOfAnOpenOrAWriteOutIsNotedForItsChannel) {
+  fs::create_directories("SUB/R.TXT");
+  const struct {
+    const char* name;
+    std::function<void(FileLayer&)> step;
+    std::string file;
+    std::string reason;
+    ErrorCode error;
+  } cases[] = {
+      {"a full buffer",
+       [&](FileLayer& layer) {
+         layer.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend);
+         layer.WriteText(2, std::string(512, 'a'));
+         faulty_.Fail(FaultyFiles::Call::WriteAt, 1, HostFailure::NoSpace);
+         layer.WriteText(2, "b");
+       },
+       (dir_ / "RESULTS.TXT").string(), "Disk full", ErrorCode::DiskFull},
+      {"the close",
+       [&](FileLayer& layer) {
+         layer.OpenFile("RESULTS.TXT", 2, OpenMode::TextAppend);
+         layer.WriteLine(2, "Track: a record");
+         faulty_.ShortWrite(1, 3);
+         layer.CloseFile(2);
+       },
+       (dir_ / "RESULTS.TXT").string(), "Disk full", ErrorCode::DiskFull},
+      {"an open by a path", [&](FileLayer& layer) { layer.OpenFile("SUB\\R.TXT", 2, OpenMode::TextAppend); },
+       dos_dir_ + "\\SUB\\R.TXT", "Is a directory", ErrorCode::PathFileAccessError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileLayer layer(faulty_, clock_, out_, true);  // no failure noted before
+    EXPECT_EQ(ErrorOf([&] { c.step(layer); }), Number(c.error));
+    const std::optional<FileLayer::Failure> failure = layer.FailureOf(2);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->file, c.file);
+    EXPECT_EQ(failure->reason, c.reason);
+    EXPECT_EQ(failure->number, Number(c.error));
+    EXPECT_FALSE(layer.FailureOf(1).has_value()) << "no other channel's";
+    layer.CloseAll();
+  }
+}
+
 TEST_F(DiskFullTest, HostRefusalsOfTheOpen) {
   const HostFaultCase cases[] = {
       {FaultyFiles::Call::CreateAt, HostFailure::NoSpace, Number(ErrorCode::TooManyFiles)},

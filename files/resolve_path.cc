@@ -7,8 +7,6 @@
 namespace lapscope {
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool IsWildcard(char c) { return c == '*' || c == '?'; }
 
 bool IsForbidden(char c) {
@@ -60,7 +58,7 @@ class Resolver {
     } else {
       ++name_len_;
     }
-    Append(Upper(c));
+    Append(UpperAscii(c));
   }
 
   ResolvedPath Finish() {
@@ -133,7 +131,7 @@ ResolvedPath ResolvePath(std::string_view name, const CurrentDirectoryOf& curren
                          char current_drive) {
   char drive = current_drive;
   if (name.size() >= 2 && name[1] == ':') {
-    drive = Upper(name[0]);
+    drive = UpperAscii(name[0]);
     name.remove_prefix(2);
   }
   std::optional<std::string_view> dir;

@@ -33,6 +33,10 @@ ResolvedPath ResolvePath(std::string_view name, const CurrentDirectoryOf& curren
 
 inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// The letter in upper case, as DOS takes the letters of its names: a to z
+// alone, every other byte as it is.
+inline char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // A name within the current directory of the current drive: no drive, no
 // separator, and not "." or ".." (which name that directory or its parent).
 inline bool IsPlainName(std::string_view name) {

@@ -1,10 +1,11 @@
 #include "files/spellings.h"
 
+#include "files/resolve_path.h"
+
 namespace lapscope {
 namespace {
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -18,7 +19,7 @@ bool Spellings::Probeable(std::string_view dos_name) {
 
 Spellings::Spellings(std::string_view dos_name) : upper_(dos_name) {
   for (std::size_t k = 0; k < upper_.size(); ++k) {
-    upper_[k] = Upper(upper_[k]);
+    upper_[k] = UpperAscii(upper_[k]);
     if (IsLetter(upper_[k])) letters_ += static_cast<char>(k);
   }
 }
@@ -43,7 +44,7 @@ std::size_t Spellings::IndexOf(std::string_view host_name) const {
   std::size_t b = 0;
   for (std::size_t k = 0; k < upper_.size(); ++k) {
     const char c = host_name[k];
-    if (Upper(c) != upper_[k]) return Count();
+    if (UpperAscii(c) != upper_[k]) return Count();
     if (b < letters_.size() && static_cast<unsigned char>(letters_[b]) == k) {
       i = (i << 1) | (c != upper_[k] ? 1U : 0U);
       ++b;
