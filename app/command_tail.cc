@@ -7,15 +7,6 @@
 
 namespace lapscope {
 
-std::string JoinArguments(int argc, const char* const* argv) {
-  std::string joined;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) joined += ' ';
-    joined += argv[i];
-  }
-  return joined;
-}
-
 std::string JoinArguments(const std::vector<std::string>& arguments) {
   std::string joined;
   for (std::size_t i = 0; i < arguments.size(); ++i) {

@@ -12,7 +12,6 @@ namespace lapscope {
 enum class RunMode { OneShot, Interactive };
 
 // The arguments joined by single spaces.
-std::string JoinArguments(int argc, const char* const* argv);
 std::string JoinArguments(const std::vector<std::string>& arguments);
 
 // The most the PC handed over as the command tail.

@@ -96,10 +96,7 @@ TEST(CommandTail, GlyphsOfControlBytesStayUtf8) {
 }
 
 TEST(CommandTail, ArgumentsAreJoinedBySingleSpaces) {
-  const char* argv[] = {"lapscope", "my", "track.trk", "", "x"};
-  EXPECT_EQ(JoinArguments(5, argv), "my track.trk  x");
-  EXPECT_EQ(JoinArguments(1, argv), "");
-  EXPECT_EQ(JoinArguments(std::vector<std::string>(argv + 1, argv + 5)), "my track.trk  x");
+  EXPECT_EQ(JoinArguments({"my", "track.trk", "", "x"}), "my track.trk  x");
   EXPECT_EQ(JoinArguments(std::vector<std::string>{}), "");
 }
 

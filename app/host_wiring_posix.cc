@@ -11,10 +11,12 @@ HostWiring WireHost(HostClock& clock, const SignalFlags& signals) {
   return {std::make_unique<PosixFiles>(), std::make_unique<LpPrinter>(clock, &signals)};
 }
 
-std::string CommandArguments(int argc, const char* const* argv) { return JoinArguments(argc, argv); }
-
 std::vector<std::string> EachArgument(int argc, const char* const* argv) {
   return {argv + std::min(argc, 1), argv + argc};
+}
+
+std::string CommandArguments(int argc, const char* const* argv) {
+  return JoinArguments(EachArgument(argc, argv));
 }
 
 std::string_view OneTrackLoop() { return "for f in *.TRK; do lapscope \"$f\"; done"; }

@@ -56,19 +56,13 @@ class ShellHintTest : public ::testing::Test {
   }
 
   static std::string TailOf(const std::vector<std::string>& arguments, bool utf8) {
-    std::vector<const char*> argv = {"lapscope"};
-    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-    const std::string joined = JoinArguments(static_cast<int>(argv.size()), argv.data());
-    return NormaliseCommandTail(CommandTailText(joined, utf8));
+    return NormaliseCommandTail(CommandTailText(JoinArguments(arguments), utf8));
   }
 
   std::string HintOf(const HintCase& c) { return HintOn(posix_, c); }
   std::string HintOn(HostFiles& host, const HintCase& c) {
-    std::vector<const char*> argv = {"lapscope"};
-    for (const std::string& argument : c.arguments) argv.push_back(argument.c_str());
-    const std::string joined = JoinArguments(static_cast<int>(argv.size()), argv.data());
     FileLayer files(host, clock_, out_, c.utf8);
-    return ShellHint(files, joined, TailOf(c.arguments, c.utf8), c.utf8).value_or("");
+    return ShellHint(files, JoinArguments(c.arguments), TailOf(c.arguments, c.utf8), c.utf8).value_or("");
   }
 
   std::string Expected(const HintCase& c) const {

@@ -44,8 +44,6 @@ std::optional<std::uint8_t> AltCode(std::uint16_t vk) {
   if (vk == '0') return ext::kAlt0;
   if (vk == win_key::kOemMinus) return ext::kAltMinus;
   if (vk == win_key::kOemPlus) return ext::kAltEquals;
-  if (vk >= win_key::kF1 && vk <= win_key::kF10)
-    return static_cast<std::uint8_t>(ext::kAltF1 + (vk - win_key::kF1));
   return std::nullopt;
 }
 
@@ -67,8 +65,8 @@ ConsoleKeyResult MapConsoleKey(const ConsoleKeyEvent& event) {
   if (vk == win_key::kPause || (vk == win_key::kNumLock && ctrl)) return {std::nullopt, Request::Pause};
   if (vk == win_key::kSnapshot && ctrl) return {ExtendedKey(ext::kCtrlPrtSc), Request::PrinterCopy};
 
-  // Alt alone with a letter, a digit or an F key: its extended code (AltGr,
-  // Ctrl with Alt, gives the characters of the layout).
+  // Alt alone with a letter or a digit: its extended code (AltGr, Ctrl with
+  // Alt, gives the characters of the layout).
   if (alt && !ctrl) {
     if (const auto code = AltCode(vk)) return Extended(*code);
   }

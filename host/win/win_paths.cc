@@ -78,6 +78,16 @@ std::wstring FullOf(std::string_view host_path) {
   return RootOf(CurrentDirectory()) + path;
 }
 
+// GetFullPathNameW of path; empty where it takes none.
+std::wstring FullPathName(const std::wstring& path) {
+  const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return {};
+  std::wstring full(n, L'\0');
+  full.resize(GetFullPathNameW(path.c_str(), n, full.data(), nullptr));
+  if (full.size() >= n) return {};
+  return full;
+}
+
 }  // namespace
 
 std::size_t SystemRootLength(const std::wstring& system) {
@@ -151,11 +161,8 @@ std::string WinFiles::ShownPath(std::string_view path) {
 std::string WinFiles::TypedPath(std::string_view typed) {
   const std::wstring path = Widen(typed);
   if (path.empty() || path.find(L'\0') != std::wstring::npos) return std::string(typed);
-  const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return std::string(typed);
-  std::wstring full(n, L'\0');
-  full.resize(GetFullPathNameW(path.c_str(), n, full.data(), nullptr));
-  if (full.empty() || full.size() >= n) return std::string(typed);
+  const std::wstring full = FullPathName(path);
+  if (full.empty()) return std::string(typed);
   return HostPathOf(full);
 }
 
@@ -193,10 +200,7 @@ HostStatus WinFiles::RealDirectory(std::string_view path, std::string& real) {
   } else if (RootLength(full) == 0) {
     full = CurrentDirectory() + L"\\" + full;
   }
-  const DWORD n = GetFullPathNameW(full.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return Win32Failure("GetFullPathNameW");
-  std::wstring resolved(n, L'\0');
-  resolved.resize(GetFullPathNameW(full.c_str(), n, resolved.data(), nullptr));
+  const std::wstring resolved = FullPathName(full);
   if (resolved.empty()) return Win32Failure("GetFullPathNameW");
   const DWORD attributes = GetFileAttributesW(Prefixed(resolved).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return Win32Failure("GetFileAttributesW");
