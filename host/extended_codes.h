@@ -8,7 +8,11 @@
 // row is named; the others follow in the keyboard's order: F1 to F10 are
 // kF1 to kF10, Alt+Q, W, E, R, T, Y, U, I, O, P are kAltQ to kAltP.
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <optional>
+#include <string_view>
 
 #include "host/key_source.h"
 
@@ -66,5 +70,22 @@ inline constexpr std::uint8_t kAltF12 = 140;
 
 // The key of an extended code.
 constexpr PcKey ExtendedKey(std::uint8_t code) { return PcKey{true, code}; }
+
+// The extended code of Alt with the key of a character, a letter (either
+// case), a digit, "-" or "="; nothing for any other character.
+constexpr std::optional<std::uint8_t> AltCodeOf(char c) {
+  constexpr std::string_view kRows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+  constexpr std::uint8_t kRowCodes[] = {ext::kAltQ, ext::kAltA, ext::kAltZ};
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (std::size_t r = 0; r < std::size(kRows); ++r) {
+    if (const std::size_t at = kRows[r].find(c); at != std::string_view::npos)
+      return static_cast<std::uint8_t>(kRowCodes[r] + at);
+  }
+  if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(ext::kAlt1 + (c - '1'));
+  if (c == '0') return ext::kAlt0;
+  if (c == '-') return ext::kAltMinus;
+  if (c == '=') return ext::kAltEquals;
+  return std::nullopt;
+}
 
 }  // namespace lapscope

@@ -342,19 +342,9 @@ std::optional<Params> ParseParams(std::string_view s) {
 }
 
 std::optional<PcKey> AltKey(unsigned char c) {
-  static constexpr std::array<std::string_view, 3> kRows = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  static constexpr std::array<int, 3> kRowCodes = {ext::kAltQ, ext::kAltA, ext::kAltZ};
-  if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
-  for (std::size_t r = 0; r < kRows.size(); ++r) {
-    std::size_t at = kRows[r].find(static_cast<char>(c));
-    if (at != std::string_view::npos)
-      return ExtendedKey(static_cast<std::uint8_t>(kRowCodes[r] + static_cast<int>(at)));
-  }
-  if (c >= '1' && c <= '9') return ExtendedKey(static_cast<std::uint8_t>(ext::kAlt1 + (c - '1')));
-  if (c == '0') return ExtendedKey(ext::kAlt0);
-  if (c == '-') return ExtendedKey(ext::kAltMinus);
-  if (c == '=') return ExtendedKey(ext::kAltEquals);
-  return std::nullopt;
+  const std::optional<std::uint8_t> code = AltCodeOf(static_cast<char>(c));
+  if (!code) return std::nullopt;
+  return ExtendedKey(*code);
 }
 
 std::optional<PcKey> AltOf(PcKey key) {

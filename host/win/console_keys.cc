@@ -29,22 +29,14 @@ constexpr KeyRow kKeyRows[] = {
     {win_key::kF12, ext::kF12, ext::kShiftF12, ext::kCtrlF12, ext::kAltF12},
 };
 
-// The letters in the order of the keyboard rows whose Alt codes run on.
-constexpr char kAltRows[][11] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-constexpr std::uint8_t kAltRowStart[] = {ext::kAltQ, ext::kAltA, ext::kAltZ};
-
+// The Alt code of a key by its virtual-key code: letters and digits are
+// their characters' codes.
 std::optional<std::uint8_t> AltCode(std::uint16_t vk) {
-  for (int r = 0; r < 3; ++r) {
-    for (int i = 0; kAltRows[r][i] != '\0'; ++i) {
-      if (vk == static_cast<std::uint16_t>(kAltRows[r][i]))
-        return static_cast<std::uint8_t>(kAltRowStart[r] + i);
-    }
-  }
-  if (vk >= '1' && vk <= '9') return static_cast<std::uint8_t>(ext::kAlt1 + (vk - '1'));
-  if (vk == '0') return ext::kAlt0;
   if (vk == win_key::kOemMinus) return ext::kAltMinus;
   if (vk == win_key::kOemPlus) return ext::kAltEquals;
-  return std::nullopt;
+  const bool letter_or_digit = (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9');
+  if (!letter_or_digit) return std::nullopt;
+  return AltCodeOf(static_cast<char>(vk));
 }
 
 ConsoleKeyResult Extended(std::uint8_t code) {
