@@ -101,6 +101,41 @@ TEST(PrinterCopy, OneJobFromSwitchOnToSwitchOffOrTheEnd) {
   EXPECT_EQ(p.rig.Row(1), "BEFOREONE JOB");
 }
 
+// The end of the run finishes the printer once, whatever the copy did: so
+// what it still runs for the jobs that ended goes too, also where the copy
+// is off or never had a job.
+TEST(PrinterCopy, TheEndFinishesThePrinterWhateverTheCopyDid) {
+  const struct {
+    const char* name;
+    std::function<void(Console&)> before;
+    int ended;
+  } cases[] = {
+      {"never switched on", [](Console&) {}, 0},
+      {"on, no byte yet", [](Console& c) { c.TogglePrinterCopy(); }, 0},
+      {"a job open",
+       [](Console& c) {
+         c.TogglePrinterCopy();
+         c.PrintText("OPEN");
+       },
+       1},
+      {"a job switched off",
+       [](Console& c) {
+         c.TogglePrinterCopy();
+         c.PrintText("DONE");
+         c.TogglePrinterCopy();
+       },
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrinterRig p;
+    c.before(p.rig.console);
+    p.rig.console.Finish();
+    EXPECT_EQ(p.printer.finishes, 1);
+    EXPECT_EQ(p.printer.ended, c.ended);
+  }
+}
+
 // A printer that cannot take the copy: "Device timeout" where it is not
 // ready, "Device fault" where the job failed; raised at the PrintChar that
 // would write to it, after the screen got the byte, and the copy is off.

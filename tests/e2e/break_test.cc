@@ -15,7 +15,6 @@
 #include <fstream>
 #include <functional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +22,6 @@
 #include "e2e_fixture.h"
 #include "expected_screens.h"
 #include "host/testing/poll_until.h"
-#include "host/testing/proc_file.h"
 
 namespace lapscope_e2e {
 namespace {
@@ -201,17 +199,6 @@ TEST_F(BreakTest, StopGivesTerminalBackAndResumeRedraws) {
   }
 }
 
-// The bytes the process has read so far (of any file), from /proc.
-long ReadBytes(pid_t pid) {
-  std::istringstream io(lapscope::testing::ReadProcFile(pid, "io"));
-  std::string name;
-  long value = -1;
-  while (io >> name >> value) {
-    if (name == "rchar:") return value;
-  }
-  return -1;
-}
-
 // A stop from outside at each of the program's waits: the terminal is the
 // shell's, as it was, while the program is stopped, and fg takes the run on
 // where it stopped.
@@ -243,9 +230,9 @@ class StopAtEveryWaitTest : public BreakTest, public ::testing::WithParamInterfa
     }
     if (name == "Pause") {
       // The Linux console's Pause key. It is read, then the pause waits.
-      const long before = ReadBytes(pid);
+      const long before = ProcValue(pid, "io", "rchar:");
       tmux.SendLiteral("\x1b[P");
-      return PollUntil([&] { return ReadBytes(pid) >= before + 3; }) && WaitForKeyWait(pid);
+      return PollUntil([&] { return ProcValue(pid, "io", "rchar:") >= before + 3; }) && WaitForKeyWait(pid);
     }
     if (name == "LockWait") {
       lock_fd_ = ::open((work_dir() / "RESULTS.TXT").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);

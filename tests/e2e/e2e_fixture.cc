@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <system_error>
 
 #include "host/testing/poll_until.h"
@@ -128,6 +129,24 @@ bool BlockedWithoutDeadline(pid_t pid) {
 }
 
 }  // namespace
+
+char ProcessState(pid_t pid) {
+  const std::string stat = lapscope::testing::ReadProcFile(pid, "stat");
+  const std::size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '\0' : stat[close + 2];
+}
+
+long ProcValue(pid_t pid, const char* file, const std::string& label) {
+  std::istringstream in(lapscope::testing::ReadProcFile(pid, file));
+  for (std::string word; in >> word;) {
+    if (word == label) {
+      long value = -1;
+      in >> value;
+      return value;
+    }
+  }
+  return -1;
+}
 
 bool WaitForKeyWait(pid_t pid, std::chrono::milliseconds timeout) {
   return PollUntil([pid] { return ::kill(pid, 0) != 0 || BlockedWithoutDeadline(pid); }, timeout,

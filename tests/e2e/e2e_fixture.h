@@ -42,6 +42,15 @@ bool WaitForStatus(TmuxSession& tmux, std::chrono::milliseconds timeout = kDefau
 // once the process is gone or the timeout passed.
 bool WaitForKeyWait(pid_t pid, std::chrono::milliseconds timeout = kDefaultWait);
 
+// The state letter of /proc/<pid>/stat ('T' while stopped, 'Z' a zombie); 0
+// once the process has gone.
+char ProcessState(pid_t pid);
+
+// One value of /proc/<pid>/<file>: the number after the label ("VmHWM:" of
+// status, "rchar:" or "wchar:" of io); -1 when there is none, or the process
+// has gone.
+long ProcValue(pid_t pid, const char* file, const std::string& label);
+
 // The writing end of a FIFO, opened once a reader holds the reading end: the
 // FIFO is polled without blocking, so a reader that never comes fails the
 // wait instead of hanging the test. -1 when none came before the timeout.

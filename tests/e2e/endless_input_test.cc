@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,35 +27,11 @@
 #include "e2e_fixture.h"
 #include "expected_screens.h"
 #include "host/testing/poll_until.h"
-#include "host/testing/proc_file.h"
 
 namespace lapscope_e2e {
 namespace {
 
-using lapscope::testing::ReadProcFile;
-
 enum class Route { Keyboard, Stream };
-
-// One value of /proc/<pid>/<file>: the number after the label ("VmHWM:",
-// "rchar:"); -1 when there is none.
-long ProcValue(pid_t pid, const char* file, const std::string& label) {
-  std::istringstream in(ReadProcFile(pid, file));
-  for (std::string word; in >> word;) {
-    if (word == label) {
-      long value = -1;
-      in >> value;
-      return value;
-    }
-  }
-  return -1;
-}
-
-// '?' once the process has gone.
-char ProcessState(pid_t pid) {
-  const std::string text = ReadProcFile(pid, "stat");
-  const std::size_t end = text.rfind(')');
-  return end == std::string::npos || end + 2 >= text.size() ? '?' : text[end + 2];
-}
 
 // lapscope on a terminal of 80 x 25, fed the byte without end from the
 // start: on the keyboard (the terminal's input) or on a pipe; NUL bytes on

@@ -42,25 +42,6 @@ std::string ReadFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The state letter of a process (R, S, T ...), from /proc/<pid>/stat; 0 when
-// it is gone.
-char StateOf(pid_t pid) {
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size() ? '\0' : stat[close + 2];
-}
-
-// The bytes a process has written so far (wchar of /proc/<pid>/io).
-long Written(pid_t pid) {
-  std::istringstream in(ReadFile("/proc/" + std::to_string(pid) + "/io"));
-  for (std::string name; in >> name;) {
-    long value = 0;
-    in >> value;
-    if (name == "wchar:") return value;
-  }
-  return -1;
-}
-
 // A program in a session of its own, killed with its group at the end.
 // Its descriptor 3 is the writing end of pipe_out, when given; its output
 // goes to log, when given.
@@ -312,15 +293,15 @@ TEST_F(KittyTest, NoStopLeavesTheProtocolToTheShell) {
 
   // Stopped with the terminal as it is, then continued.
   ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-  ASSERT_TRUE(PollUntil([&] { return StateOf(pid) == 'T'; }));
+  ASSERT_TRUE(PollUntil([&] { return ProcessState(pid) == 'T'; }));
   ASSERT_EQ(::kill(pid, SIGCONT), 0);
   ASSERT_TRUE(WaitForKeyWait(pid));
 
   // The terminal given back for a stop that never comes, and taken again
   // (its writes show it), then a SIGCONT.
-  const long written = Written(pid);
+  const long written = ProcValue(pid, "io", "wchar:");
   ASSERT_EQ(::kill(pid, SIGTSTP), 0);
-  ASSERT_TRUE(PollUntil([&] { return Written(pid) > written; }));
+  ASSERT_TRUE(PollUntil([&] { return ProcValue(pid, "io", "wchar:") > written; }));
   ASSERT_TRUE(WaitForKeyWait(pid));
   ASSERT_EQ(::kill(pid, SIGCONT), 0);
   ASSERT_TRUE(WaitForKeyWait(pid));

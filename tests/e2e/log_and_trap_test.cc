@@ -49,6 +49,21 @@ std::string MaskFreeBytes(const std::string& stream) {
   return match.prefix().str() + "\r\n" + kFreeMask + match.suffix().str();
 }
 
+// The line on the log that the run leaves below its report, from row first
+// of the 80-column pane on, joined again from the rows it wraps over (its
+// length hangs on the temporary folder's path), then the row below it.
+struct LineBelow {
+  std::string line;
+  std::string next;
+};
+LineBelow LineFrom(const PaneSnapshot& pane, int first, std::size_t length) {
+  const int rows = static_cast<int>((length + 79) / 80);
+  LineBelow below;
+  for (int row = first; row < first + rows; ++row) below.line += pane.Row(row);
+  below.next = pane.Row(first + rows);
+  return below;
+}
+
 // An 18-character listing cell of a DOS name.
 std::string Cell(const std::string& dos_name, bool directory = false) {
   size_t dot = dos_name.find('.');
@@ -506,13 +521,13 @@ TEST_F(LogAndTrapTest, ALockTakenAfterTheOpenAndKeptRefusesTheWriteOut) {
   EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), kOldLog) << "written under another's lock";
   ASSERT_TRUE(PressAtKeyWait(*tmux, "x")) << tmux->last_snapshot().Dump();
   ASSERT_TRUE(WaitForStatus(*tmux)) << tmux->last_snapshot().Dump();
-  // Below the report, the line on the log (two rows of the pane), then the
-  // shell.
+  // Below the report, the line on the log, then the shell.
   const PaneSnapshot& after = tmux->last_snapshot();
   const std::string hint = "lapscope: the results log " + (work_dir() / "RESULTS.TXT").string() +
                            " could not be written: locked by another program";
-  EXPECT_EQ(hint.size() > 80 ? after.Row(17) + after.Row(18) : after.Row(17), hint) << after.Dump();
-  EXPECT_EQ(after.Row(hint.size() > 80 ? 19 : 18), "rc=0") << after.Dump();
+  const LineBelow below = LineFrom(after, 17, hint.size());
+  EXPECT_EQ(below.line, hint) << after.Dump();
+  EXPECT_EQ(below.next, "rc=0") << after.Dump();
   EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), kOldLog);
 }
 
@@ -576,8 +591,9 @@ TEST_F(LogAndTrapTest, DiskFullAtCloseInTerminal) {
   PaneSnapshot after = tmux->last_snapshot();
   const std::string hint = "lapscope: the results log " + (work_dir() / "RESULTS.TXT").string() +
                            " could not be written: Disk full";
-  EXPECT_EQ(hint.size() > 80 ? after.Row(17) + after.Row(18) : after.Row(17), hint) << after.Dump();
-  EXPECT_EQ(after.Row(hint.size() > 80 ? 19 : 18), "rc=0") << after.Dump();
+  const LineBelow below = LineFrom(after, 17, hint.size());
+  EXPECT_EQ(below.line, hint) << after.Dump();
+  EXPECT_EQ(below.next, "rc=0") << after.Dump();
   EXPECT_EQ(ReadWorkFile("RESULTS.TXT"), "") << "the unwritten record reached the disk";
 }
 

@@ -3,7 +3,8 @@
 // program going up to one at which the run goes through. At every limit
 // the run goes on or ends in order with exit status 0, never a crash: where
 // memory runs out before the main flow can take it as an error, one line on
-// standard error and nothing written.
+// standard error and nothing written; where it runs out at the results log,
+// the line that names the log, and nothing written.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,6 +23,7 @@ namespace {
 
 constexpr char kOutOfMemory[] = "lapscope: out of memory\n";
 constexpr char kRecord[] = "Track: V105.TRK\r\nVersion: 1.05\r\n\r\n";
+constexpr char kLogNotWritten[] = "lapscope: the results log ";
 
 class OutOfMemoryTest : public LapscopeE2eTest {
  protected:
@@ -99,6 +101,14 @@ TEST_F(OutOfMemoryTest, AtEveryLimitTheRunEndsInOrder) {
     if (run.err == kOutOfMemory) {
       ++ended_short;
       EXPECT_EQ(run.out, "");
+      EXPECT_EQ(log, "");
+      continue;
+    }
+    // Memory that ran out at the log (a longer path takes more of it): the
+    // one line that names the log, and nothing written.
+    if (run.err.rfind(kLogNotWritten, 0) == 0) {
+      EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+      EXPECT_NE(run.err.find(" could not be written: "), std::string::npos) << run.err;
       EXPECT_EQ(log, "");
       continue;
     }

@@ -368,13 +368,6 @@ TEST_P(StopFromOutsideTest, ContinuedInTheForegroundTheTerminalIsTakenAgain) {
   EXPECT_TRUE(tmux->last_snapshot().cursor.visible) << tmux->last_snapshot().Dump();
 }
 
-// The state letter of /proc/<pid>/stat ('T' while stopped); 0 once gone.
-char StateOf(pid_t pid) {
-  const std::string stat = ReadProcFile(pid, "stat");
-  const size_t close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
-}
-
 // Started by setsid, the program has no controlling terminal, and so no
 // foreground to wait for: continued, it takes its terminal at once.
 TEST_F(LapscopeE2eTest, ContinuedWithoutAControllingTerminalTheTerminalIsTakenAtOnce) {
@@ -389,7 +382,7 @@ TEST_F(LapscopeE2eTest, ContinuedWithoutAControllingTerminalTheTerminalIsTakenAt
   const pid_t pid = WaitForLapscope(shell);
   ASSERT_NE(pid, 0);
   ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-  ASSERT_TRUE(PollUntil([pid] { return StateOf(pid) == 'T'; }, kDefaultWait, 1ms)) << StateOf(pid);
+  ASSERT_TRUE(PollUntil([pid] { return ProcessState(pid) == 'T'; }, kDefaultWait, 1ms)) << ProcessState(pid);
   ASSERT_EQ(::kill(pid, SIGCONT), 0);
   tmux->SendLiteral("abc");
   ASSERT_TRUE(tmux->WaitForRow(6, "? abc")) << tmux->last_snapshot().Dump();
@@ -422,9 +415,8 @@ INSTANTIATE_TEST_SUITE_P(Stops, StopFromOutsideTest, ::testing::ValuesIn(kStopCa
 
 // Gone, or a zombie that nobody has reaped yet.
 bool Ended(pid_t pid) {
-  const std::string stat = ReadProcFile(pid, "stat");
-  const auto paren = stat.rfind(')');
-  return stat.empty() || (paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z');
+  const char state = ProcessState(pid);
+  return state == '\0' || state == 'Z';
 }
 
 bool WaitUntilEnded(pid_t pid, std::chrono::milliseconds timeout) {
