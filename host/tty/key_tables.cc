@@ -1,6 +1,5 @@
 #include "host/tty/key_tables.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
