@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "e2e_fixture.h"
@@ -103,6 +104,21 @@ std::string FindScreen() {
   return "";
 }
 
+// A private folder of its own under /tmp, removed with it.
+struct ShortFolder {
+  ShortFolder() {
+    char name[] = "/tmp/lapscope-screen.XXXXXX";
+    if (mkdtemp(name) != nullptr) path = name;
+  }
+  ~ShortFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+  ShortFolder(const ShortFolder&) = delete;
+  ShortFolder& operator=(const ShortFolder&) = delete;
+  std::filesystem::path path;
+};
+
 struct ScreenCase {
   const char* name;
   int rows;
@@ -117,13 +133,14 @@ TEST_P(GnuScreenTest, EveryRowOfTheWindowIsLightGreyOnBlack) {
   if (screen.empty()) GTEST_SKIP() << "GNU screen is not installed";
   const int rows = GetParam().rows;
   // screen's own files: no user's settings, its sockets in a folder of the
-  // test's (screen wants it private). screen ends with the tmux pane that
-  // holds it: a screen that detached on the hang-up would outlive the test,
-  // with its shell, in a folder already removed.
+  // test's (screen wants it private) with a short path, under /tmp whatever
+  // TMPDIR is: a socket's path may not exceed 107 bytes. screen ends with the
+  // tmux pane that holds it: a screen that detached on the hang-up would
+  // outlive the test, with its shell, in a folder already removed.
   const std::filesystem::path root = bin_dir().parent_path();
-  const std::filesystem::path sockets = root / "SCREENS";
-  std::filesystem::create_directory(sockets);
-  std::filesystem::permissions(sockets, std::filesystem::perms::owner_all);
+  const ShortFolder sockets_folder;
+  ASSERT_FALSE(sockets_folder.path.empty());
+  const std::filesystem::path& sockets = sockets_folder.path;
   std::ofstream(root / "screenrc") << "startup_message off\ndefbce off\nautodetach off\n";
 
   auto tmux = StartSession(80, rows);
