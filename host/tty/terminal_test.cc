@@ -45,8 +45,10 @@ pid_t ForkInXterm(unsigned short rows, unsigned short cols, int& master) {
   if (child == 0) {
     setenv("LC_ALL", "C.UTF-8", 1);
     setenv("TERM", "xterm", 1);
-    // Whoever runs the tests may do so in GNU screen.
+    // Whoever runs the tests may do so in GNU screen, or in mlterm (whose
+    // MLTERM would make the xterm an mlterm, asked other questions).
     unsetenv("STY");
+    unsetenv("MLTERM");
   }
   return child;
 }
