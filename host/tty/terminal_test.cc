@@ -45,8 +45,12 @@ pid_t ForkInXterm(unsigned short rows, unsigned short cols, int& master) {
   if (child == 0) {
     setenv("LC_ALL", "C.UTF-8", 1);
     setenv("TERM", "xterm", 1);
-    // Whoever runs the tests may do so in GNU screen.
+    // Whoever runs the tests may do so in GNU screen, or in mlterm (whose
+    // MLTERM would make the xterm an mlterm, asked other questions) or in
+    // tmux (whose TMUX the cases of an mlterm must not see).
     unsetenv("STY");
+    unsetenv("MLTERM");
+    unsetenv("TMUX");
   }
   return child;
 }
@@ -283,6 +287,9 @@ struct StyleRestoreCase {
   std::string alt_end = "\x1b[?1036l";
   // How mlterm's foreground is given back ("": it was never set).
   std::string foreground_end = "";
+  bool mlterm = false;               // the terminal is taken for mlterm
+  const char* mlterm_var = nullptr;  // MLTERM of mlterm's windows, or null
+  const char* tmux_var = nullptr;    // TMUX of a tmux session, or null
 };
 
 // The start query as the terminal sees it.
@@ -290,7 +297,7 @@ std::string StartQuery(const StyleRestoreCase& c) {
   std::string query = "\x1b[6n";
   if (c.asked) query += "\x1bP$q q\x1b\\";
   if (!c.colour_end.empty()) query += "\x1b]12;?\a";
-  if (std::string_view(c.term) == "mlterm") query += "\x1b]10;?\a";
+  if (c.mlterm) query += "\x1b]10;?\a";
   query += "\x1b[?u";
   // Not on the Linux console, which has no DECRQM.
   if (std::string_view(c.term) != "linux") query += "\x1b[?1036$p";
@@ -309,6 +316,8 @@ std::string RunConsoleInPty(const StyleRestoreCase& c, bool fatal) {
   if (child == 0) {
     setenv("TERM", c.term, 1);
     if (c.sty != nullptr) setenv("STY", c.sty, 1);
+    if (c.mlterm_var != nullptr) setenv("MLTERM", c.mlterm_var, 1);
+    if (c.tmux_var != nullptr) setenv("TMUX", c.tmux_var, 1);
     // The query waits for an answer in time; for a late one, or none, its
     // wait runs out at once. Then the key waits for the test, and what
     // follows runs out its waits again.
@@ -432,7 +441,8 @@ const StyleRestoreCase kStyleRestoreCases[] = {
      false,
      "",
      "\x1b[?1036l",
-     "\x1b]10;rgb:0000/0000/0000\a"},
+     "\x1b]10;rgb:0000/0000/0000\a",
+     true},
     {"mlterm, late",
      "mlterm",
      nullptr,
@@ -442,7 +452,47 @@ const StyleRestoreCase kStyleRestoreCases[] = {
      false,
      "",
      "\x1b[?1036l",
-     "\x1b]10;rgb:0000/0000/0000\a"},
+     "\x1b]10;rgb:0000/0000/0000\a",
+     true},
+    // mlterm's windows have MLTERM set, whatever TERM is; a multiplexer in
+    // one inherits it but is another terminal.
+    {"mlterm by its MLTERM",
+     "xterm-256color",
+     nullptr,
+     true,
+     {{false, "\x1b[25;1R\x1b]10;rgb:0000/0000/0000\a\x1b[?1036;2$y\x1b[?63;1c"}},
+     "\x1b[0 q",
+     false,
+     "",
+     "\x1b[?1036l",
+     "\x1b]10;rgb:0000/0000/0000\a",
+     true,
+     "3.9.2"},
+    {"tmux in mlterm",
+     "tmux-256color",
+     nullptr,
+     true,
+     {{false, "\x1b[25;1R\x1b]12;rgb:0000/ffff/0000\a\x1b[?62c"}},
+     "\x1b[0 q",
+     false,
+     "\x1b]12;rgb:0000/ffff/0000\a",
+     "\x1b[?1036l",
+     "",
+     false,
+     "3.9.2",
+     "/tmp/tmux-1000/default,1234,0"},
+    {"GNU screen in mlterm",
+     "screen",
+     "1.pts-0.host",
+     false,
+     {{false, "\x1b[25;1R\x1b]12;rgb:0000/ffff/0000\a\x1b[?1;2c"}},
+     "\x1b[0 q",
+     false,
+     "\x1b]12;rgb:0000/ffff/0000\a",
+     "\x1b[?1036l",
+     "",
+     false,
+     "3.9.2"},
 };
 
 TEST(HostConsoleTest, EveryRestoreGivesBackTheReportedCursorStyle) {
@@ -473,7 +523,7 @@ TEST(HostConsoleTest, EveryRestoreGivesBackTheReportedCursorStyle) {
     if (!c.foreground_end.empty()) {
       EXPECT_EQ(Count(seen, c.foreground_end), 2u) << c.name << ": " << seen;
     }
-    const std::size_t queries = colours / 2 + (std::string_view(c.term) == "mlterm" ? 1u : 0u);
+    const std::size_t queries = colours / 2 + (c.mlterm ? 1u : 0u);
     EXPECT_EQ(Count(seen, "\x1b]"), queries + 2 * colours + 2 * foregrounds) << c.name << ": " << seen;
     // Every operating system command ends in BEL.
     EXPECT_EQ(Count(seen, "\a"), Count(seen, "\x1b]")) << c.name << ": " << seen;
