@@ -147,6 +147,16 @@ check() {
   fi
 }
 snapshot() { pane >"$work/$1" && check "$1" "$work/$1"; }
+# The one-shot run's screens: its page waiting for the key, the key, the
+# end with the shell's prompt after it.
+one_shot_screens() {
+  wait_for 'Press any key to exit[.][.][.]'
+  snapshot pane.waiting
+  until_raw
+  keys Space
+  wait_for '^rc=[0-9]'
+  snapshot pane.end
+}
 # Enter on the name typed at the prompt, its verdict, a key back to the
 # prompt and QUIT: the verdict, the end and the log compared.
 enter_verdict_quit() {
@@ -321,12 +331,7 @@ case $case_name in
         ;;
     esac
     type_line "lapscope '$track'; echo rc=\$?"
-    wait_for 'Press any key to exit[.][.][.]'
-    snapshot pane.waiting
-    until_raw
-    keys Space
-    wait_for '^rc=[0-9]'
-    snapshot pane.end
+    one_shot_screens
     [ -f "$work/run/RESULTS.TXT" ] || : >"$work/run/RESULTS.TXT"
     check RESULTS.TXT "$work/run/RESULTS.TXT"
     ;;
@@ -478,12 +483,7 @@ case $case_name in
     # The line that tells why the log was not written goes to a file: it
     # names the run's folder, made anew for every run (check_hint).
     type_line "lapscope V103.TRK 2>../hint; echo rc=\$?"
-    wait_for 'Press any key to exit[.][.][.]'
-    snapshot pane.waiting
-    until_raw
-    keys Space
-    wait_for '^rc=[0-9]'
-    snapshot pane.end
+    one_shot_screens
     check_hint "$work/hint"
     touch "$work/run/RESULTS.TXT.release"
     wait $holder
@@ -723,12 +723,7 @@ NAMES
     # a plain "not found", and nothing is recorded.
     hold_locked V103.TRK
     type_line "lapscope V103.TRK; echo rc=\$?"
-    wait_for 'Press any key to exit[.][.][.]'
-    until_raw
-    snapshot pane.waiting
-    keys Space
-    wait_for '^rc=[0-9]'
-    snapshot pane.end
+    one_shot_screens
     touch "$work/run/V103.TRK.release"
     wait $holder
     holder=
