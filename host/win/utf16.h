@@ -1,8 +1,9 @@
 #pragma once
 // UTF-8 <-> UTF-16, as the Win32 calls take text (the ...W functions), on
 // char16_t so that it needs no <windows.h> and means the same on every host.
-// Bad input is replaced as MultiByteToWideChar and WideCharToMultiByte do
-// with CP_UTF8 and no flags.
+// Bad input becomes U+FFFD by the Unicode standard's rule; utf16_test holds
+// both ways to MultiByteToWideChar and WideCharToMultiByte (CP_UTF8, no
+// flags) on every short text, and names the rows where Wine's calls differ.
 
 #include <string>
 #include <string_view>

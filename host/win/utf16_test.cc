@@ -1,24 +1,36 @@
 #include "host/win/utf16.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "host/win/wide.h"
-
 namespace lapscope {
 namespace {
 
-// What the system's own calls make of the text (Widen and Narrow call
-// MultiByteToWideChar and WideCharToMultiByte, with CP_UTF8 and no flags).
+// What the system's own calls make of the text: MultiByteToWideChar and
+// WideCharToMultiByte with CP_UTF8 and no flags.
 std::u16string SystemUtf8ToUtf16(std::string_view text) {
-  const std::wstring wide = Widen(text);
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0)),
+                    L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), static_cast<int>(wide.size()));
   return std::u16string(wide.begin(), wide.end());
 }
 
 std::string SystemUtf16ToUtf8(std::u16string_view text) {
-  return Narrow(std::wstring(text.begin(), text.end()));
+  if (text.empty()) return {};
+  const std::wstring wide(text.begin(), text.end());
+  const int size = static_cast<int>(wide.size());
+  std::string out(static_cast<std::size_t>(
+                      WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr)),
+                  '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, out.data(), static_cast<int>(out.size()), nullptr,
+                      nullptr);
+  return out;
 }
 
 std::string Hex(std::string_view bytes) {

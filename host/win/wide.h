@@ -1,6 +1,7 @@
 #pragma once
 // Text between the program's UTF-8 host names and the UTF-16 of the Win32
-// calls (the ...W functions: never the ANSI code page).
+// calls (the ...W functions: never the ANSI code page), by the conversion of
+// host/win/utf16.h, which the fuzz targets reach.
 
 #include <string>
 #include <string_view>
