@@ -40,7 +40,7 @@ HostAttributes AttributesOf(DWORD attributes) {
   return {true, static_cast<std::uint8_t>(attributes & kMarks)};
 }
 
-HostStatus StatOfHandle(HANDLE handle, HostStat& st) {
+HostStatus StatOfHandle(HANDLE handle, HostStat& st, DWORD* attributes = nullptr) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) {
     // A pipe or a device: no file information.
@@ -48,6 +48,7 @@ HostStatus StatOfHandle(HANDLE handle, HostStat& st) {
     st.type = HostFileType::Other;
     return GetFileType(handle) == FILE_TYPE_DISK ? Win32Failure("GetFileInformationByHandle") : HostStatus{};
   }
+  if (attributes != nullptr) *attributes = info.dwFileAttributes;
   st.dev = info.dwVolumeSerialNumber;
   st.attributes = AttributesOf(info.dwFileAttributes);
   st.ino = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
@@ -172,13 +173,9 @@ HostStatus WinFiles::StatOfPath(const std::wstring& path, bool follow, HostStat&
   const HANDLE h =
       CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
   if (h == INVALID_HANDLE_VALUE) return Win32Failure("CreateFileW");
-  HostStatus s = StatOfHandle(h, st);
-  if (!follow) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      st.type = HostFileType::Unknown;
-    }
-  }
+  DWORD attributes = 0;
+  HostStatus s = StatOfHandle(h, st, &attributes);
+  if (!follow && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) st.type = HostFileType::Unknown;
   CloseHandle(h);
   return s;
 }
